@@ -1,7 +1,7 @@
 #include "account/accountui.h"
 
-#include "shell/controls/dialogstyle.h"
-#include "shell/controls/orvobanner.h"
+#include "widgets/dialogstyle.h"
+#include "widgets/orvobanner.h"
 #include "account/formconfirmregistration.h"
 #include "tasks/communicationscreen.h"
 

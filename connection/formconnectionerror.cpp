@@ -2,7 +2,7 @@
 
 #include "platform/modalhook.h"
 #include "platform/text.h"
-#include "shell/controls/dialogstyle.h"
+#include "widgets/dialogstyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "platform/modalhook.h"
 #include "platform/text.h"
-#include "shell/controls/dialogstyle.h"
-#include "shell/controls/orvobanner.h"
+#include "widgets/dialogstyle.h"
+#include "widgets/orvobanner.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "platform/modalhook.h"
 #include "platform/text.h"
 #include "platform/widgets/msgbox.h"
-#include "shell/controls/dialogstyle.h"
+#include "widgets/dialogstyle.h"
 #include "ui_formnewversion.h"
 
 namespace riz {

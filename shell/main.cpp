@@ -2,7 +2,7 @@
 #include "data/datamodules.h"
 #include "platform/text.h"
 #include "shell/appexception.h"
-#include "shell/controls/formimages.h"
+#include "widgets/formimages.h"
 #include "shell/formrizavivaze.h"
 #include "shell/programparts.h"
 #include "shell/screenshot.h"

@@ -5,7 +5,7 @@
 #include "data/datamodulecust.h"
 #include "platform/clock.h"
 #include "shell/appexception.h"
-#include "shell/controls/orvotrayicon.h"
+#include "widgets/orvotrayicon.h"
 #include "shell/formrizavivaze.h"
 #include "tasks/apptaskcontext.h"
 #include "tasks/datacollectionencryption.h"

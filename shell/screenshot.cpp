@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "shell/controls/orvotrayicon.h"
+#include "widgets/orvotrayicon.h"
 #include "shell/formrizavivaze.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "platform/widgets/appexceptionhook.h"
 #include "platform/widgets/msgbox.h"
 #include "tasks/taskfactory.h"
-#include "shell/controls/dialogstyle.h"
+#include "widgets/dialogstyle.h"
 
 #include <QCloseEvent>
 #include <QLabel>

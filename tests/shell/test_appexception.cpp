@@ -1,6 +1,6 @@
 #include "platform/modalhook.h"
 #include "shell/appexception.h"
-#include "tests/shell/guiapp.h"
+#include "tests/support/guiapp.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "shell/controls/orvobanner.h"
-#include "shell/controls/webaddress.h"
+#include "widgets/orvobanner.h"
+#include "widgets/webaddress.h"
 #include "shell/formbanner.h"
-#include "tests/shell/guiapp.h"
+#include "tests/support/guiapp.h"
 
 #include <QProgressBar>
 #include <QPushButton>

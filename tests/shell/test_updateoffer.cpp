@@ -1,7 +1,7 @@
 #include "platform/clock.h"
 #include "platform/modalhook.h"
 #include "shell/updateoffer.h"
-#include "tests/shell/guiapp.h"
+#include "tests/support/guiapp.h"
 #include "tests/support/testpaths.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "shell/controls/dialogstyle.h"
+#include "widgets/dialogstyle.h"
 
-#include "shell/controls/formimages.h"
-#include "shell/controls/orvobanner.h"
+#include "widgets/formimages.h"
+#include "widgets/orvobanner.h"
 
 #include <QFont>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "shell/controls/orvotrayicon.h"
+#include "widgets/orvotrayicon.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,6 @@
-#include "shell/controls/orvobanner.h"
+#include "widgets/orvobanner.h"
 
-#include "shell/controls/webaddress.h"
+#include "widgets/webaddress.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "shell/controls/webaddress.h"
+#include "widgets/webaddress.h"
 
 #include "platform/text.h"
 #include "platform/trace.h"

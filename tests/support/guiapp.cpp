@@ -1,4 +1,4 @@
-#include "tests/shell/guiapp.h"
+#include "tests/support/guiapp.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

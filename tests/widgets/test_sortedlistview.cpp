@@ -1,5 +1,5 @@
-#include "shell/controls/sortedlistview.h"
-#include "tests/shell/guiapp.h"
+#include "widgets/sortedlistview.h"
+#include "tests/support/guiapp.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/controls/listcompare.h"
+#include "widgets/listcompare.h"
 
 #include <QTreeWidget>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "shell/controls/listcompare.h"
+#include "widgets/listcompare.h"
 
 #include "platform/datetime.h"
 

@@ -1,8 +1,8 @@
-#include "shell/controls/formimages.h"
-#include "shell/controls/orvobanner.h"
-#include "shell/controls/orvotrayicon.h"
-#include "shell/controls/webaddress.h"
-#include "tests/shell/guiapp.h"
+#include "widgets/formimages.h"
+#include "widgets/orvobanner.h"
+#include "widgets/orvotrayicon.h"
+#include "widgets/webaddress.h"
+#include "tests/support/guiapp.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "shell/controls/sortedlistview.h"
+#include "widgets/sortedlistview.h"
 
 #include <QEvent>
 #include <QHeaderView>

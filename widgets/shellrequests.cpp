@@ -1,4 +1,4 @@
-#include "shell/controls/shellrequests.h"
+#include "widgets/shellrequests.h"
 
 namespace riz {
 namespace {

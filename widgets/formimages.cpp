@@ -1,4 +1,4 @@
-#include "shell/controls/formimages.h"
+#include "widgets/formimages.h"
 
 #include <QFont>
 #include <QLinearGradient>
