@@ -1,9 +1,9 @@
 #include "account/accountui.h"
 
-#include "widgets/dialogstyle.h"
-#include "widgets/orvobanner.h"
 #include "account/formconfirmregistration.h"
 #include "tasks/communicationscreen.h"
+#include "widgets/dialogstyle.h"
+#include "widgets/orvobanner.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -27,11 +27,12 @@ QVBoxLayout* SetUpAccountDialog(QDialog* dialog, const QString& caption)
 
 QLabel* MakeLinkLabel(QDialog* dialog, const QString& tail, std::function<void()> onClick)
 {
-    auto* label = new QLabel(QStringLiteral("Klicken Sie <a href=\"#\">hier</a>") + tail.toHtmlEscaped(),
-                             dialog);
+    auto* label = new QLabel(
+        QStringLiteral("Klicken Sie <a href=\"#\">hier</a>") + tail.toHtmlEscaped(), dialog);
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    QObject::connect(label, &QLabel::linkActivated, dialog, [onClick](const QString&) { onClick(); });
+    QObject::connect(label, &QLabel::linkActivated, dialog,
+                     [onClick](const QString&) { onClick(); });
     return label;
 }
 

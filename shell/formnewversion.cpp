@@ -3,8 +3,8 @@
 #include "platform/modalhook.h"
 #include "platform/text.h"
 #include "platform/widgets/msgbox.h"
-#include "widgets/dialogstyle.h"
 #include "ui_formnewversion.h"
+#include "widgets/dialogstyle.h"
 
 namespace riz {
 

@@ -11,16 +11,16 @@
 #include "platform/widgets/msgbox.h"
 #include "shell/appexception.h"
 #include "shell/bannershow.h"
-#include "widgets/formimages.h"
-#include "widgets/orvotrayicon.h"
-#include "widgets/shellrequests.h"
-#include "widgets/webaddress.h"
 #include "shell/updateoffer.h"
 #include "shell/updateparams.h"
 #include "shell/webpage.h"
 #include "tasks/communicationscreen.h"
 #include "tasks/taskfactory.h"
 #include "ui_formrizavivaze.h"
+#include "widgets/formimages.h"
+#include "widgets/orvotrayicon.h"
+#include "widgets/shellrequests.h"
+#include "widgets/webaddress.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,12 +2,12 @@
 #include "data/datamodules.h"
 #include "platform/text.h"
 #include "shell/appexception.h"
-#include "widgets/formimages.h"
 #include "shell/formrizavivaze.h"
 #include "shell/programparts.h"
 #include "shell/screenshot.h"
 #include "tasks/communicationscreen.h"
 #include "tasks/taskfactory.h"
+#include "widgets/formimages.h"
 
 #include <QMessageBox>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>

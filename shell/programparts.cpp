@@ -5,10 +5,10 @@
 #include "data/datamodulecust.h"
 #include "platform/clock.h"
 #include "shell/appexception.h"
-#include "widgets/orvotrayicon.h"
 #include "shell/formrizavivaze.h"
 #include "tasks/apptaskcontext.h"
 #include "tasks/datacollectionencryption.h"
+#include "widgets/orvotrayicon.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "widgets/orvotrayicon.h"
 #include "shell/formrizavivaze.h"
+#include "widgets/orvotrayicon.h"
 
 #include <QCoreApplication>
 #include <QDir>

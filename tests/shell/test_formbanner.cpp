@@ -1,7 +1,7 @@
-#include "widgets/orvobanner.h"
-#include "widgets/webaddress.h"
 #include "shell/formbanner.h"
 #include "tests/support/guiapp.h"
+#include "widgets/orvobanner.h"
+#include "widgets/webaddress.h"
 
 #include <QProgressBar>
 #include <QPushButton>

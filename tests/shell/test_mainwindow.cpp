@@ -5,9 +5,6 @@
 #include "platform/clock.h"
 #include "platform/modalhook.h"
 #include "shell/bannershow.h"
-#include "widgets/orvotrayicon.h"
-#include "widgets/shellrequests.h"
-#include "widgets/webaddress.h"
 #include "shell/formrizavivaze.h"
 #include "shell/startup.h"
 #include "shell/updateoffer.h"
@@ -16,6 +13,9 @@
 #include "tasks/taskfactory.h"
 #include "tests/support/guiapp.h"
 #include "tests/support/testpaths.h"
+#include "widgets/orvotrayicon.h"
+#include "widgets/shellrequests.h"
+#include "widgets/webaddress.h"
 
 #include <QAction>
 #include <QApplication>

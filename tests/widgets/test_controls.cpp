@@ -1,8 +1,8 @@
+#include "tests/support/guiapp.h"
 #include "widgets/formimages.h"
 #include "widgets/orvobanner.h"
 #include "widgets/orvotrayicon.h"
 #include "widgets/webaddress.h"
-#include "tests/support/guiapp.h"
 
 #include <QApplication>
 #include <QMenu>

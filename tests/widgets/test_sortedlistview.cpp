@@ -1,5 +1,5 @@
-#include "widgets/sortedlistview.h"
 #include "tests/support/guiapp.h"
+#include "widgets/sortedlistview.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
