@@ -6,12 +6,14 @@
 #include "platform/clock.h"
 #include "shell/appexception.h"
 #include "shell/formrizavivaze.h"
+#include "sms/formsmspage.h"
 #include "tasks/apptaskcontext.h"
 #include "tasks/datacollectionencryption.h"
 #include "widgets/orvotrayicon.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -80,6 +82,21 @@ void InstallProgramParts(TFormRIZAvivaze& form)
         TMainWindowLoginHost host(*window);
         AddNewAccount(host);
     };
+
+    InstallSMSPage(form);
+}
+
+void InstallSMSPage(TFormRIZAvivaze& form)
+{
+    QWidget* tab = form.PageWidget(TFormRIZAvivaze::pgSMS);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new TFormSMSPage(tab);
+    layout->addWidget(page);
+    auto& hooks = TFormRIZAvivaze::SharedHooks();
+    hooks.ResetSMSPage.push_back([page] { page->ResetSMSPage(); });
+    hooks.RefreshSMSPage.push_back([page] { page->RefreshSMSPage(); });
+    hooks.Send = [page] { page->BtnSendClick(); };
 }
 
 void RemoveProgramParts()
@@ -88,6 +105,9 @@ void RemoveProgramParts()
     hooks.LoginAtStart = nullptr;
     hooks.LogOff = nullptr;
     hooks.AddNewAccount = nullptr;
+    hooks.ResetSMSPage.clear();
+    hooks.RefreshSMSPage.clear();
+    hooks.Send = nullptr;
     SetTaskContext(nullptr);
     g_context.reset();
     DataCollectionEncryption = nullptr;
