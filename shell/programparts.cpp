@@ -55,6 +55,20 @@ private:
     TFormRIZAvivaze& m_form;
 };
 
+// The SMS tab's page, with the window's reset, refresh and send hooks.
+void InstallSMSPage(TFormRIZAvivaze& form)
+{
+    QWidget* tab = form.PageWidget(TFormRIZAvivaze::pgSMS);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new TFormSMSPage(tab);
+    layout->addWidget(page);
+    auto& hooks = TFormRIZAvivaze::SharedHooks();
+    hooks.ResetSMSPage.push_back([page] { page->ResetSMSPage(); });
+    hooks.RefreshSMSPage.push_back([page] { page->RefreshSMSPage(); });
+    hooks.Send = [page] { page->BtnSendClick(); };
+}
+
 } // namespace
 
 void InstallProgramParts(TFormRIZAvivaze& form)
@@ -84,19 +98,6 @@ void InstallProgramParts(TFormRIZAvivaze& form)
     };
 
     InstallSMSPage(form);
-}
-
-void InstallSMSPage(TFormRIZAvivaze& form)
-{
-    QWidget* tab = form.PageWidget(TFormRIZAvivaze::pgSMS);
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new TFormSMSPage(tab);
-    layout->addWidget(page);
-    auto& hooks = TFormRIZAvivaze::SharedHooks();
-    hooks.ResetSMSPage.push_back([page] { page->ResetSMSPage(); });
-    hooks.RefreshSMSPage.push_back([page] { page->RefreshSMSPage(); });
-    hooks.Send = [page] { page->BtnSendClick(); };
 }
 
 void RemoveProgramParts()

@@ -10,8 +10,5 @@ class TFormRIZAvivaze;
 // RemoveProgramParts.
 void InstallProgramParts(TFormRIZAvivaze& form);
 void RemoveProgramParts();
-// The SMS tab's page in the main window, with its reset, refresh and send hooks (part of
-// InstallProgramParts).
-void InstallSMSPage(TFormRIZAvivaze& form);
 
 } // namespace riz
