@@ -10,6 +10,7 @@
 #include "shell/webpage.h"
 #include "sms/formsmspage.h"
 #include "tests/data/dataenv.h"
+#include "tests/sms/smstest.h"
 #include "tests/support/guiapp.h"
 #include "tests/support/testpaths.h"
 
@@ -29,15 +30,6 @@
 namespace riz {
 namespace {
 
-std::vector<std::string> TakePrompts()
-{
-    std::vector<std::string> shown;
-    for (const ModalHook::Record& r : ModalHook::History())
-        shown.push_back(r.kind + ": " + r.text);
-    ModalHook::ClearHistory();
-    return shown;
-}
-
 class FormSMSPageTest : public ::testing::Test
 {
 protected:
@@ -48,13 +40,7 @@ protected:
         ModalHook::ClearHistory();
         env = std::make_unique<test::TDataEnvironment>(test::TempDir("riz-smsform"));
         env->Start(true);
-        TClientDataSet& t = DataModuleCust->CDSCustomer;
-        t.Append();
-        t.FieldByName("CUSTOMER_ID").SetAsInteger(1);
-        t.FieldByName("EMAIL_ADDRESS").SetAsString("lena.schmidt@example.de");
-        t.FieldByName("CELL_PHONE").SetAsString("+49 172 5555555");
-        t.Post();
-        DataModuleCust->LoginCustomer("lena.schmidt@example.de");
+        test::LogInProfile("+49 172 5555555");
         form = std::make_unique<TFormSMSPage>();
         form->resize(549, 322);
         form->show();
@@ -134,7 +120,7 @@ TEST_F(FormSMSPageTest, SenderFieldAsTheUserTypes)
     QTest::keyClicks(form->EOtherSender, QStringLiteral("123456789012a"));
     EXPECT_TRUE(form->RBOtherSender->isChecked());
     EXPECT_EQ(form->EOtherSender->text(), QStringLiteral("123456789012"));
-    EXPECT_EQ(TakePrompts(), std::vector<std::string>{"error: " + LoadStr(11010)});
+    EXPECT_EQ(test::TakePrompts(), std::vector<std::string>{"error: " + LoadStr(11010)});
     EXPECT_EQ(form->EOtherSender->palette().color(QPalette::Base),
               QApplication::palette(form->EOtherSender).color(QPalette::Base));
 
@@ -157,7 +143,7 @@ TEST_F(FormSMSPageTest, LinksButtonsAndPages)
     emit form->LHelpFree->linkActivated(QStringLiteral("#"));
     ModalHook::PushAnswer("info", TMsgBox::mrOk);
     form->BtnSounds->click();
-    EXPECT_EQ(TakePrompts(),
+    EXPECT_EQ(test::TakePrompts(),
               (std::vector<std::string>{"info: " + LoadStr(30903), "info: " + LoadStr(30913)}));
 
     for (QPushButton* b : {form->BtnTo, form->BtnSend, form->BtnReset, form->BtnSendQueue,

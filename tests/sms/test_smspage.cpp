@@ -8,6 +8,7 @@
 #include "platform/widgets/msgbox.h"
 #include "sms/smspage.h"
 #include "tests/data/dataenv.h"
+#include "tests/sms/smstest.h"
 #include "tests/support/testpaths.h"
 
 #include <QLocale>
@@ -76,17 +77,6 @@ protected:
         QLocale::setDefault(locale);
     }
 
-    void LogIn(const std::string& cellPhone)
-    {
-        TClientDataSet& t = DataModuleCust->CDSCustomer;
-        t.Append();
-        t.FieldByName("CUSTOMER_ID").SetAsInteger(1);
-        t.FieldByName("EMAIL_ADDRESS").SetAsString("lena.schmidt@example.de");
-        t.FieldByName("CELL_PHONE").SetAsString(cellPhone);
-        t.Post();
-        DataModuleCust->LoginCustomer("lena.schmidt@example.de");
-    }
-
     void AddContact(const std::string& name, const std::string& cellPhone, const std::string& lists)
     {
         TClientDataSet& t = DataModuleAddresses->CDSAddressBook;
@@ -101,16 +91,6 @@ protected:
     {
         page->CBFree.Checked = checked;
         page->CBFreeClick();
-    }
-
-    // The texts of the prompts shown since the last call, each as "kind: text".
-    std::vector<std::string> Prompts()
-    {
-        std::vector<std::string> shown;
-        for (const ModalHook::Record& r : ModalHook::History())
-            shown.push_back(r.kind + ": " + r.text);
-        ModalHook::ClearHistory();
-        return shown;
     }
 
     std::unique_ptr<test::TDataEnvironment> env;
@@ -194,7 +174,7 @@ TEST_F(SMSPage, PartsKeepTheLastWordWholeAndPadToTheirLength)
 
 TEST_F(SMSPage, FreeModeCutsTheMessageAndGivesItBack)
 {
-    LogIn("+49 172 5555555");
+    test::LogInProfile("+49 172 5555555");
     page->RefreshSMSPage();
     page->SetSenderText("Lena");
     const std::string text140 = Letters(120) + " " + Letters(19, 'z');
@@ -203,7 +183,8 @@ TEST_F(SMSPage, FreeModeCutsTheMessageAndGivesItBack)
 
     ModalHook::PushAnswer("question", TMsgBox::mrYes);
     ClickFree(true);
-    EXPECT_EQ(Prompts(), std::vector<std::string>{"question: " + Format(LoadStr(20604), 130, 131)});
+    EXPECT_EQ(test::TakePrompts(),
+              std::vector<std::string>{"question: " + Format(LoadStr(20604), 130, 131)});
     EXPECT_NE(LoadStr(20604).find("%d Zeichen"), std::string::npos);
     EXPECT_EQ(page->MMessage.Text, text140.substr(0, 130));
     EXPECT_EQ(page->MMessage.MaxLength, 130);
@@ -232,7 +213,7 @@ TEST_F(SMSPage, FreeModeCutsTheMessageAndGivesItBack)
     EXPECT_EQ(page->MMessage.Text, text140.substr(0, 130));
 
     ClickFree(false);
-    EXPECT_TRUE(Prompts().empty());
+    EXPECT_TRUE(test::TakePrompts().empty());
     EXPECT_EQ(page->MMessage.Text, text140);
     EXPECT_EQ(page->MMessage.MaxLength, 0);
     EXPECT_EQ(DataModuleSMS->CharsPerPart, 160);
@@ -250,7 +231,7 @@ TEST_F(SMSPage, FreeModeCutsTheMessageAndGivesItBack)
 
 TEST_F(SMSPage, FreeModeKeepsAnEditedTextAndTheChosenTime)
 {
-    LogIn("+49 172 5555555");
+    test::LogInProfile("+49 172 5555555");
     page->RefreshSMSPage();
     page->RBNow.Checked = false;
     page->RBLater.Checked = true;
@@ -273,7 +254,7 @@ TEST_F(SMSPage, FreeModeKeepsAnEditedTextAndTheChosenTime)
 
 TEST_F(SMSPage, DeclinedFreeModeLeavesThePageAsItWas)
 {
-    LogIn("+49 172 5555555");
+    test::LogInProfile("+49 172 5555555");
     page->RefreshSMSPage();
     page->SetMessageText(Letters(140));
     const std::string before = Snapshot(*page);
@@ -289,7 +270,7 @@ TEST_F(SMSPage, DeclinedFreeModeLeavesThePageAsItWas)
 
 TEST_F(SMSPage, FreeModeAppliedAgainByARefreshKeepsWhatItReplaced)
 {
-    LogIn("+49 172 5555555");
+    test::LogInProfile("+49 172 5555555");
     page->RefreshSMSPage();
     page->EOtherSenderClick();
     page->SetSenderText("Lena");
@@ -305,7 +286,7 @@ TEST_F(SMSPage, FreeModeAppliedAgainByARefreshKeepsWhatItReplaced)
 
 TEST_F(SMSPage, FreeModeOffWithoutMobileNumberKeepsMySelfDisabled)
 {
-    LogIn("");
+    test::LogInProfile("");
     page->RefreshSMSPage();
     ClickFree(true);
     ClickFree(false);
@@ -342,7 +323,7 @@ TEST_F(SMSPage, SenderTextLengthRules)
         const std::vector<std::string> expected =
             c.error ? std::vector<std::string>{"error: " + LoadStr(11010)}
                     : std::vector<std::string>{};
-        EXPECT_EQ(Prompts(), expected) << c.typed;
+        EXPECT_EQ(test::TakePrompts(), expected) << c.typed;
     }
 }
 
@@ -365,13 +346,7 @@ TEST_F(SMSPage, SenderText)
     };
     int id = 1;
     for (const Case& c : cases) {
-        TClientDataSet& t = DataModuleCust->CDSCustomer;
-        t.Append();
-        t.FieldByName("CUSTOMER_ID").SetAsInteger(id);
-        t.FieldByName("EMAIL_ADDRESS").SetAsString("kunde" + std::to_string(id) + "@example.de");
-        t.FieldByName("CELL_PHONE").SetAsString(c.cellPhone);
-        t.Post();
-        DataModuleCust->LoginCustomer("kunde" + std::to_string(id++) + "@example.de");
+        test::LogInProfile(c.cellPhone, id++);
         page->RBMySelf.Checked = c.mySelf;
         page->RBOtherSender.Checked = !c.mySelf;
         page->SetSenderText(c.senderText);
@@ -386,7 +361,7 @@ TEST_F(SMSPage, SenderChoiceFollowsTheMobileNumber)
     hooks.AllowSMSReminders = [&](bool allowed) { remindersAllowed.push_back(allowed); };
     page->InstallHooks(hooks);
 
-    LogIn("");
+    test::LogInProfile("");
     page->RefreshSMSPage();
     EXPECT_FALSE(page->RBMySelf.Enabled);
     EXPECT_EQ(page->RBMySelf.Width, 215);
@@ -396,7 +371,7 @@ TEST_F(SMSPage, SenderChoiceFollowsTheMobileNumber)
     EXPECT_TRUE(page->LWhatNow.Visible);
     ModalHook::PushAnswer("info", TMsgBox::mrOk);
     page->LWhatNowClick();
-    EXPECT_EQ(Prompts(), std::vector<std::string>{"info: " + LoadStr(30901)});
+    EXPECT_EQ(test::TakePrompts(), std::vector<std::string>{"info: " + LoadStr(30901)});
 
     DataModuleCust->CDSCustomer.Edit();
     DataModuleCust->CDSCustomer.FieldByName("CELL_PHONE").SetAsString("+49 172 5555555");
@@ -477,14 +452,14 @@ TEST_F(SMSPage, ButtonsWaitForTheirParts)
     page->BtnSoundsClick();
     ModalHook::PushAnswer("info", TMsgBox::mrOk);
     page->BtnTextsClick();
-    EXPECT_EQ(Prompts(),
+    EXPECT_EQ(test::TakePrompts(),
               (std::vector<std::string>{"info: " + LoadStr(30913), "info: " + LoadStr(30913)}));
     for (const auto& [handler, id] : {std::pair{&TSMSPage::LHelpDontCutLastWordClick, 30902},
                                       std::pair{&TSMSPage::LHelpFreeClick, 30903},
                                       std::pair{&TSMSPage::LHelpQueueClick, 30904}}) {
         ModalHook::PushAnswer("info", TMsgBox::mrOk);
         ((*page).*handler)();
-        EXPECT_EQ(Prompts(), std::vector<std::string>{"info: " + LoadStr(id)});
+        EXPECT_EQ(test::TakePrompts(), std::vector<std::string>{"info: " + LoadStr(id)});
     }
 
     int sends = 0;
@@ -523,7 +498,7 @@ TEST_F(SMSPage, ResetEmptiesThePage)
 
 TEST_F(SMSPage, ReceiversCountedWithoutAsking)
 {
-    LogIn("+49 172 5555555");
+    test::LogInProfile("+49 172 5555555");
     AddContact("Anna", "0171 1111111", "Familie;");
     AddContact("Bernd", "0172/2222222", "Familie;Verein;");
     AddContact("Clara", "", "Familie;");
@@ -552,7 +527,7 @@ TEST_F(SMSPage, ReceiversCountedWithoutAsking)
 
 TEST_F(SMSPage, CostLineUnderTheCounters)
 {
-    LogIn("+49 172 5555555");
+    test::LogInProfile("+49 172 5555555");
     AddContact("Anna", "0171 1111111", "Familie;");
     AddContact("Bernd", "0172 2222222", "Familie;");
     AppParam->iSMSPrice = 15;
