@@ -105,7 +105,7 @@ void BM_Anchor_QStringLength1600(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(text.length());
 }
-BENCHMARK(BM_Anchor_QStringLength1600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Anchor_QStringLength1600)->Unit(benchmark::kNanosecond);
 
 // A key press: the field's text in the page's form (CR LF, Windows-1252), then the counters.
 void BM_KeyPress1600(benchmark::State& state)
