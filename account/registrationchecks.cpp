@@ -26,7 +26,8 @@ bool IsValidEmailAddress(const std::string& s)
     return s.find_first_of(kForbidden) == std::string::npos;
 }
 
-int CheckNewUser(const TNewUserInput& in, const std::function<bool(const std::string&)>& profileExists)
+int CheckNewUser(const TNewUserInput& in,
+                 const std::function<bool(const std::string&)>& profileExists)
 {
     if (in.Email.empty() || !IsValidEmailAddress(in.Email))
         return 10601;
@@ -82,21 +83,31 @@ bool ToInt(const std::string& text, int& out)
 }
 } // namespace
 
+int CheckBirthday(const std::string& day, const std::string& month, const std::string& year,
+                  double& birthDate)
+{
+    birthDate = 0;
+    if (day.empty() && month.empty() && year.empty())
+        return 0;
+    int d = 0, m = 0, y = 0;
+    if (!ToInt(day, d) || !ToInt(month, m) || !ToInt(year, y) || !TryEncodeDate(y, m, d, birthDate))
+        return 10610;
+    return 0;
+}
+
+bool IsAcceptedCellPhone(const std::string& cellPhone)
+{
+    std::string national, country;
+    return SplitPhoneNumber(cellPhone, '0', "49", national, country);
+}
+
 int CheckOptionalData(const std::string& day, const std::string& month, const std::string& year,
                       const std::string& cellPhone, double& birthDate)
 {
-    birthDate = 0;
-    if (!day.empty() || !month.empty() || !year.empty()) {
-        int d = 0, m = 0, y = 0;
-        if (!ToInt(day, d) || !ToInt(month, m) || !ToInt(year, y) ||
-            !TryEncodeDate(y, m, d, birthDate))
-            return 10610;
-    }
-    if (!cellPhone.empty()) {
-        std::string national, country;
-        if (!SplitPhoneNumber(cellPhone, '0', "49", national, country))
-            return 11033;
-    }
+    if (const int error = CheckBirthday(day, month, year, birthDate))
+        return error;
+    if (!cellPhone.empty() && !IsAcceptedCellPhone(cellPhone))
+        return 11033;
     return 0;
 }
 

@@ -115,6 +115,12 @@ void TDataModuleCust::CommitCustomerTables()
 
 void TDataModuleCust::RollbackCustomerTables()
 {
+    // A row appended to a nested table but not yet posted is not in the change record.
+    if (CDSCustomer.State() == TDataSetState::Browse && !CDSCustomer.IsEmpty()) {
+        for (TClientDataSet* nested : {&CDSCustAddr(), &CDSPaymentInfoNickNames()})
+            if (nested->State() == TDataSetState::Edit || nested->State() == TDataSetState::Insert)
+                nested->Cancel();
+    }
     CDSCustomer.CancelUpdates();
 }
 

@@ -38,7 +38,8 @@ public:
     void OpenCustomerTables();
     bool CustomerFileExists() const;
     void CommitCustomerTables();
-    // Discards the changes since the customer file was last written or read.
+    // Discards the changes since the customer file was last written or read, also an edit or
+    // insert still open in the nested tables of the current row.
     void RollbackCustomerTables();
 
     // Makes the profile's row current (e-mail compared without regard to case) and tells the
@@ -80,6 +81,10 @@ public:
     std::string DeletePaymentNick;
     std::string NbrhdPostalCode;
     std::string NbrhdCityName;
+    std::string NbrhdAddressNick; // the name of the address being checked, for the quarter choice
+    // What the neighbourhood check leaves for the address row.
+    std::string NormQuarterName;
+    std::string NormCityName;
     std::string WelcomeNumber;
 
 private:

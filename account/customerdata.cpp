@@ -1,0 +1,210 @@
+#include "account/customerdata.h"
+
+#include "account/accountui.h"
+#include "account/registrationchecks.h"
+#include "data/appparam.h"
+#include "data/datamodulecust.h"
+#include "platform/ezkerror.h"
+#include "platform/text.h"
+#include "platform/widgets/msgbox.h"
+
+namespace riz {
+namespace {
+
+TClientDataSet& Customer()
+{
+    return DataModuleCust->CDSCustomer;
+}
+
+std::string ProfileField(const char* name)
+{
+    return Customer().FieldByName(name).AsString();
+}
+
+void CancelProfileEdit()
+{
+    TClientDataSet& c = Customer();
+    if (c.State() == TDataSetState::Edit || c.State() == TDataSetState::Insert)
+        c.Cancel();
+}
+
+// Runs 50421 over the profile row in edit mode; on 0 posts and writes it, otherwise cancels
+// the edit and shows the error (21 only for an e-mail change).
+bool SendProfileChange(int code21Message)
+{
+    int result = 0;
+    if (RunCustomerTask(50421, result) != 1) {
+        CancelProfileEdit();
+        return false;
+    }
+    if (result != 0) {
+        CancelProfileEdit();
+        ShowAccountTaskError(result, code21Message ? 21 : -1, code21Message);
+        return false;
+    }
+    Customer().Post();
+    DataModuleCust->CommitCustomerTables();
+    return true;
+}
+
+} // namespace
+
+void ShowAccountTaskError(int result, int specialCode, int specialMessage)
+{
+    if (result == 11)
+        MsgBox().Error(10609);
+    else if (result == specialCode)
+        MsgBox().Error(specialMessage);
+    else
+        MsgBox().Error(10901);
+}
+
+int RunCustomerTask(int taskId, int& result)
+{
+    return RunTaskConfirmingRegistration(taskId, result);
+}
+
+void DiscardCustomerEdits()
+{
+    CancelProfileEdit();
+    DataModuleCust->RollbackCustomerTables();
+}
+
+void SetRememberPassword(bool remember)
+{
+    TClientDataSet& c = Customer();
+    c.Edit();
+    c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(remember);
+    c.Post();
+    DataModuleCust->CommitCustomerTables();
+}
+
+bool RefreshAccountData()
+{
+    TClientDataSet& c = Customer();
+    // The download marks the password as remembered, as a login does; a reload keeps the
+    // user's own choice.
+    const bool remember = c.FieldByName("REMEMBER_PASSWORD").AsBoolean();
+    c.Edit();
+    DataModuleCust->DownloadEmail = ProfileField("EMAIL_ADDRESS");
+    DataModuleCust->DownloadPassword = ProfileField("PASSWORD");
+    int result = 0;
+    if (RunCustomerTask(50412, result) != 1) {
+        CancelProfileEdit();
+        return false;
+    }
+    if (result != 0) {
+        CancelProfileEdit();
+        ShowAccountTaskError(result);
+        return false;
+    }
+    CancelProfileEdit(); // the task posts what it stored; nothing may stay open
+    if (c.FieldByName("REMEMBER_PASSWORD").AsBoolean() != remember) {
+        c.Edit();
+        c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(remember);
+        c.Post();
+    }
+    DataModuleCust->CommitCustomerTables();
+    DataModuleCust->LoggedInFirstName = ProfileField("FIRST_NAME");
+    DataModuleCust->LoggedInLastName = ProfileField("LAST_NAME");
+    int ignored = 0;
+    if (RunCustomerTask(50443, ignored) == 1)
+        RunCustomerTask(50462, ignored);
+    return true;
+}
+
+TBirthdayFields BirthdayFieldsOf(bool isNull, double birthDate)
+{
+    if (isNull || birthDate == 0)
+        return {};
+    const DateTimeFields f = DecodeDateTime(birthDate);
+    return {std::to_string(f.day), std::to_string(f.month), std::to_string(f.year)};
+}
+
+int CheckGeneralData(const TGeneralDataInput& in, double& birthDate)
+{
+    birthDate = 0;
+    if (!in.CellPhone.empty() && !IsAcceptedCellPhone(in.CellPhone))
+        return 11033;
+    return CheckBirthday(in.BirthDay, in.BirthMonth, in.BirthYear, birthDate);
+}
+
+bool SaveGeneralData(const TGeneralDataInput& in)
+{
+    double birthDate = 0;
+    if (const int error = CheckGeneralData(in, birthDate)) {
+        MsgBox().Error(error);
+        return false;
+    }
+    DataModuleCust->ChangeEmail = ProfileField("EMAIL_ADDRESS");
+    DataModuleCust->ChangePassword = ProfileField("PASSWORD");
+    TClientDataSet& c = Customer();
+    c.Edit();
+    c.FieldByName("HOME_PHONE").SetAsString(in.HomePhone);
+    c.FieldByName("WORK_PHONE").SetAsString(in.WorkPhone);
+    c.FieldByName("CELL_PHONE").SetAsString(in.CellPhone);
+    c.FieldByName("FAX").SetAsString(in.Fax);
+    c.FieldByName("BIRTHDATE").SetAsDateTime(birthDate);
+    c.FieldByName("LANGUAGE_CODE").SetAsString(in.LanguageCode);
+    return SendProfileChange(0);
+}
+
+TEmailCheck CheckEmailChange(const TEmailChangeInput& in)
+{
+    if (in.Email.empty() || !IsValidEmailAddress(in.Email))
+        return {10601, TEmailField::Email};
+    if (in.Email != ProfileField("EMAIL_ADDRESS")) {
+        bool taken = true;
+        try {
+            DataModuleCust->GoToCustomer(in.Email);
+        } catch (const EZKError& e) {
+            if (e.Code != 19010)
+                throw;
+            taken = false; // the normal "free" answer
+        }
+        DataModuleCust->GoToLoggedInCustomer();
+        if (taken)
+            return {10607, TEmailField::Email};
+    }
+    const std::string stored = ProfileField("PASSWORD");
+    if (in.OldPassword.empty())
+        return {10801, TEmailField::OldPassword};
+    if (in.OldPassword != stored)
+        return {10802, TEmailField::OldPassword};
+    if (in.NewPassword.empty())
+        return {10803, TEmailField::NewPassword};
+    if (in.NewPassword.size() < 4)
+        return {10604, TEmailField::NewPassword};
+    if (in.Repetition != in.NewPassword)
+        return {10605, TEmailField::NewPassword};
+    return {};
+}
+
+bool SaveEmailChange(const TEmailChangeInput& in, TEmailField& focus)
+{
+    const std::string oldEmail = ProfileField("EMAIL_ADDRESS");
+    DataModuleCust->ChangeEmail = oldEmail;
+    DataModuleCust->ChangePassword = ProfileField("PASSWORD");
+    const TEmailCheck check = CheckEmailChange(in);
+    focus = check.Focus;
+    if (check.MessageId) {
+        MsgBox().Error(check.MessageId);
+        return false;
+    }
+    TClientDataSet& c = Customer();
+    c.Edit();
+    c.FieldByName("EMAIL_ADDRESS").SetAsString(in.Email);
+    c.FieldByName("PASSWORD").SetAsString(in.NewPassword);
+    if (!SendProfileChange(10608))
+        return false;
+    DataModuleCust->LoggedInPassword = in.NewPassword;
+    if (in.Email != oldEmail) {
+        DataModuleCust->LoggedInEmail = in.Email;
+        // The default profile follows its address; profiles are looked up without regard to case.
+        if (AnsiSameText(AppParam->sDefaultUser, oldEmail))
+            AppParam->SetDefaultUser(in.Email);
+    }
+    return true;
+}
+
+} // namespace riz

@@ -1,0 +1,170 @@
+#include "account/yaforms.h"
+
+#include "account/accountui.h"
+#include "platform/text.h"
+#include "platform/widgets/msgbox.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace riz {
+
+QLineEdit* MakeEdit(QWidget* parent, int maxLength)
+{
+    auto* edit = new QLineEdit(parent);
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    return edit;
+}
+
+void SetEditEnabled(QLineEdit* edit, bool enabled)
+{
+    edit->setEnabled(enabled);
+    QPalette pal = edit->palette();
+    const QColor background = enabled ? QColor(Qt::white) : QColor(0xf1, 0xed, 0xe5);
+    pal.setColor(QPalette::Base, background);
+    pal.setColor(QPalette::Disabled, QPalette::Base, background);
+    edit->setPalette(pal);
+}
+
+std::string Text(const QLineEdit* edit)
+{
+    return FromQString(edit->text());
+}
+
+void SetUpNameListDialog(QDialog* dialog, const QString& caption, const QString& heading,
+                         const QString& newCaption, TNameListControls& c)
+{
+    QVBoxLayout* layout = SetUpAccountDialog(dialog, caption);
+    auto* body = new QHBoxLayout();
+    body->setContentsMargins(12, 4, 12, 4);
+    auto* left = new QVBoxLayout();
+    left->addWidget(new QLabel(heading, dialog));
+    c.List = new QListWidget(dialog);
+    left->addWidget(c.List);
+    body->addLayout(left, 1);
+    auto* buttons = new QVBoxLayout();
+    c.BtnNew = new QPushButton(newCaption, dialog);
+    c.BtnChange = new QPushButton(QString::fromUtf8("Ändern"), dialog);
+    c.BtnDelete = new QPushButton(QString::fromUtf8("Löschen"), dialog);
+    buttons->addSpacing(18);
+    buttons->addWidget(c.BtnNew);
+    buttons->addWidget(c.BtnChange);
+    buttons->addWidget(c.BtnDelete);
+    buttons->addStretch();
+    body->addLayout(buttons);
+    layout->addLayout(body);
+    auto* bottom = new QHBoxLayout();
+    bottom->setContentsMargins(8, 0, 8, 0);
+    bottom->addStretch();
+    c.BtnClose = new QPushButton(QString::fromUtf8("Schließen"), dialog);
+    bottom->addWidget(c.BtnClose);
+    layout->addLayout(bottom);
+    QObject::connect(c.BtnClose, &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->resize(440, 300);
+}
+
+void FillNameList(QListWidget* list, const std::vector<std::string>& names)
+{
+    list->clear();
+    for (const std::string& name : names)
+        list->addItem(ToQString(name));
+}
+
+bool ChosenListName(const QListWidget* list, int messageId, std::string& name)
+{
+    const QListWidgetItem* item = list->currentItem();
+    if (!item || !item->isSelected()) {
+        MsgBox().Error(messageId);
+        return false;
+    }
+    name = FromQString(item->text());
+    return true;
+}
+
+TNameChoice::TNameChoice(QDialog* dialog, const QString& heading) : QObject(dialog)
+{
+    Box = new QGroupBox(heading, dialog);
+    auto* grid = new QGridLayout(Box);
+    RBProposal = new QRadioButton(QStringLiteral("Vorschlag:"), Box);
+    EProposal = MakeEdit(Box, 50);
+    EProposal->setReadOnly(true);
+    RBOther = new QRadioButton(QStringLiteral("Anderer:"), Box);
+    EOther = MakeEdit(Box, 50);
+    grid->addWidget(RBProposal, 0, 0);
+    grid->addWidget(EProposal, 0, 1);
+    grid->addWidget(RBOther, 1, 0);
+    grid->addWidget(EOther, 1, 1);
+    RBProposal->setChecked(true);
+    connect(RBProposal, &QRadioButton::toggled, this, &TNameChoice::Update);
+    Update();
+}
+
+void TNameChoice::Update()
+{
+    const bool proposal = RBProposal->isChecked();
+    SetEditEnabled(EProposal, proposal);
+    SetEditEnabled(EOther, !proposal);
+}
+
+void TNameChoice::SetProposal(const std::string& proposal)
+{
+    EProposal->setText(ToQString(proposal));
+}
+
+std::string TNameChoice::Chosen() const
+{
+    return RBProposal->isChecked() ? Text(EProposal) : Text(EOther);
+}
+
+void TNameChoice::Clear()
+{
+    EProposal->clear();
+    EOther->clear();
+    RBProposal->setChecked(true);
+}
+
+void TNameChoice::Show(const std::string& storedName)
+{
+    if (Text(EProposal) == storedName) {
+        RBProposal->setChecked(true);
+    } else {
+        RBOther->setChecked(true);
+        EOther->setText(ToQString(storedName));
+    }
+}
+
+TBirthdayKeys::TBirthdayKeys(QLineEdit* day, QLineEdit* month, QLineEdit* year)
+    : QObject(day), m_day(day), m_month(month), m_year(year)
+{
+    for (QLineEdit* e : {day, month, year})
+        e->installEventFilter(this);
+}
+
+bool TBirthdayKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QLineEdit* next = nullptr;
+        if (key == Qt::Key_Period)
+            next = watched == m_day ? m_month : watched == m_month ? m_year : nullptr;
+        else if (key == Qt::Key_Backspace)
+            next = watched == m_year ? m_month : watched == m_month ? m_day : nullptr;
+        // After the field has handled the key.
+        if (next)
+            QTimer::singleShot(0, next, [next] { next->setFocus(); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace riz
