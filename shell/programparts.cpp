@@ -1,5 +1,6 @@
 #include "shell/programparts.h"
 
+#include "account/formyouraccount.h"
 #include "account/login.h"
 #include "connection/formconnectionerror.h"
 #include "data/datamodulecust.h"
@@ -96,6 +97,7 @@ void InstallProgramParts(TFormRIZAvivaze& form)
         TMainWindowLoginHost host(*window);
         AddNewAccount(host);
     };
+    hooks.YourAccount = [] { ShowYourAccount(); };
 
     InstallSMSPage(form);
 }
@@ -106,6 +108,7 @@ void RemoveProgramParts()
     hooks.LoginAtStart = nullptr;
     hooks.LogOff = nullptr;
     hooks.AddNewAccount = nullptr;
+    hooks.YourAccount = nullptr;
     hooks.ResetSMSPage.clear();
     hooks.RefreshSMSPage.clear();
     hooks.Send = nullptr;
