@@ -23,7 +23,8 @@ std::string TextOf(const TValue& value)
     return text ? *text : std::string();
 }
 
-// Runs an address task; on anything but result 0 the customer tables go back to their file.
+// Runs an address task; on result 0 the caller writes the change, on anything else the
+// customer tables go back to their file.
 bool RunAddressTask(int taskId, int specialCode = -1, int specialMessage = 0)
 {
     int result = 0;
@@ -36,7 +37,6 @@ bool RunAddressTask(int taskId, int specialCode = -1, int specialMessage = 0)
         DataModuleCust->RollbackCustomerTables();
         return false;
     }
-    DataModuleCust->CommitCustomerTables();
     return true;
 }
 
@@ -94,7 +94,10 @@ bool NewAddress(const TAddressDialog& dialog)
         DataModuleCust->RollbackCustomerTables();
         return false;
     }
-    return RunAddressTask(50423, 31, 10902);
+    if (!RunAddressTask(50423, 31, 10902))
+        return false;
+    DataModuleCust->CommitCustomerTables();
+    return true;
 }
 
 bool ChangeAddress(const std::string& nick, const TAddressDialog& dialog)
@@ -106,7 +109,10 @@ bool ChangeAddress(const std::string& nick, const TAddressDialog& dialog)
         DataModuleCust->RollbackCustomerTables();
         return false;
     }
-    return RunAddressTask(50424);
+    if (!RunAddressTask(50424))
+        return false;
+    DataModuleCust->CommitCustomerTables();
+    return true;
 }
 
 bool DeleteAddress(const std::string& nick)

@@ -2,6 +2,7 @@
 
 #include "account/accountui.h"
 #include "account/customeraddresses.h"
+#include "account/yaforms.h"
 #include "data/datamodulecust.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
@@ -16,15 +17,6 @@
 
 namespace riz {
 namespace {
-
-QLabel* Heading(QDialog* dialog, const QString& text)
-{
-    auto* heading = new QLabel(text, dialog);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    return heading;
-}
 
 // The line the user chose, by its place when the list was filled; -1 when none is selected.
 int ChosenLine(const TSortedListView* list)
@@ -43,7 +35,7 @@ TFormSelectCity::TFormSelectCity(QWidget* parent) : QDialog(parent)
         SetUpAccountDialog(this, QStringLiteral("Parvion RIZ Avivaze - Stadtauswahl"));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 4, 12, 4);
-    body->addWidget(Heading(this, QStringLiteral("Stadtauswahl")));
+    body->addWidget(MakeHeading(this, QStringLiteral("Stadtauswahl")));
     LVCities = new TSortedListView(this);
     LVCities->setHeaderLabels({QStringLiteral("PLZ"), QStringLiteral("Ort")});
     body->addWidget(LVCities);
@@ -84,7 +76,7 @@ TFormNeighborhood::TFormNeighborhood(QWidget* parent) : QDialog(parent)
         SetUpAccountDialog(this, QStringLiteral("Parvion RIZ Avivaze - Stadtviertel"));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 4, 12, 4);
-    body->addWidget(Heading(this, QString::fromUtf8("Auswahl Ihres Stadtviertels")));
+    body->addWidget(MakeHeading(this, QString::fromUtf8("Auswahl Ihres Stadtviertels")));
     auto* address = new QHBoxLayout();
     address->addWidget(new QLabel(QStringLiteral("Adresse:"), this));
     LAddress = new QLabel(this);

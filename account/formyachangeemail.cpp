@@ -21,11 +21,7 @@ TFormYAChangeEmail::TFormYAChangeEmail(QWidget* parent) : QDialog(parent)
         this, QString::fromUtf8("Parvion RIZ Avivaze - E-Mail / Passwort ändern"));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 4, 12, 4);
-    auto* heading = new QLabel(QString::fromUtf8("E-Mail / Passwort ändern:"), this);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    body->addWidget(heading);
+    body->addWidget(MakeHeading(this, QString::fromUtf8("E-Mail / Passwort ändern:")));
     auto* form = new QFormLayout();
     EEmailAddress = MakeEdit(this, 200);
     EOldPassword = MakeEdit(this, 50);

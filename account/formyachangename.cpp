@@ -26,11 +26,7 @@ TFormYAChangeName::TFormYAChangeName(QWidget* parent) : QDialog(parent)
         this, QString::fromUtf8("Parvion RIZ Avivaze - Allgemeine Daten ändern"));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 4, 12, 4);
-    auto* heading = new QLabel(QString::fromUtf8("Allgemeine Daten ändern:"), this);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    body->addWidget(heading);
+    body->addWidget(MakeHeading(this, QString::fromUtf8("Allgemeine Daten ändern:")));
 
     auto* form = new QFormLayout();
     auto* gender = new QHBoxLayout();

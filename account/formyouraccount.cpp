@@ -6,6 +6,7 @@
 #include "account/formyachangeemail.h"
 #include "account/formyachangename.h"
 #include "account/formyapaymentinfomanager.h"
+#include "account/yaforms.h"
 #include "data/datamodulecust.h"
 #include "platform/widgets/dialogdriver.h"
 
@@ -26,11 +27,7 @@ TFormYourAccount::TFormYourAccount(QWidget* parent) : QDialog(parent)
         SetUpAccountDialog(this, QStringLiteral("Parvion RIZ Avivaze - Ihr Konto"));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 4, 12, 4);
-    auto* heading = new QLabel(QStringLiteral("Ihr Konto:"), this);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    body->addWidget(heading);
+    body->addWidget(MakeHeading(this, QStringLiteral("Ihr Konto:")));
     auto* grid = new QGridLayout();
     BtnChangeName = new QPushButton(QString::fromUtf8("Allg. Daten ändern"), this);
     BtnChangeEmail = new QPushButton(QString::fromUtf8("E-Mail / Passwort ändern"), this);

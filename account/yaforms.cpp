@@ -19,6 +19,15 @@
 
 namespace riz {
 
+QLabel* MakeHeading(QWidget* parent, const QString& text)
+{
+    auto* heading = new QLabel(text, parent);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    return heading;
+}
+
 QLineEdit* MakeEdit(QWidget* parent, int maxLength)
 {
     auto* edit = new QLineEdit(parent);

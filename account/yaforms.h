@@ -8,6 +8,7 @@
 class QDialog;
 class QFormLayout;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -17,6 +18,9 @@ class QWidget;
 namespace riz {
 
 // Pieces the your-account dialogs share.
+
+// A bold heading.
+QLabel* MakeHeading(QWidget* parent, const QString& text);
 
 // A line edit with a maximum length (0: none).
 QLineEdit* MakeEdit(QWidget* parent, int maxLength);

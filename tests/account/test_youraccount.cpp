@@ -17,6 +17,7 @@
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
 #include "tests/support/clientinstall.h"
+#include "tests/support/modalhistory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +32,7 @@
 #include <sstream>
 
 using namespace riz;
+using riz::test::Shown;
 
 namespace {
 
@@ -42,15 +44,6 @@ std::string FileBytes(const std::string& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
-}
-
-std::vector<std::string> Shown(const std::string& kind)
-{
-    std::vector<std::string> out;
-    for (const auto& r : ModalHook::History())
-        if (r.kind == kind)
-            out.push_back(r.text);
-    return out;
 }
 
 class YourAccount : public ::testing::Test

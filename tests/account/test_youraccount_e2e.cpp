@@ -25,6 +25,7 @@
 #include "platform/widgets/msgbox.h"
 #include "tests/service/serviceclient.h"
 #include "tests/support/clientinstall.h"
+#include "tests/support/modalhistory.h"
 #include "tests/support/serviceprocess.h"
 #include "widgets/sortedlistview.h"
 
@@ -42,6 +43,7 @@
 #include <sstream>
 
 using namespace riz;
+using riz::test::Shown;
 
 namespace {
 
@@ -60,15 +62,6 @@ std::string& CapturedLog()
 void CaptureMessage(QtMsgType, const QMessageLogContext&, const QString& text)
 {
     CapturedLog() += text.toStdString() + "\n";
-}
-
-std::vector<std::string> Shown(const std::string& kind)
-{
-    std::vector<std::string> out;
-    for (const auto& r : ModalHook::History())
-        if (r.kind == kind)
-            out.push_back(r.text);
-    return out;
 }
 
 void SelectLine(QListWidget* list, const std::string& text)
@@ -297,6 +290,15 @@ TEST_F(YourAccountE2E, PaymentsAddChangeDeleteAndNoNumberReachesAFileOrTheTrace)
     const std::string card = "4929381274650019";
     const std::string account = "9876543210";
     const std::string bankCode = "50010517";
+    // A direct debit typed into the payment-info dialog.
+    const auto fillDebit = [](QDialog& p) {
+        auto& f = static_cast<TFormYAPaymentInfo&>(p);
+        f.RBDirectDebit->setChecked(true);
+        f.EAccountNumber->setText("9876543210");
+        f.EBankCode->setText("50010517");
+        f.EBankName->setText("Frankfurter Sparkasse");
+        f.BtnOK->click();
+    };
     InYourAccount([&](TFormYourAccount& f) {
         DialogDriver::Push("TFormYAPaymentInfoManager", [&](QDialog& d) {
             auto& list = static_cast<TFormYAPaymentInfoManager&>(d);
@@ -309,14 +311,7 @@ TEST_F(YourAccountE2E, PaymentsAddChangeDeleteAndNoNumberReachesAFileOrTheTrace)
                 f.BtnOK->click();
             });
             list.Controls.BtnNew->click();
-            DialogDriver::Push("TFormYAPaymentInfo", [](QDialog& p) {
-                auto& f = static_cast<TFormYAPaymentInfo&>(p);
-                f.RBDirectDebit->setChecked(true);
-                f.EAccountNumber->setText("9876543210");
-                f.EBankCode->setText("50010517");
-                f.EBankName->setText("Frankfurter Sparkasse");
-                f.BtnOK->click();
-            });
+            DialogDriver::Push("TFormYAPaymentInfo", fillDebit);
             list.Controls.BtnNew->click();
             ASSERT_EQ(list.Controls.List->count(), 2);
 
@@ -340,14 +335,7 @@ TEST_F(YourAccountE2E, PaymentsAddChangeDeleteAndNoNumberReachesAFileOrTheTrace)
             EXPECT_EQ(list.Controls.List->count(), 1);
 
             // Add the direct debit again, to leave one of each kind behind.
-            DialogDriver::Push("TFormYAPaymentInfo", [](QDialog& p) {
-                auto& f = static_cast<TFormYAPaymentInfo&>(p);
-                f.RBDirectDebit->setChecked(true);
-                f.EAccountNumber->setText("9876543210");
-                f.EBankCode->setText("50010517");
-                f.EBankName->setText("Frankfurter Sparkasse");
-                f.BtnOK->click();
-            });
+            DialogDriver::Push("TFormYAPaymentInfo", fillDebit);
             list.Controls.BtnNew->click();
             list.Controls.BtnClose->click();
         });
