@@ -20,8 +20,12 @@ TSortedListView::TSortedListView(QWidget* parent) : QTreeWidget(parent)
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     // Grid lines between the cells, as the record lists have always shown them.
+    // An item style sheet also takes over the selection's look: without a rule of its own the
+    // selected line is drawn in the highlighted-text colour on a pale background, unreadable.
     setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
-                                 "border-bottom: 1px solid #d0d0d0; }"));
+                                 "border-bottom: 1px solid #d0d0d0; }"
+                                 "QTreeView::item:selected { background: palette(highlight); "
+                                 "color: palette(highlighted-text); }"));
     connect(header(), &QHeaderView::sectionClicked, this, &TSortedListView::ListViewColumnClick);
 }
 
