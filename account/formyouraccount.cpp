@@ -47,6 +47,7 @@ TFormYourAccount::TFormYourAccount(QWidget* parent) : QDialog(parent)
           "Reminder-Einträge von unseren Servern geladen."}) {
         auto* label = new QLabel(QString::fromUtf8(note), this);
         label->setWordWrap(true);
+        label->setMinimumWidth(396); // wrapped labels need a width to get their height
         body->addWidget(label);
     }
     auto* refresh = new QHBoxLayout();
@@ -61,7 +62,7 @@ TFormYourAccount::TFormYourAccount(QWidget* parent) : QDialog(parent)
     BtnClose = new QPushButton(QString::fromUtf8("Schließen"), this);
     bottom->addWidget(BtnClose);
     layout->addLayout(bottom);
-    setFixedWidth(420);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(BtnChangeName, &QPushButton::clicked, this, &TFormYourAccount::BtnChangeNameClick);
     connect(BtnChangeEmail, &QPushButton::clicked, this, &TFormYourAccount::BtnChangeEmailClick);
