@@ -20,7 +20,7 @@
 
 namespace riz::test {
 
-ProxyProcess::ProxyProcess(Kind kind) : m_kind(kind)
+ProxyProcess::ProxyProcess(Kind kind, const std::string& outgoing) : m_kind(kind)
 {
     const std::string script = SourceDir() + "/tests/support/socks4a-proxy.pl";
     const char* binary = kind == Kind::Socks ? "/usr/sbin/danted"
@@ -54,7 +54,7 @@ ProxyProcess::ProxyProcess(Kind kind) : m_kind(kind)
     if (kind == Kind::Socks) {
         out << "logoutput: " << m_dir << "/proxy.log\n"
             << "internal: 127.0.0.1 port = " << m_port << "\n"
-            << "external: 127.0.0.1\n"
+            << "external: " << outgoing << "\n"
             << "clientmethod: none\n"
             // SOCKS5 clients that offer a password must log in; SOCKS4 has no methods at all.
             << "socksmethod: username none\n";
@@ -66,9 +66,10 @@ ProxyProcess::ProxyProcess(Kind kind) : m_kind(kind)
              << "-p" << QString::fromStdString(m_dir + "/danted.pid");
     } else if (kind == Kind::Socks4a) {
         args << QString::fromStdString(script) << QString::number(m_port)
-             << QString::fromStdString(m_dir + "/proxy.log");
+             << QString::fromStdString(m_dir + "/proxy.log") << QString::fromStdString(outgoing);
     } else {
-        out << "Port " << m_port << "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\n"
+        out << "Port " << m_port << "\nListen 127.0.0.1\nBind " << outgoing
+            << "\nTimeout 30\nAllow 127.0.0.1\n"
             << "MaxClients 20\nLogLevel Info\nLogFile \"" << m_dir << "/proxy.log\"\n"
             << "PidFile \"" << m_dir << "/tinyproxy.pid\"\n";
         if (geteuid() == 0)

@@ -11,13 +11,15 @@ namespace riz::test {
 // SOCKS4a, SOCKS5 with a user name and password checked against the system's accounts) or
 // tinyproxy (HTTP), or a small SOCKS4a relay over Perl's IO::Socket::Socks, since dante does
 // not speak 4a. Started with a configuration of its own in a temporary folder; stopped in
-// the destructor. Why() tells what is missing when one cannot run here.
+// the destructor. Why() tells what is missing when one cannot run here. Its connections onward
+// leave from the outgoing address (any of 127.0.0.0/8), so that a TcpGate can tell them from
+// the program's own.
 class ProxyProcess final
 {
 public:
     enum class Kind { Socks, Socks4a, Http };
 
-    explicit ProxyProcess(Kind kind);
+    explicit ProxyProcess(Kind kind, const std::string& outgoing = "127.0.0.1");
     ~ProxyProcess();
 
     bool Running() const { return m_running; }

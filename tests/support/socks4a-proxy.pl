@@ -1,14 +1,15 @@
 #!/usr/bin/perl
 # A SOCKS4a proxy on a loopback port, for the transport's proxy tests (dante speaks SOCKS4 and
 # SOCKS5 but not 4a). The protocol side is IO::Socket::Socks; this script only relays.
-#   socks4a-proxy.pl PORT LOGFILE
+#   socks4a-proxy.pl PORT LOGFILE [OUTGOING-ADDRESS]
 use strict;
 use warnings;
 use IO::Socket::Socks qw(:constants $SOCKS_ERROR);
 use IO::Socket::INET;
 use IO::Select;
 
-my ($port, $logfile) = @ARGV;
+my ($port, $logfile, $outgoing) = @ARGV;
+$outgoing ||= '127.0.0.1';
 open(my $log, '>>', $logfile) or die "log: $!";
 $log->autoflush(1);
 my $server = IO::Socket::Socks->new(ProxyAddr => '127.0.0.1', ProxyPort => $port, Listen => 10,
@@ -21,7 +22,8 @@ while (1) {
     if (fork() == 0) {
         my ($cmd, $host, $dport) = @{ $client->command() };
         print $log "request $cmd to $host:$dport\n";
-        my $target = IO::Socket::INET->new(PeerAddr => $host, PeerPort => $dport, Timeout => 10);
+        my $target = IO::Socket::INET->new(PeerAddr => $host, PeerPort => $dport,
+                                             LocalAddr => $outgoing, Timeout => 10);
         if (!$target) {
             $client->command_reply(REQUEST_FAILED, '0.0.0.0', 0);
             exit 0;
