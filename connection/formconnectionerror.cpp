@@ -1,7 +1,10 @@
 #include "connection/formconnectionerror.h"
 
+#include "connection/formautodetectinternetconnection.h"
+#include "connection/formsettings.h"
 #include "platform/modalhook.h"
 #include "platform/text.h"
+#include "platform/widgets/dialogdriver.h"
 #include "widgets/dialogstyle.h"
 
 #include <QHBoxLayout>
@@ -41,9 +44,8 @@ TFormConnectionError::TFormConnectionError(QWidget* parent) : QDialog(parent)
     auto* configRow = new QHBoxLayout();
     BtnAutoConfig = new QPushButton(QStringLiteral("Automatisch konfigurieren"), this);
     BtnManualConfig = new QPushButton(QStringLiteral("Manuell konfigurieren"), this);
-    // The detection and the settings dialog are not part of this program yet.
-    BtnAutoConfig->setEnabled(false);
-    BtnManualConfig->setEnabled(false);
+    // A settings dialog that is open already (the task runs from it) cannot open again.
+    BtnManualConfig->setEnabled(FormSettings == nullptr);
     configRow->addWidget(BtnAutoConfig);
     configRow->addWidget(BtnManualConfig);
     configRow->addStretch();
@@ -52,6 +54,8 @@ TFormConnectionError::TFormConnectionError(QWidget* parent) : QDialog(parent)
     layout->addWidget(BtnCancel, 0, Qt::AlignRight);
     connect(BtnRetry, &QPushButton::clicked, this, [this] { done(1); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(2); });
+    connect(BtnAutoConfig, &QPushButton::clicked, this, [this] { BtnAutoConfigClick(); });
+    connect(BtnManualConfig, &QPushButton::clicked, this, [this] { BtnManualConfigClick(); });
     setFixedWidth(460);
 }
 
@@ -60,9 +64,24 @@ void TFormConnectionError::SetErrorText(const std::string& text)
     LabelError->setText(ToQString(text));
 }
 
+void TFormConnectionError::BtnAutoConfigClick()
+{
+    if (AutoConfigureConnection())
+        done(1);
+}
+
+void TFormConnectionError::BtnManualConfigClick()
+{
+    if (TFormSettings::ShowSettings() == QDialog::Accepted)
+        done(1);
+}
+
 int TFormConnectionError::Execute()
 {
     const std::string text = FromQString(LabelError->text());
+    // A test that clicks the buttons queues a driver; DialogDriver records the prompt then.
+    if (DialogDriver::HasPending("TFormConnectionError"))
+        return DialogDriver::Exec(*this, "TFormConnectionError") == 1 ? 1 : 2;
     ModalHook::Note("TFormConnectionError", text);
     int answer = 0;
     if (ModalHook::TakeAnswer("TFormConnectionError", answer))

@@ -9,8 +9,9 @@ class QPushButton;
 namespace riz {
 
 // Shown by the task layer when no server answered: "Wiederholen" ends with 1 (try again with
-// the settings as they are now), "Abbrechen" gives up. The two configure buttons open the
-// automatic detection and the settings dialog once those are installed.
+// the settings as they are now), "Abbrechen" gives up. "Automatisch konfigurieren" searches for
+// a working way and "Manuell konfigurieren" opens the settings; each ends with 1 when it
+// changed the settings.
 class TFormConnectionError final : public QDialog
 {
     Q_OBJECT
@@ -33,6 +34,9 @@ public:
     QPushButton* BtnAutoConfig = nullptr;
     QPushButton* BtnManualConfig = nullptr;
     QPushButton* BtnCancel = nullptr;
+
+    void BtnAutoConfigClick();
+    void BtnManualConfigClick();
 };
 
 } // namespace riz

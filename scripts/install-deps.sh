@@ -14,6 +14,8 @@ PACKAGES=(
   # GUI tests, screenshots and proxy tests
   xvfb xauth x11-apps x11-utils xdotool imagemagick openbox trayer dante-server tinyproxy
   libio-socket-socks-perl
+  # the desktop's proxy settings the connection search reads (GNOME's through gsettings)
+  libglib2.0-bin gsettings-desktop-schemas
 )
 
 missing=()
