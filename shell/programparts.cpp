@@ -3,6 +3,7 @@
 #include "account/formyouraccount.h"
 #include "account/login.h"
 #include "connection/formconnectionerror.h"
+#include "connection/formsettings.h"
 #include "data/datamodulecust.h"
 #include "platform/clock.h"
 #include "shell/appexception.h"
@@ -98,6 +99,9 @@ void InstallProgramParts(TFormRIZAvivaze& form)
         AddNewAccount(host);
     };
     hooks.YourAccount = [] { ShowYourAccount(); };
+    hooks.Settings = [] { TFormSettings::ShowSettings(); };
+    // Also after the settings opened from the connection problem dialog.
+    TFormSettings::AfterClose = [window] { window->UpdateAutoStartMenuItem(); };
 
     InstallSMSPage(form);
 }
@@ -109,6 +113,8 @@ void RemoveProgramParts()
     hooks.LogOff = nullptr;
     hooks.AddNewAccount = nullptr;
     hooks.YourAccount = nullptr;
+    hooks.Settings = nullptr;
+    TFormSettings::AfterClose = nullptr;
     hooks.ResetSMSPage.clear();
     hooks.RefreshSMSPage.clear();
     hooks.Send = nullptr;
