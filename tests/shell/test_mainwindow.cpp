@@ -1,11 +1,14 @@
+#include "connection/formsettings.h"
 #include "data/appparam.h"
 #include "data/datacollection.h"
 #include "data/datamodules.h"
 #include "data/datamodulesms.h"
 #include "platform/clock.h"
 #include "platform/modalhook.h"
+#include "platform/widgets/dialogdriver.h"
 #include "shell/bannershow.h"
 #include "shell/formrizavivaze.h"
+#include "shell/programparts.h"
 #include "shell/startup.h"
 #include "shell/updateoffer.h"
 #include "shell/updateparams.h"
@@ -20,10 +23,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -403,6 +408,33 @@ TEST_F(MainWindow, AutoStartItemFollowsTheEntry)
     EXPECT_FALSE(form->Params()->AutoStart);
     EXPECT_FALSE(
         QFile::exists(QString::fromStdString(dir + "/config/autostart/riz-avivaze.desktop")));
+}
+
+TEST_F(MainWindow, SettingsItemOpensTheSettingsAndTheAutoStartMarkFollows)
+{
+    Create();
+    OpenAllTables();
+    InstallProgramParts(*form);
+    emit form->PopupMenu()->aboutToShow();
+    QAction* settings = form->MenuItem("MenuItemSettings");
+    ASSERT_TRUE(settings->isEnabled());
+    DialogDriver::Push("TFormSettings", [](QDialog& d) {
+        auto& f = static_cast<TFormSettings&>(d);
+        EXPECT_EQ(FormSettings, &f);
+        f.CBAutoStart->setChecked(true);
+        f.BtnOK->click();
+    });
+    settings->trigger();
+    EXPECT_TRUE(form->MenuItem("MenuItemAutoStart")->isChecked());
+    // Opened elsewhere (the connection problem dialog), the mark follows as well.
+    DialogDriver::Push("TFormSettings", [](QDialog& d) {
+        auto& f = static_cast<TFormSettings&>(d);
+        f.CBAutoStart->setChecked(false);
+        f.BtnOK->click();
+    });
+    TFormSettings::ShowSettings();
+    EXPECT_FALSE(form->MenuItem("MenuItemAutoStart")->isChecked());
+    RemoveProgramParts();
 }
 
 TEST_F(MainWindow, CustomerServiceThenHelp)
