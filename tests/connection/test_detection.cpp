@@ -159,21 +159,24 @@ TEST_F(Detection, Socks5OfFirefoxIsStoredFromTheConnectionProblemDialog)
     EXPECT_NE(proxy.Log().find(host), std::string::npos) << proxy.Log();
 }
 
-TEST_F(Detection, WrongAnswerIsLoggedAndTheSearchGoesOn)
+TEST_F(Detection, WrongAnswerAndHttpErrorAreLoggedAndTheSearchGoesOn)
 {
     auto trailingBlank = Echo(host, 80, "test ");
     if (!trailingBlank)
         GTEST_SKIP() << "port 80 needs root";
-    auto right = Echo(host, 8000, "test");
+    test::StandInServer notFound(host, 8000);
+    auto right = Echo(host, 8080, "test");
     ASSERT_TRUE(right);
     TProxyInfo proxy{true, "HTTP", "old", 3128, "", ""};
     int port = 0;
     watch.Arm();
     EXPECT_TRUE(TFormAutoDetectInternetConnection::Detect(url, "test", proxy, port));
-    EXPECT_EQ(watch.log, (Lines{Line(50501), Line(50532), Line(50511), Line(50512), Line(50521),
-                                Line(50522), Line(50502, 8000), Line(50531)}));
-    EXPECT_EQ(port, 8000);
-    EXPECT_FALSE(proxy.Enabled);
+    EXPECT_EQ(watch.log,
+              (Lines{Line(50501), Line(50532), Line(50511), Line(50512), Line(50521), Line(50522),
+                     Line(50502, 8000), Line(50533), Line(50502, 8080), Line(50531)}));
+    EXPECT_EQ(port, 8080);
+    // Only the switch went off; the other fields keep what was there.
+    EXPECT_EQ(proxy, (TProxyInfo{false, "HTTP", "old", 3128, "", ""}));
 }
 
 TEST_F(Detection, SuccessOnPort8080StoresThePortWithoutProxy)
