@@ -55,7 +55,8 @@ TFormAutoDetectInternetConnection::TFormAutoDetectInternetConnection(
     ProgressBar->setTextVisible(false);
     body->addWidget(ProgressBar);
     layout->addLayout(body);
-    setFixedWidth(560);
+    // As wide as the logo strip.
+    setFixedWidth(640);
 
     TimerAnim.setInterval(kAnimMs);
     connect(&TimerAnim, &QTimer::timeout, this, [this] { TimerAnimTimer(); });
