@@ -113,7 +113,7 @@ xdotool mousemove --window "$MAIN" 20 $((HEIGHT - 12)) click 1
 sleep 0.5
 # "Einstellungen..." is the sixth item that takes the keyboard.
 xdotool key Down Down Down Down Down Down Return
-SETTINGS=$(window 'Einstellungen$')
+window 'Einstellungen$' >/dev/null
 sleep 0.7
 shot settings-users.png
 xdotool key ctrl+Tab
