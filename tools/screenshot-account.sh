@@ -21,38 +21,9 @@ if [ -z "${RIZ_ACCOUNT_SHOTS_INNER:-}" ]; then
   RIZ_ACCOUNT_SHOTS_INNER=1 exec "$ROOT/tools/desktop.sh" "$0" "$BUILD_DIR" "$OUT_DIR"
 fi
 
-WORK=$(mktemp -d /tmp/riz-account-shots-XXXXXX)
-chmod 700 "$WORK"
-PIDS=()
-cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-"$BUILD_DIR/service/riz-service" --listen 127.0.0.1:0 --db "$WORK/service.sqlite" \
-  --key "$ROOT/keys/dev-service.key" --seed >"$WORK/service.out" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 50); do
-  ADDRESS=$(grep -oE '127\.0\.0\.1:[0-9]+' "$WORK/service.out" | head -n1 || true)
-  [ -n "$ADDRESS" ] && break
-  sleep 0.1
-done
-[ -n "${ADDRESS:-}" ] || { echo "riz-service did not start" >&2; exit 1; }
-PORT=${ADDRESS##*:}
-cat >"$WORK/RIZAvivaze.ini" <<INI
-[servers]
-sServerList=127.0.0.1*;
-
-[internet]
-iHttpPort=$PORT
-
-[web-servers]
-sClientSiteHome=http://127.0.0.1:$PORT/riz-avivaze/client-sites/home.html
-sClientSiteHelp=http://127.0.0.1:$PORT/riz-avivaze/client-sites/help.html
-INI
-chmod 600 "$WORK/RIZAvivaze.ini"
+. "$ROOT/tools/screenshot-lib.sh"
+riz_shots_workdir
+riz_start_service
 
 if [ "$(id -u)" -eq 0 ]; then
   export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"
@@ -62,33 +33,13 @@ export RIZ_AVIVAZE_HOME="$WORK" QT_QPA_PLATFORM=xcb
 PIDS+=($!)
 
 shot() { sleep 0.7; import -window root "$OUT_DIR/$1"; }
-window() {
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n1 || true)
-    [ -n "$id" ] && break
-    sleep 0.2
-  done
-  [ -n "$id" ] || { echo "no window '$1'" >&2; cat "$WORK/client.out" >&2; exit 1; }
-  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-  echo "$id"
-}
 keys() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }
 type_text() { xdotool type --delay 20 "$1"; }
 
-# Register a new user, skip the optional data.
-window '^Parvion RIZ Avivaze$' >/dev/null
-sleep 1
-type_text "lena.schmidt@example.de"; keys Tab; type_text "Sonne2026"; keys Tab
-type_text "Sonne2026"; keys Tab Tab; type_text "Lena"; keys Tab; type_text "Schmidt"
-keys Return
-window '^Information$' >/dev/null
-keys Return
-sleep 1
-keys Escape
+riz_register_user
 # The main window of the new user comes up; its "Menü" label (bottom left) opens the tray menu.
 sleep 2
-MAIN=$(window '^Parvion RIZ Avivaze *$')
+MAIN=$(riz_window '^Parvion RIZ Avivaze *$')
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"
 echo "main window at $X,$Y ${WIDTH}x$HEIGHT" >&2
 # The window stands at the bottom of the screen (its reported Y counts the frame oddly).
@@ -96,20 +47,20 @@ xdotool mousemove $((X + 22)) 757 sleep 0.3 mousedown 1 sleep 0.2 mouseup 1
 sleep 1
 [ -n "${RIZ_SHOTS_DEBUG:-}" ] && shot 00-tray-menu.png
 keys Down Down Down Down Down Down Return
-window 'Ihr Konto$' >/dev/null
+riz_window 'Ihr Konto$' >/dev/null
 shot 01-your-account.png
 
 # A new address in Hamburg, whose postal code has two quarters.
 keys Tab Tab space
-window ' - Adressen' >/dev/null
+riz_window ' - Adressen' >/dev/null
 keys Tab space
 sleep 1
 type_text "Lange Reihe 5"; keys Tab Tab Tab; type_text "20095"; keys Tab; type_text "Hamburg"
 shot 02-address-dialog.png
 keys Return
-window '^Information$' >/dev/null
+riz_window '^Information$' >/dev/null
 keys Return
-window 'Stadtviertel$' >/dev/null
+riz_window 'Stadtviertel$' >/dev/null
 keys Down Down Down
 shot 03-quarter-choice.png
 keys Return
@@ -119,9 +70,9 @@ keys Escape
 sleep 1
 
 # A new credit card.
-window 'Ihr Konto$' >/dev/null
+riz_window 'Ihr Konto$' >/dev/null
 keys Tab space
-window ' - Zahlungsdaten' >/dev/null
+riz_window ' - Zahlungsdaten' >/dev/null
 keys Tab space
 sleep 1
 keys Tab Tab; type_text "4929 3812 7465 0019"; keys Tab; type_text "LENA SCHMIDT"

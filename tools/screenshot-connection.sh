@@ -14,41 +14,10 @@ OUT_DIR=${2:-$PWD/screenshots}
 mkdir -p "$OUT_DIR"
 OUT_DIR=$(cd "$OUT_DIR" && pwd)
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-WORK=$(mktemp -d /tmp/riz-screenshot-XXXXXX)
-chmod 700 "$WORK"
-PIDS=()
-cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
 [ -n "${DISPLAY:-}" ] || { echo "run it inside tools/desktop.sh" >&2; exit 2; }
-
-"$BUILD_DIR/service/riz-service" --listen 127.0.0.1:0 --db "$WORK/service.sqlite" \
-  --key "$ROOT/keys/dev-service.key" --seed >"$WORK/service.out" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 50); do
-  ADDRESS=$(grep -oE '127\.0\.0\.1:[0-9]+' "$WORK/service.out" | head -n1 || true)
-  [ -n "$ADDRESS" ] && break
-  sleep 0.1
-done
-[ -n "${ADDRESS:-}" ] || { echo "riz-service did not start" >&2; exit 1; }
-PORT=${ADDRESS##*:}
-cat >"$WORK/RIZAvivaze.ini" <<INI
-[servers]
-sServerList=127.0.0.1*;
-
-[internet]
-iHttpPort=$PORT
-
-[web-servers]
-sWebsiteHome=http://127.0.0.1:$PORT/
-sClientSiteHome=http://127.0.0.1:$PORT/riz-avivaze/client-sites/home.html
-sClientSiteHelp=http://127.0.0.1:$PORT/riz-avivaze/client-sites/help.html
-sClientSiteSupport=http://127.0.0.1:$PORT/riz-avivaze/client-sites/support.html
-INI
-chmod 600 "$WORK/RIZAvivaze.ini"
+. "$ROOT/tools/screenshot-lib.sh"
+riz_shots_workdir
+riz_start_service
 
 # A proxy that takes the connection and never answers, and two that are not there.
 SILENT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
@@ -79,41 +48,19 @@ HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/.config" GSETTINGS_BACKEND=keyfile \
 PIDS+=($!)
 
 shot() { import -window root "$OUT_DIR/$1"; }
-window() {
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n1 || true)
-    [ -n "$id" ] && break
-    sleep 0.2
-  done
-  [ -n "$id" ] || { echo "no window '$1'" >&2; cat "$WORK/client.out" >&2; exit 1; }
-  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-  echo "$id"
-}
 
-# Registration, as in tools/screenshot.sh.
-window '^Parvion RIZ Avivaze$' >/dev/null
-sleep 1
-xdotool type --delay 20 "lena.schmidt@example.de"
-xdotool key Tab; xdotool type --delay 20 "Sonne2026"
-xdotool key Tab; xdotool type --delay 20 "Sonne2026"
-xdotool key Tab Tab; xdotool type --delay 20 "Lena"
-xdotool key Tab; xdotool type --delay 20 "Schmidt"
-xdotool key Return
-window '^Information$' >/dev/null
-xdotool key Return
-sleep 1
-xdotool key Escape
+riz_register_user
 
 # The main window comes up; its "Menü" label (bottom left) opens the tray menu.
-MAIN=$(window '^Parvion RIZ Avivaze  $')
-sleep 1
+MAIN=$(riz_window '^Parvion RIZ Avivaze  $')
+sleep 2
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"
 xdotool mousemove --window "$MAIN" 20 $((HEIGHT - 12)) click 1
-sleep 0.5
-# "Einstellungen..." is the sixth item that takes the keyboard.
-xdotool key Down Down Down Down Down Down Return
-window 'Einstellungen$' >/dev/null
+sleep 1
+[ -n "${RIZ_SHOTS_DEBUG:-}" ] && shot 00-tray-menu.png
+# "Einstellungen..." is the seventh item, right after "Ihr Konto...".
+xdotool key Down Down Down Down Down Down Down Return
+riz_window 'Einstellungen$' >/dev/null
 sleep 0.7
 shot settings-users.png
 xdotool key ctrl+Tab
@@ -127,7 +74,7 @@ sleep 0.5
 # From the tab bar: the speed list, "Nein" (the proxy fields are off), then
 # "Automatische Erkennung...".
 xdotool key Tab Tab Tab space
-window '^Automatische Konfiguration der Internetverbindung$' >/dev/null
+riz_window '^Automatische Konfiguration der Internetverbindung$' >/dev/null
 # The probe through the silent proxy waits for its answer (10 s).
 sleep 2
 shot detection-running.png

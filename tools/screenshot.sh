@@ -15,41 +15,9 @@ OUT_DIR=${2:-$PWD/screenshots}
 mkdir -p "$OUT_DIR"
 OUT_DIR=$(cd "$OUT_DIR" && pwd)
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-WORK=$(mktemp -d /tmp/riz-screenshot-XXXXXX)
-chmod 700 "$WORK"
-PIDS=()
-cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-# The service, on a free port.
-"$BUILD_DIR/service/riz-service" --listen 127.0.0.1:0 --db "$WORK/service.sqlite" \
-  --key "$ROOT/keys/dev-service.key" --seed >"$WORK/service.out" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 50); do
-  ADDRESS=$(grep -oE '127\.0\.0\.1:[0-9]+' "$WORK/service.out" | head -n1 || true)
-  [ -n "$ADDRESS" ] && break
-  sleep 0.1
-done
-[ -n "${ADDRESS:-}" ] || { echo "riz-service did not start" >&2; exit 1; }
-PORT=${ADDRESS##*:}
-cat >"$WORK/RIZAvivaze.ini" <<INI
-[servers]
-sServerList=127.0.0.1*;
-
-[internet]
-iHttpPort=$PORT
-
-[web-servers]
-sWebsiteHome=http://127.0.0.1:$PORT/
-sClientSiteHome=http://127.0.0.1:$PORT/riz-avivaze/client-sites/home.html
-sClientSiteHelp=http://127.0.0.1:$PORT/riz-avivaze/client-sites/help.html
-sClientSiteSupport=http://127.0.0.1:$PORT/riz-avivaze/client-sites/support.html
-INI
-chmod 600 "$WORK/RIZAvivaze.ini"
+. "$ROOT/tools/screenshot-lib.sh"
+riz_shots_workdir
+riz_start_service
 
 # A virtual screen of our own.
 DISPLAY_NUM=$((90 + RANDOM % 100))
@@ -69,20 +37,7 @@ CLIENT=$!
 PIDS+=($CLIENT)
 
 shot() { import -window root "$OUT_DIR/$1"; }
-# Waits for a window whose title matches and makes it the active one.
-window() {
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n1 || true)
-    [ -n "$id" ] && break
-    sleep 0.2
-  done
-  [ -n "$id" ] || { echo "no window '$1'" >&2; cat "$WORK/client.out" >&2; exit 1; }
-  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
-  echo "$id"
-}
-
-window '^Parvion RIZ Avivaze$' >/dev/null
+riz_window '^Parvion RIZ Avivaze$' >/dev/null
 sleep 1
 shot 01-new-user-dialog.png
 # The address field has the focus; the fields follow in tab order.
@@ -94,7 +49,7 @@ xdotool key Tab; xdotool type --delay 20 "Schmidt"
 sleep 0.5
 shot 02-new-user-filled.png
 xdotool key Return
-window '^Information$' >/dev/null
+riz_window '^Information$' >/dev/null
 sleep 0.5
 shot 03-registered-notice.png
 xdotool key Return
