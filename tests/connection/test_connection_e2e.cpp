@@ -11,6 +11,7 @@
 #include "platform/widgets/msgbox.h"
 #include "tests/connection/detectionwatch.h"
 #include "tests/connection/proxysourcefixture.h"
+#include "tests/connection/settingstest.h"
 #include "tests/support/clientinstall.h"
 #include "tests/support/proxyprocess.h"
 #include "tests/support/serviceprocess.h"
@@ -30,29 +31,17 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class ConnectionE2E : public ::testing::Test
+class ConnectionE2E : public test::SettingsTest
 {
 protected:
     void SetUp() override
     {
-        setenv("XDG_CONFIG_HOME", (test::TempDir("riz-settings") + "/config").c_str(), 1);
-        ModalHook::Clear();
-        ModalHook::ClearHistory();
-        DialogDriver::Clear();
+        SettingsTest::SetUp();
         service = std::make_unique<test::ServiceProcess>();
         ASSERT_TRUE(service->Running()) << service->Error();
     }
-    void TearDown() override
-    {
-        client.reset();
-        InstallProxySources(nullptr);
-        TFormSettings::RunWelcomeCredits = nullptr;
-        unsetenv("XDG_CONFIG_HOME");
-        EXPECT_FALSE(ModalHook::HasPending()) << "an answer was not used";
-    }
 
     std::unique_ptr<test::ServiceProcess> service;
-    std::unique_ptr<test::ClientInstall> client;
 };
 
 void RegisterFromSettings(TFormSettings& f, const std::string& email)

@@ -10,8 +10,8 @@
 #include "platform/strings.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
-#include "tests/support/clientinstall.h"
-#include "tests/support/testpaths.h"
+#include "tests/connection/settingstest.h"
+#include "tests/support/modalhistory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +25,6 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -64,25 +63,13 @@ void Key(QWidget* widget, QEvent::Type type, int key)
     QCoreApplication::sendEvent(widget, &event);
 }
 
-class Settings : public ::testing::Test
+class Settings : public test::SettingsTest
 {
 protected:
     void SetUp() override
     {
-        // The autostart entry goes to a folder of the test's own.
-        setenv("XDG_CONFIG_HOME", (test::TempDir("riz-settings") + "/config").c_str(), 1);
-        ModalHook::Clear();
-        ModalHook::ClearHistory();
-        DialogDriver::Clear();
+        SettingsTest::SetUp();
         client = std::make_unique<test::ClientInstall>("127.0.0.1", 80);
-    }
-    void TearDown() override
-    {
-        client.reset();
-        unsetenv("XDG_CONFIG_HOME");
-        EXPECT_FALSE(ModalHook::HasPending()) << "an answer was not used";
-        EXPECT_FALSE(DialogDriver::HasPending("TFormSettings"));
-        EXPECT_EQ(FormSettings, nullptr);
     }
     // A further profile row beside the logged-in one.
     static void AddRow(const std::string& email)
@@ -103,8 +90,6 @@ protected:
         return TFormSettings::ShowSettings();
     }
     std::string Ini() const { return FileText(AppParam->IniFileName()); }
-
-    std::unique_ptr<test::ClientInstall> client;
 };
 
 } // namespace
@@ -285,13 +270,9 @@ TEST_F(Settings, RemovingAProfileLeavesBothListsAndMovesTheDefaultChoice)
         EXPECT_TRUE(f.RadioButtonPrompt->isChecked());
         f.BtnCancel->click();
     });
-    std::vector<std::string> texts;
-    for (const auto& r : ModalHook::History())
-        if (r.kind == "error" || r.kind == "question")
-            texts.push_back(r.text);
-    EXPECT_EQ(texts,
-              (std::vector<std::string>{LoadStr(10201), LoadStr(10202),
-                                        Format(LoadStr(20201), std::string("carl@example.de")),
+    EXPECT_EQ(test::Shown("error"), (std::vector<std::string>{LoadStr(10201), LoadStr(10202)}));
+    EXPECT_EQ(test::Shown("question"),
+              (std::vector<std::string>{Format(LoadStr(20201), std::string("carl@example.de")),
                                         Format(LoadStr(20201), std::string("berta@example.de"))}));
     // The removal stays; the new choice would have reached the parameters with OK only.
     std::vector<std::string> users;
