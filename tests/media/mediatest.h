@@ -1,0 +1,178 @@
+#pragma once
+// Shared pieces of the media tests: the stand-in server with a logged-in client installation,
+// pictures as the catalog delivers them, catalog rows in the cache and crafted catalog answers.
+#include "data/appparam.h"
+#include "data/datamodulesms.h"
+#include "platform/widgets/dialogdriver.h"
+#include "platform/widgets/msgbox.h"
+#include "tasks/communicationscreen.h"
+#include "tests/support/qtapp.h"
+#include "tests/tasks/messagestest.h"
+
+#include <QAbstractItemView>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+namespace riz::test {
+
+// A 72 x 14 one-bit bitmap file with a black bar of the given width on white, as the catalog
+// holds its logos.
+inline std::string LogoBitmap(int barWidth)
+{
+    QImage image(72, 14, QImage::Format_Mono);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    image.fill(1);
+    for (int y = 4; y < 10; ++y)
+        for (int x = 2; x < 2 + barWidth; ++x)
+            image.setPixel(x, y, 0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes.toStdString();
+}
+
+// A 30 x 30 category icon of one colour.
+inline std::string IconBitmap(QRgb colour)
+{
+    QImage image(30, 30, QImage::Format_RGB888);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes.toStdString();
+}
+
+// A click (or double click) on an entry of a list as the user makes it.
+inline void ClickItem(QAbstractItemView* view, const QModelIndex& index, bool twice = false)
+{
+    const QPoint at = view->visualRect(index).center();
+    if (twice)
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    else
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Runs the event loop until the condition holds or the time is up.
+template <typename Condition> bool WaitFor(Condition condition, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+struct CatalogRow
+{
+    int id;
+    std::string type; // categories: "NOL_NGG" / "RING"; items: anything
+    std::string name;
+    std::string picture; // icon or data
+};
+
+// The stand-in server and a logged-in client whose runner is the program's runner.
+class MediaUnit : public MessagesUnit
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        DialogDriver::Clear();
+        MessagesUnit::SetUp();
+        SetCommunicationScreen(&client->Screen());
+    }
+    void TearDown() override
+    {
+        SetCommunicationScreen(nullptr);
+        MessagesUnit::TearDown();
+        EXPECT_FALSE(DialogDriver::HasPending("TFormLogoCategory"));
+        EXPECT_FALSE(DialogDriver::HasPending("TFormLogo"));
+        EXPECT_FALSE(DialogDriver::HasPending("TFormRing"));
+        DialogDriver::Clear();
+    }
+
+    static void PutCategory(const CatalogRow& c, double lastUpdated = 0)
+    {
+        TClientDataSet& t = DataModuleSMS->CDSLogoCategory;
+        t.Append();
+        t.FieldByName("ID").SetAsInteger(c.id);
+        t.FieldByName("TYPE").SetAsString(c.type);
+        t.FieldByName("NAME").SetAsString(c.name);
+        t.FieldByName("ICON").SetAsString(c.picture);
+        if (lastUpdated != 0)
+            t.FieldByName("LAST_UPDATED").SetAsDateTime(lastUpdated);
+        t.Post();
+    }
+    static void PutItem(int category, const CatalogRow& item)
+    {
+        TClientDataSet& t = DataModuleSMS->CDSLogos;
+        t.Append();
+        t.FieldByName("ID").SetAsInteger(item.id);
+        t.FieldByName("TYPE").SetAsString(item.type);
+        t.FieldByName("NAME").SetAsString(item.name);
+        t.FieldByName("CATEGORY").SetAsInteger(category);
+        t.FieldByName("DATA").SetAsString(item.picture);
+        t.Post();
+    }
+    static std::string CatalogAnswer(const char* table, const char* pictureColumn,
+                                     const std::vector<CatalogRow>& rows)
+    {
+        std::vector<std::vector<TCSParam>> cells;
+        for (const CatalogRow& r : rows)
+            cells.push_back({I(r.id), T(r.type), T(r.name), B(r.picture)});
+        return AnswerText(
+            0, {TCSParam::Table(table, CellTable({"id", "type", "name", pictureColumn}, cells))});
+    }
+    static std::string CategoriesAnswer(const std::vector<CatalogRow>& rows)
+    {
+        return CatalogAnswer("categories", "icon", rows);
+    }
+    static std::string ItemsAnswer(const std::vector<CatalogRow>& rows)
+    {
+        return CatalogAnswer("items", "data", rows);
+    }
+    // The requests of that name the stand-in received.
+    int RequestCount(const std::string& name) const
+    {
+        int n = 0;
+        for (const auto& r : server->Requests()) {
+            TCSDataString m;
+            m.Decode(r.message);
+            n += m.Name == name;
+        }
+        return n;
+    }
+    // The next task the runner starts is cancelled by the user as soon as it runs.
+    void CancelNextTask()
+    {
+        StandInServer::Reply slow = Reply(AnswerText(0));
+        slow.delayMs = 3000;
+        server->QueueReply(slow);
+        client->Screen().OnTaskStarted = [](TCommunicationScreen& s) {
+            s.OnTaskStarted = nullptr;
+            QTimer::singleShot(50, &s, [&s] { s.BtnCancel->click(); });
+        };
+        ModalHook::PushAnswer("question", TMsgBox::mrYes);
+    }
+    static std::vector<std::string> Shown(const std::string& kind)
+    {
+        std::vector<std::string> out;
+        for (const auto& r : ModalHook::History())
+            if (r.kind == kind)
+                out.push_back(r.text);
+        return out;
+    }
+};
+
+} // namespace riz::test
