@@ -67,7 +67,9 @@ TMediaPlayerControl::TMediaPlayerControl(QWidget* parent) : QWidget(parent)
     });
     connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) {
-                if (!m_open || status == QMediaPlayer::NoMedia ||
+                // Qt 6.4's FFmpeg backend reports a file it could not open as an error
+                // followed by "loaded": the error stands.
+                if (!m_open || m_failed || status == QMediaPlayer::NoMedia ||
                     status == QMediaPlayer::LoadingMedia)
                     return;
                 const bool loaded = status != QMediaPlayer::InvalidMedia;
@@ -78,8 +80,9 @@ TMediaPlayerControl::TMediaPlayerControl(QWidget* parent) : QWidget(parent)
                 emit Opened(loaded);
             });
     connect(m_player.get(), &QMediaPlayer::errorOccurred, this, [this] {
-        if (!m_open)
+        if (!m_open || m_failed)
             return;
+        m_failed = true;
         m_player->stop();
         m_loaded = false;
         UpdateButtons();
@@ -115,6 +118,7 @@ void TMediaPlayerControl::Close()
 {
     m_open = false;
     m_loaded = false;
+    m_failed = false;
     m_player->stop();
     m_player->setSource(QUrl());
     UpdateButtons();
@@ -122,7 +126,7 @@ void TMediaPlayerControl::Close()
 
 void TMediaPlayerControl::Play()
 {
-    if (m_open)
+    if (m_open && !m_failed)
         m_player->play();
 }
 

@@ -59,6 +59,7 @@ private:
     QString m_fileName;
     bool m_open = false;
     bool m_loaded = false;
+    bool m_failed = false;
     bool m_lastPressWasPlay = false;
 };
 

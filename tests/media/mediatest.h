@@ -55,11 +55,22 @@ inline std::string IconBitmap(QRgb colour)
 inline void ClickItem(QAbstractItemView* view, const QModelIndex& index, bool twice = false)
 {
     const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     if (twice)
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    else
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
 }
+
+// Closes a dialog when its driver returns, also after a failed assertion, so that a failing
+// test ends instead of waiting for a click.
+struct RejectAtEnd
+{
+    QDialog& dialog;
+    ~RejectAtEnd()
+    {
+        if (dialog.isVisible())
+            dialog.reject();
+    }
+};
 
 // Runs the event loop until the condition holds or the time is up.
 template <typename Condition> bool WaitFor(Condition condition, int ms = 10000)

@@ -291,6 +291,7 @@ TEST_F(Catalog, ChoosingALogoClosesBothDialogsAndRefreshingCategoriesDropsTheirI
     server->QueueReply(Reply(
         ItemsAnswer({{12, "NOL", "Zwei Herzen", LogoBitmap(40)}, {13, "NOL", "Herzchen", ""}})));
     DialogDriver::Push("TFormLogo", [](QDialog& d) {
+        RejectAtEnd close{d};
         auto& f = static_cast<TFormLogo&>(d);
         ASSERT_EQ(f.LVLogo->count(), 2);
         // Logos show as their own pictures: black shows, white is transparent.
@@ -303,6 +304,7 @@ TEST_F(Catalog, ChoosingALogoClosesBothDialogsAndRefreshingCategoriesDropsTheirI
         ClickItem(f.LVLogo, f.LVLogo->model()->index(0, 0));
     });
     DialogDriver::Push("TFormLogoCategory", [](QDialog& d) {
+        RejectAtEnd close{d};
         auto& f = static_cast<TFormLogoCategory&>(d);
         f.BtnRefresh->click();
         EXPECT_EQ(Texts(f.LVCategory1), QStringList({"Liebe", "Spaß"}));
@@ -327,6 +329,7 @@ TEST_F(Catalog, RingtoneOkNeedsASelectedRow)
     PutItem(5, {52, "RING", "F\xFCr Elise", "Elise:d=8,o=5,b=125:e6,d#6,e6"});
     ModalHook::PushAnswer("error", TMsgBox::mrOk);
     DialogDriver::Push("TFormRing", [](QDialog& d) {
+        RejectAtEnd close{d};
         auto& f = static_cast<TFormRing&>(d);
         ASSERT_EQ(f.LVRing->topLevelItemCount(), 2);
         EXPECT_TRUE(f.LVRing->isColumnHidden(1));
