@@ -4,6 +4,7 @@
 #include "media/catalogpictures.h"
 #include "media/formlogocategory.h"
 #include "platform/text.h"
+#include "platform/widgets/msgbox.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +23,11 @@ constexpr QPoint kLogoPosition(20, 27);
 constexpr QSize kLogoSize(72, 14);
 
 } // namespace
+
+void ShowTonesAndTextsUnavailable()
+{
+    MsgBox().Info(30913);
+}
 
 QPixmap PhonePicture()
 {

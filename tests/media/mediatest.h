@@ -23,20 +23,34 @@
 namespace riz::test {
 
 // A 72 x 14 one-bit bitmap file with a black bar of the given width on white, as the catalog
-// holds its logos.
+// holds its logos: rows bottom up, each 9 bytes of pixels padded to 12, 1 bits white.
 inline std::string LogoBitmap(int barWidth)
 {
-    QImage image(72, 14, QImage::Format_Mono);
-    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    image.fill(1);
-    for (int y = 4; y < 10; ++y)
-        for (int x = 2; x < 2 + barWidth; ++x)
-            image.setPixel(x, y, 0);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes.toStdString();
+    std::string bmp;
+    auto put = [&bmp](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const int rowBytes = 12;
+    const int offset = 14 + 40 + 8;
+    bmp += "BM";
+    put(offset + rowBytes * 14, 4);
+    put(0, 4);
+    put(offset, 4);
+    put(40, 4), put(72, 4), put(14, 4), put(1, 2), put(1, 2), put(0, 4);
+    put(rowBytes * 14, 4), put(2835, 4), put(2835, 4), put(2, 4), put(2, 4);
+    put(0x000000, 4); // colour 0 black
+    put(0xFFFFFF, 4); // colour 1 white
+    for (int row = 13; row >= 0; --row) {
+        std::string line(rowBytes, '\0');
+        for (int x = 0; x < 72; ++x) {
+            const bool black = row >= 4 && row < 10 && x >= 2 && x < 2 + barWidth;
+            if (!black)
+                line[static_cast<std::size_t>(x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+        }
+        bmp += line;
+    }
+    return bmp;
 }
 
 // A 30 x 30 category icon of one colour.
