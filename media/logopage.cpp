@@ -4,7 +4,6 @@
 #include "media/catalogpictures.h"
 #include "media/formlogocategory.h"
 #include "platform/text.h"
-#include "platform/widgets/msgbox.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,11 +22,6 @@ constexpr QPoint kLogoPosition(20, 27);
 constexpr QSize kLogoSize(72, 14);
 
 } // namespace
-
-void ShowTonesAndTextsUnavailable()
-{
-    MsgBox().Info(30913);
-}
 
 QPixmap PhonePicture()
 {
@@ -85,27 +79,32 @@ TLogoPage::TLogoPage(TSmsPageHost& host, QWidget* parent) : QWidget(parent), m_h
     BtnOtherLogo = new QPushButton(QStringLiteral("Anderes Logo auswählen"), this);
     BtnCancel = new QPushButton(QStringLiteral("Abbrechen / Zurück zum SMS-Versand"), this);
 
+    // The page fills the SMS page's stack, 350 x 226 pixels.
     auto* choice = new QGridLayout();
-    choice->setHorizontalSpacing(8);
+    choice->setHorizontalSpacing(6);
+    choice->setVerticalSpacing(4);
     choice->addWidget(caption, 0, 0);
     choice->addWidget(LLogoName, 0, 1);
     choice->addWidget(sendAs, 1, 0, 1, 2);
     choice->addWidget(RBOperatorLogo, 2, 0, 1, 2);
     choice->addWidget(RBGroupGraphic, 3, 0, 1, 2);
     choice->setColumnStretch(1, 1);
+    choice->setRowStretch(4, 1);
     auto* top = new QHBoxLayout();
+    top->setSpacing(12);
     top->addWidget(ImagePhone, 0, Qt::AlignTop);
-    top->addSpacing(16);
     top->addLayout(choice, 1);
-    auto* buttons = new QHBoxLayout();
-    buttons->addWidget(BtnOtherLogo);
-    buttons->addWidget(BtnCancel);
-    buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(6);
     layout->addLayout(top);
-    layout->addSpacing(12);
-    layout->addLayout(buttons);
+    layout->addSpacing(10);
+    for (QPushButton* button : {BtnOtherLogo, BtnCancel}) {
+        auto* row = new QHBoxLayout();
+        row->addWidget(button);
+        row->addStretch();
+        layout->addLayout(row);
+    }
     layout->addStretch();
 
     connect(BtnOtherLogo, &QPushButton::clicked, this, [this] { ChooseLogo(); });

@@ -27,9 +27,6 @@ public:
     virtual void SetMessageText(const std::string& text) = 0;
 };
 
-// "Töne" and "Texte" on the page "sms": ringtones and texts cannot be sent yet (30913).
-void ShowTonesAndTextsUnavailable();
-
 // The phone with the chosen logo on its display, 112 x 88, the logo at 20 / 27.
 QPixmap PhonePicture();
 

@@ -40,8 +40,6 @@ QPushButton* PlayerButton(QWidget* parent, QStyle::StandardPixmap icon, const QS
 
 TMediaPlayerControl::TMediaPlayerControl(QWidget* parent) : QWidget(parent)
 {
-    ChooseMediaBackend();
-    m_player = std::make_unique<QMediaPlayer>();
     BtnPlay = PlayerButton(this, QStyle::SP_MediaPlay, QStringLiteral("Abspielen"));
     BtnPause = PlayerButton(this, QStyle::SP_MediaPause, QStringLiteral("Pause"));
     BtnStop = PlayerButton(this, QStyle::SP_MediaStop, QStringLiteral("Stopp"));
@@ -65,6 +63,21 @@ TMediaPlayerControl::TMediaPlayerControl(QWidget* parent) : QWidget(parent)
         m_lastPressWasPlay = false;
         Stop();
     });
+}
+
+void TMediaPlayerControl::EnsurePlayer()
+{
+    if (m_player)
+        return;
+    // Made with the first preview: the multimedia backend loads then, not with every dialog.
+    ChooseMediaBackend();
+    m_player = std::make_unique<QMediaPlayer>();
+    // Without a sound device Qt's FFmpeg backend fails on an output; the file then plays
+    // without one.
+    if (!QMediaDevices::audioOutputs().isEmpty()) {
+        m_output = std::make_unique<QAudioOutput>();
+        m_player->setAudioOutput(m_output.get());
+    }
     connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) {
                 // Qt 6.4's FFmpeg backend reports a file it could not open as an error
@@ -97,6 +110,8 @@ TMediaPlayerControl::TMediaPlayerControl(QWidget* parent) : QWidget(parent)
 
 TMediaPlayerControl::~TMediaPlayerControl()
 {
+    if (!m_player)
+        return;
     m_player->stop();
     m_player->setAudioOutput(nullptr);
 }
@@ -104,12 +119,7 @@ TMediaPlayerControl::~TMediaPlayerControl()
 void TMediaPlayerControl::Open()
 {
     Close();
-    // Without a sound device Qt's FFmpeg backend fails on an output; the file then plays
-    // without one.
-    if (!m_output && !QMediaDevices::audioOutputs().isEmpty()) {
-        m_output = std::make_unique<QAudioOutput>();
-        m_player->setAudioOutput(m_output.get());
-    }
+    EnsurePlayer();
     m_open = true;
     m_player->setSource(QUrl::fromLocalFile(m_fileName));
 }
@@ -119,8 +129,10 @@ void TMediaPlayerControl::Close()
     m_open = false;
     m_loaded = false;
     m_failed = false;
-    m_player->stop();
-    m_player->setSource(QUrl());
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource(QUrl());
+    }
     UpdateButtons();
 }
 
@@ -144,7 +156,7 @@ void TMediaPlayerControl::Stop()
 
 bool TMediaPlayerControl::IsPlaying() const
 {
-    return m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
 }
 
 void TMediaPlayerControl::UpdateButtons()
@@ -152,7 +164,8 @@ void TMediaPlayerControl::UpdateButtons()
     const bool ready = m_open && m_loaded;
     BtnPlay->setEnabled(ready);
     BtnPause->setEnabled(ready && IsPlaying());
-    BtnStop->setEnabled(ready && m_player->playbackState() != QMediaPlayer::StoppedState);
+    BtnStop->setEnabled(ready && m_player &&
+                        m_player->playbackState() != QMediaPlayer::StoppedState);
 }
 
 } // namespace riz

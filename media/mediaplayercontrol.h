@@ -52,10 +52,11 @@ signals:
     void PlayingChanged(bool playing);
 
 private:
+    void EnsurePlayer();
     void UpdateButtons();
 
-    std::unique_ptr<QMediaPlayer> m_player;
     std::unique_ptr<QAudioOutput> m_output;
+    std::unique_ptr<QMediaPlayer> m_player; // made with the first Open
     QString m_fileName;
     bool m_open = false;
     bool m_loaded = false;

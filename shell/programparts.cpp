@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "shell/appexception.h"
 #include "shell/formrizavivaze.h"
+#include "shell/mediapages.h"
 #include "sms/formsmspage.h"
 #include "tasks/apptaskcontext.h"
 #include "tasks/datacollectionencryption.h"
@@ -69,6 +70,9 @@ void InstallSMSPage(TFormRIZAvivaze& form)
     hooks.ResetSMSPage.push_back([page] { page->ResetSMSPage(); });
     hooks.RefreshSMSPage.push_back([page] { page->RefreshSMSPage(); });
     hooks.Send = [page] { page->BtnSendClick(); };
+    TSMSPage::THooks pageHooks;
+    InstallMediaPages(*page, pageHooks);
+    page->Page().InstallHooks(std::move(pageHooks));
 }
 
 } // namespace
@@ -104,6 +108,7 @@ void InstallProgramParts(TFormRIZAvivaze& form)
     TFormSettings::AfterClose = [window] { window->UpdateAutoStartMenuItem(); };
 
     InstallSMSPage(form);
+    ArmRingtoneCatalog(form);
 }
 
 void RemoveProgramParts()

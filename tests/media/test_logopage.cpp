@@ -372,11 +372,4 @@ TEST_F(LogoPage, SelectionSurvivesTheQueue)
     }
 }
 
-TEST_F(LogoPage, TonesAndTextsAreNotAvailableYet)
-{
-    ModalHook::PushAnswer("info", TMsgBox::mrOk);
-    ShowTonesAndTextsUnavailable();
-    EXPECT_EQ(Shown("info"), std::vector<std::string>{LoadStr(30913)});
-}
-
 } // namespace
