@@ -47,6 +47,7 @@ TFormLogo::TFormLogo(QWidget* parent) : TFormCatalogItems(TCatalogMode::Logo, "T
 
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(LVLogo, &QListWidget::itemClicked, this, &TFormLogo::LVLogoClick);
+    ClickCurrentOnEnter(LVLogo, [this] { LVLogoClick(LVLogo->currentItem()); });
 }
 
 void TFormLogo::ClearItems()

@@ -82,6 +82,8 @@ TFormLogoCategory::TFormLogoCategory(TCatalogMode mode, QWidget* parent)
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(LVCategory1, &QListWidget::itemClicked, this, &TFormLogoCategory::CategoryClick);
     connect(LVCategory2, &QListWidget::itemClicked, this, &TFormLogoCategory::CategoryClick);
+    for (QListWidget* list : {LVCategory1, LVCategory2})
+        ClickCurrentOnEnter(list, [this, list] { CategoryClick(list->currentItem()); });
 }
 
 TFormLogoCategory::~TFormLogoCategory() = default;

@@ -81,6 +81,8 @@ TFormRing::TFormRing(QWidget* parent)
             [this](QTreeWidgetItem* item) { LVRingClick(item); });
     connect(LVRing, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { LVRingDblClick(item); });
+    // From the keyboard a ringtone plays as with a double click; "OK" chooses it.
+    ClickCurrentOnEnter(LVRing, [this] { LVRingDblClick(LVRing->currentItem()); });
 }
 
 void TFormRing::ClearItems()

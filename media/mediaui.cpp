@@ -3,11 +3,40 @@
 #include "widgets/dialogstyle.h"
 #include "widgets/orvobanner.h"
 
+#include <QAbstractItemView>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace riz {
+namespace {
+
+class TEnterKeyFilter final : public QObject
+{
+public:
+    TEnterKeyFilter(QAbstractItemView* view, std::function<void()> click)
+        : QObject(view), m_view(view), m_click(std::move(click))
+    {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_view->currentIndex().isValid())
+            return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space)
+            return QObject::eventFilter(watched, event);
+        m_click();
+        return true;
+    }
+
+private:
+    QAbstractItemView* m_view;
+    std::function<void()> m_click;
+};
+
+} // namespace
 
 QVBoxLayout* SetUpCatalogDialog(QDialog* dialog, const QString& caption)
 {
@@ -30,6 +59,11 @@ QLabel* MakeHeading(QWidget* parent)
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: #000080;"));
     return label;
+}
+
+void ClickCurrentOnEnter(QAbstractItemView* view, std::function<void()> click)
+{
+    view->installEventFilter(new TEnterKeyFilter(view, std::move(click)));
 }
 
 QLabel* MakePhoneModelsNote(QWidget* parent, const QString& intro)

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QAbstractItemView;
 class QDialog;
 class QLabel;
 class QVBoxLayout;
@@ -15,5 +18,9 @@ QVBoxLayout* SetUpCatalogDialog(QDialog* dialog, const QString& caption);
 QLabel* MakeHeading(QWidget* parent);
 // The note under the item lists: which phones show logos or play ringtones.
 QLabel* MakePhoneModelsNote(QWidget* parent, const QString& intro);
+
+// Return, Enter and Space on a list act as a click on its current entry, so that the lists
+// that react to clicks can be used from the keyboard too.
+void ClickCurrentOnEnter(QAbstractItemView* view, std::function<void()> click);
 
 } // namespace riz

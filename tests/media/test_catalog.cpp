@@ -322,6 +322,34 @@ TEST_F(Catalog, ChoosingALogoClosesBothDialogsAndRefreshingCategoriesDropsTheirI
     EXPECT_EQ(AppParam->dtLogoCategoriesLastUpdated, kNow);
 }
 
+TEST_F(Catalog, CategoriesAndLogosCanBeChosenWithTheKeyboard)
+{
+    AppParam->dtLogoCategoriesLastUpdated = kNow;
+    PutCategory({1, "NOL_NGG", "Liebe", ""}, kNow);
+    PutCategory({2, "NOL_NGG", "Natur", ""}, kNow);
+    PutItem(2, {21, "NOL", "Sonne", LogoBitmap(20)});
+    PutItem(2, {22, "NOL", "Wolke", LogoBitmap(30)});
+    DialogDriver::Push("TFormLogoCategory", [](QDialog& d) {
+        RejectAtEnd close{d};
+        auto& f = static_cast<TFormLogoCategory&>(d);
+        f.LVCategory2->setFocus();
+        f.LVCategory2->setCurrentRow(0);
+        QTest::keyClick(f.LVCategory2, Qt::Key_Return);
+    });
+    DialogDriver::Push("TFormLogo", [](QDialog& d) {
+        RejectAtEnd close{d};
+        auto& f = static_cast<TFormLogo&>(d);
+        EXPECT_EQ(f.LCategory->text(), QStringLiteral("Natur"));
+        f.LVLogo->setFocus();
+        f.LVLogo->setCurrentRow(1);
+        QTest::keyClick(f.LVLogo, Qt::Key_Space);
+    });
+    TFormLogoCategory form(TCatalogMode::Logo);
+    EXPECT_EQ(form.Run(), QDialog::Accepted);
+    EXPECT_EQ(DataModuleSMS->OptionId, 22);
+    EXPECT_EQ(RequestCount("LOAD_LOGOS"), 0);
+}
+
 TEST_F(Catalog, RingtoneOkNeedsASelectedRow)
 {
     PutCategory({5, "RING", "Klassik", ""}, kNow);
