@@ -20,11 +20,12 @@ QPixmap LoadCatalogPicture(const std::string& bytes)
                          static_cast<qint64>(bytes.size());
     file.close();
     // A picture that Qt cannot read gives an empty picture rather than an error: the bytes
-    // come from the service, and a bad one must not end the program.
-    QPixmap picture;
+    // come from the service, and a bad one must not end the program. Read as an image:
+    // QPixmap::load caches by file name and time, and this file changes within the second.
+    QImage image;
     if (written)
-        picture.load(path);
-    return picture;
+        image.load(path);
+    return QPixmap::fromImage(image);
 }
 
 QPixmap MaskedByItself(const QPixmap& picture)

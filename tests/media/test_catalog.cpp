@@ -2,6 +2,7 @@
 // categories and the items of a category are fetched again, what each failure shows and
 // keeps, and choosing a logo or a ringtone.
 #include "media/catalog.h"
+#include "media/catalogpictures.h"
 #include "media/formlogo.h"
 #include "media/formlogocategory.h"
 #include "media/formring.h"
@@ -373,6 +374,14 @@ TEST_F(Catalog, RingtoneOkNeedsASelectedRow)
     EXPECT_EQ(Shown("error"), std::vector<std::string>{LoadStr(11612)});
     EXPECT_EQ(DataModuleSMS->OptionId, 52);
     EXPECT_EQ(DataModuleSMS->OptionName, FromQString(QStringLiteral("Für Elise")));
+}
+
+TEST_F(Catalog, PicturesPassingTheSameFileStayApart)
+{
+    const QImage red = LoadCatalogPicture(IconBitmap(qRgb(200, 0, 0))).toImage();
+    const QImage blue = LoadCatalogPicture(IconBitmap(qRgb(0, 0, 200))).toImage();
+    EXPECT_EQ(red.pixelColor(15, 15), QColor(200, 0, 0));
+    EXPECT_EQ(blue.pixelColor(15, 15), QColor(0, 0, 200));
 }
 
 } // namespace
