@@ -118,6 +118,14 @@ void TWave::AddTone(std::int32_t frequency, std::int32_t durationMs, float purit
     const std::int32_t count = static_cast<std::int32_t>(std::min<std::int64_t>(n, room));
     std::uint8_t* out = m_buffer.get() + m_writePos;
     constexpr double kPi = std::numbers::pi;
+    // Kind 1 is sin(2 pi x) (g cos(pi x) + 1 - g) = 2 sin a cos a (g cos a + 1 - g) with
+    // a = pi x. Sine and cosine of a are carried from sample to sample by a rotation through
+    // pi / period and taken afresh from a every 256 samples, before rounding errors could add
+    // up to a step of the 16-bit samples.
+    const double stepCos = std::cos(kPi / period);
+    const double stepSin = std::sin(kPi / period);
+    double sinA = 0;
+    double cosA = 1;
     for (std::int32_t i = 0; i < count; ++i) {
         const double x = i / period;
         double v;
@@ -126,12 +134,15 @@ void TWave::AddTone(std::int32_t frequency, std::int32_t durationMs, float purit
             v = std::sin(2 * kPi * x);
             break;
         case 1: {
-            // sin(2 pi x) (g cos(pi x) + 1 - g), from one angle in [0, 2 pi): sin(2a) = 2 sin a
-            // cos a, and the compiler computes sin and cos of one angle together.
-            const double angle = kPi * (x - 2 * std::floor(x * 0.5));
-            const double s = std::sin(angle);
-            const double c = std::cos(angle);
-            v = 2 * s * c * (g * c + 1 - g);
+            if ((i & 255) == 0) {
+                const double a = kPi * (x - 2 * std::floor(x * 0.5));
+                sinA = std::sin(a);
+                cosA = std::cos(a);
+            }
+            v = 2 * sinA * cosA * (g * cosA + 1 - g);
+            const double nextSin = sinA * stepCos + cosA * stepSin;
+            cosA = cosA * stepCos - sinA * stepSin;
+            sinA = nextSin;
             break;
         }
         case 2:
