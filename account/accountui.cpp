@@ -3,7 +3,6 @@
 #include "account/formconfirmregistration.h"
 #include "tasks/communicationscreen.h"
 #include "widgets/dialogstyle.h"
-#include "widgets/orvobanner.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -15,14 +14,7 @@ namespace riz {
 
 QVBoxLayout* SetUpAccountDialog(QDialog* dialog, const QString& caption)
 {
-    dialog->setWindowTitle(caption);
-    dialog->setModal(true);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 8);
-    auto* banner = new TOrvoBanner(dialog);
-    layout->addWidget(banner);
-    ApplyDialogStyle(dialog, banner);
-    return layout;
+    return SetUpBannerDialog(dialog, caption);
 }
 
 QLabel* MakeLinkLabel(QDialog* dialog, const QString& tail, std::function<void()> onClick)

@@ -4,6 +4,7 @@
 #include "media/mediaselection.h"
 #include "media/mediaui.h"
 #include "platform/text.h"
+#include "widgets/dialogstyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,7 @@ namespace riz {
 TFormLogo::TFormLogo(QWidget* parent) : TFormCatalogItems(TCatalogMode::Logo, "TFormLogo", parent)
 {
     QVBoxLayout* layout =
-        SetUpCatalogDialog(this, QStringLiteral("Parvion RIZ Avivaze - Logoauswahl"));
+        SetUpBannerDialog(this, QStringLiteral("Parvion RIZ Avivaze - Logoauswahl"));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 8, 12, 0);
     body->addWidget(LCategory);

@@ -8,6 +8,7 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
+#include "widgets/dialogstyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,7 +43,7 @@ TFormLogoCategory::TFormLogoCategory(TCatalogMode mode, QWidget* parent)
     : QDialog(parent), m_catalog(mode)
 {
     QVBoxLayout* layout =
-        SetUpCatalogDialog(this, QStringLiteral("Parvion RIZ Avivaze - Logoübersicht"));
+        SetUpBannerDialog(this, QStringLiteral("Parvion RIZ Avivaze - Logoübersicht"));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 8, 12, 0);
     LItem = MakeHeading(this);

@@ -7,6 +7,7 @@
 #include "media/ringtonepreview.h"
 #include "platform/text.h"
 #include "platform/widgets/msgbox.h"
+#include "widgets/dialogstyle.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -41,7 +42,7 @@ TFormRing::TFormRing(QWidget* parent)
 {
     m_noteIcon = NoteIcon();
     QVBoxLayout* layout =
-        SetUpCatalogDialog(this, QStringLiteral("Parvion RIZ Avivaze - Klingeltonauswahl"));
+        SetUpBannerDialog(this, QStringLiteral("Parvion RIZ Avivaze - Klingeltonauswahl"));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 8, 12, 0);
     body->addWidget(LCategory);

@@ -1,13 +1,8 @@
 #include "media/mediaui.h"
 
-#include "widgets/dialogstyle.h"
-#include "widgets/orvobanner.h"
-
 #include <QAbstractItemView>
-#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QVBoxLayout>
 
 namespace riz {
 namespace {
@@ -37,18 +32,6 @@ private:
 };
 
 } // namespace
-
-QVBoxLayout* SetUpCatalogDialog(QDialog* dialog, const QString& caption)
-{
-    dialog->setWindowTitle(caption);
-    dialog->setModal(true);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 8);
-    auto* banner = new TOrvoBanner(dialog);
-    layout->addWidget(banner);
-    ApplyDialogStyle(dialog, banner);
-    return layout;
-}
 
 QLabel* MakeHeading(QWidget* parent)
 {

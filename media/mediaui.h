@@ -5,15 +5,11 @@
 #include <functional>
 
 class QAbstractItemView;
-class QDialog;
 class QLabel;
-class QVBoxLayout;
 class QWidget;
 
 namespace riz {
 
-// The look of the catalog dialogs: the banner strip on top, the shared background and font.
-QVBoxLayout* SetUpCatalogDialog(QDialog* dialog, const QString& caption);
 // The heading of a dialog (the category or the kind of item), bold and larger.
 QLabel* MakeHeading(QWidget* parent);
 // The note under the item lists: which phones show logos or play ringtones.

@@ -106,13 +106,11 @@ void TNokiaRingTone::ParseDefaults()
     m_defaultDuration = 4;
     m_defaultOctave = 6;
     m_tempo = 63;
-    m_style = "n";
     ReadDefault(m_defaults, 'd', m_defaultDuration);
     ReadDefault(m_defaults, 'o', m_defaultOctave);
     ReadDefault(m_defaults, 'b', m_tempo);
     const std::string style = DefaultValue(m_defaults, 's');
-    if (!style.empty())
-        m_style = style;
+    m_style = style.empty() ? std::string(1, 'n') : style;
     ReadDefault(m_defaults, 'l', m_loop);
 }
 

@@ -1,13 +1,11 @@
 #include "shell/mediapages.h"
 
-#include "data/datamodulecust.h"
 #include "media/formlogocategory.h"
 #include "media/logopage.h"
 #include "shell/formrizavivaze.h"
+#include "shell/screenshot.h"
 #include "sms/formsmspage.h"
 
-#include <QApplication>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace riz {
@@ -68,19 +66,11 @@ void ArmRingtoneCatalog(TFormRIZAvivaze& form)
     if (qEnvironmentVariableIsEmpty("RIZ_AVIVAZE_RINGTONE_CATALOG"))
         return;
     TFormRIZAvivaze* f = &form;
-    auto* wait = new QTimer(f);
-    wait->setInterval(500);
-    QObject::connect(wait, &QTimer::timeout, f, [f, wait] {
-        if (!DataModuleCust || DataModuleCust->LoggedInEmail.empty() ||
-            QApplication::activeModalWidget())
-            return;
-        wait->stop();
-        wait->deleteLater();
+    RunWhenLoggedInAndIdle(f, [f] {
         f->ShowMainWindow();
         TFormLogoCategory catalog(TCatalogMode::Ringtone, f);
         catalog.Run();
     });
-    wait->start();
 }
 
 } // namespace riz

@@ -16,6 +16,21 @@
 
 namespace riz {
 
+void RunWhenLoggedInAndIdle(QObject* context, std::function<void()> action)
+{
+    auto* wait = new QTimer(context);
+    wait->setInterval(500);
+    QObject::connect(wait, &QTimer::timeout, context, [wait, action = std::move(action)] {
+        if (!DataModuleCust || DataModuleCust->LoggedInEmail.empty() ||
+            QApplication::activeModalWidget())
+            return;
+        wait->stop();
+        wait->deleteLater();
+        action();
+    });
+    wait->start();
+}
+
 void ArmScreenshots(TFormRIZAvivaze& form)
 {
     const QString dir = qEnvironmentVariable("RIZ_AVIVAZE_SCREENSHOT_DIR");
@@ -28,14 +43,7 @@ void ArmScreenshots(TFormRIZAvivaze& form)
     TFormRIZAvivaze* f = &form;
     // Once the start-up sequence has logged a profile in and no dialog is open: show the
     // window and let the home page load.
-    auto* wait = new QTimer(f);
-    wait->setInterval(500);
-    QObject::connect(wait, &QTimer::timeout, f, [f, dir, settleMs, wait] {
-        if (!DataModuleCust || DataModuleCust->LoggedInEmail.empty() ||
-            QApplication::activeModalWidget())
-            return;
-        wait->stop();
-        wait->deleteLater();
+    RunWhenLoggedInAndIdle(f, [f, dir, settleMs] {
         f->ShowMainWindow();
         QTimer::singleShot(settleMs, f, [f, dir] {
             f->grab().save(dir + QStringLiteral("/main-window.png"));
@@ -51,7 +59,6 @@ void ArmScreenshots(TFormRIZAvivaze& form)
             });
         });
     });
-    wait->start();
 }
 
 } // namespace riz

@@ -3,8 +3,10 @@
 #include "widgets/formimages.h"
 #include "widgets/orvobanner.h"
 
+#include <QDialog>
 #include <QFont>
 #include <QPalette>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace riz {
@@ -21,6 +23,18 @@ void ApplyDialogStyle(QWidget* dialog, TOrvoBanner* banner)
     dialog->setFont(font);
     if (banner && FormImages())
         banner->SetPicturePointer(&FormImages()->ImageLogo);
+}
+
+QVBoxLayout* SetUpBannerDialog(QDialog* dialog, const QString& caption)
+{
+    dialog->setWindowTitle(caption);
+    dialog->setModal(true);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 8);
+    auto* banner = new TOrvoBanner(dialog);
+    layout->addWidget(banner);
+    ApplyDialogStyle(dialog, banner);
+    return layout;
 }
 
 } // namespace riz

@@ -1,5 +1,8 @@
 #pragma once
 
+class QDialog;
+class QString;
+class QVBoxLayout;
 class QWidget;
 
 namespace riz {
@@ -9,5 +12,8 @@ class TOrvoBanner;
 // The look every dialog of the program shares: the light sand background, Verdana 8 pt
 // (or the nearest sans face) and the logo strip in its banner.
 void ApplyDialogStyle(QWidget* dialog, TOrvoBanner* banner = nullptr);
+// A modal dialog with that caption, the banner strip on top and the shared look; its layout,
+// for the contents below the banner.
+QVBoxLayout* SetUpBannerDialog(QDialog* dialog, const QString& caption);
 
 } // namespace riz

@@ -102,8 +102,9 @@ protected:
         });
         DialogDriver::Push("TFormLogo", [expectedLogos](QDialog& d) {
             RejectAtEnd close{d};
-            if (expectedLogos >= 0)
+            if (expectedLogos >= 0) {
                 EXPECT_EQ(static_cast<TFormLogo&>(d).LVLogo->count(), expectedLogos);
+            }
         });
         TFormLogoCategory form(TCatalogMode::Logo);
         EXPECT_EQ(form.Run(), QDialog::Rejected);
