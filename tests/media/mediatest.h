@@ -6,6 +6,7 @@
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
 #include "tasks/communicationscreen.h"
+#include "tests/support/modalhistory.h"
 #include "tests/support/qtapp.h"
 #include "tests/tasks/messagestest.h"
 
@@ -189,14 +190,6 @@ protected:
             QTimer::singleShot(50, &s, [&s] { s.BtnCancel->click(); });
         };
         ModalHook::PushAnswer("question", TMsgBox::mrYes);
-    }
-    static std::vector<std::string> Shown(const std::string& kind)
-    {
-        std::vector<std::string> out;
-        for (const auto& r : ModalHook::History())
-            if (r.kind == kind)
-                out.push_back(r.text);
-        return out;
     }
 };
 
