@@ -81,10 +81,10 @@ TFormLogoCategory::TFormLogoCategory(TCatalogMode mode, QWidget* parent)
 
     connect(BtnRefresh, &QPushButton::clicked, this, &TFormLogoCategory::BtnRefreshClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(LVCategory1, &QListWidget::itemClicked, this, &TFormLogoCategory::CategoryClick);
-    connect(LVCategory2, &QListWidget::itemClicked, this, &TFormLogoCategory::CategoryClick);
-    for (QListWidget* list : {LVCategory1, LVCategory2})
+    for (QListWidget* list : {LVCategory1, LVCategory2}) {
+        connect(list, &QListWidget::itemClicked, this, &TFormLogoCategory::CategoryClick);
         ClickCurrentOnEnter(list, [this, list] { CategoryClick(list->currentItem()); });
+    }
 }
 
 TFormLogoCategory::~TFormLogoCategory() = default;

@@ -102,10 +102,7 @@ void TMediaPlayerControl::EnsurePlayer()
         emit Opened(false);
     });
     connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) {
-                UpdateButtons();
-                emit PlayingChanged(state == QMediaPlayer::PlayingState);
-            });
+            &TMediaPlayerControl::UpdateButtons);
 }
 
 TMediaPlayerControl::~TMediaPlayerControl()

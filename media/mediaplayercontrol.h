@@ -49,7 +49,6 @@ public:
 signals:
     // The file loaded (true) or could not be read (false).
     void Opened(bool ok);
-    void PlayingChanged(bool playing);
 
 private:
     void EnsurePlayer();
