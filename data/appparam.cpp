@@ -61,6 +61,7 @@ void TAppParam::Load()
     sClientSiteSupport =
         f.ReadString("web-servers", "sClientSiteSupport", kDefaultClientSiteSupport);
     sValidPaymentOptions = f.ReadString("other-data", "sValidPaymentOptions", "");
+    dtLowBalanceNoticed = f.ReadDateTime("other-data", "dtLowBalanceNoticed", 0);
     sLatestVersion = f.ReadString("update", "sLatestVersion", LoadStr(kProgramVersionId));
     bDontAskForUpdates = f.ReadBool("update", "bDontAskForUpdates", false);
     dtLastAskedForUpdate = f.ReadDateTime("update", "dtLastAskedForUpdate", 0);
@@ -105,6 +106,7 @@ void TAppParam::Save()
     f.WriteString("internet", "sProxyUserCode", ProxyInfo.UserCode);
     f.WriteString("internet", "sProxyPassword", ProxyInfo.Password);
     f.WriteString("other-data", "sValidPaymentOptions", sValidPaymentOptions);
+    f.WriteDateTime("other-data", "dtLowBalanceNoticed", dtLowBalanceNoticed);
     f.WriteString("update", "sLatestVersion", sLatestVersion);
     f.WriteBool("update", "bDontAskForUpdates", bDontAskForUpdates);
     f.WriteDateTime("update", "dtLastAskedForUpdate", dtLastAskedForUpdate);
@@ -174,6 +176,12 @@ void TAppParam::SetHttpPort(int value)
 void TAppParam::SetValidPaymentOptions(const std::string& value)
 {
     if (Change(sValidPaymentOptions, value))
+        Save();
+}
+
+void TAppParam::SetLowBalanceNoticed(TDateTime value)
+{
+    if (Change(dtLowBalanceNoticed, value))
         Save();
 }
 

@@ -34,6 +34,7 @@ public:
     void SetConnectionSpeed(int value);
     void SetHttpPort(int value);
     void SetValidPaymentOptions(const std::string& value);
+    void SetLowBalanceNoticed(TDateTime value);
     // A new version also clears bDontAskForUpdates: a declined version does not silence the
     // offer of a newer one.
     void SetLatestVersion(const std::string& value);
@@ -73,6 +74,8 @@ public:
     std::string sClientSiteSupport;
     // [other-data]
     std::string sValidPaymentOptions;
+    // When the tray last told that the balance is low (once a day).
+    TDateTime dtLowBalanceNoticed = 0;
     // [update]
     std::string sLatestVersion;
     bool bDontAskForUpdates = false;
