@@ -1,0 +1,99 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace riz {
+
+// A payment choice of the credits page: its radio button and the "Info" link beside it.
+struct TPaymentChoice
+{
+    bool Enabled = false;
+    bool Visible = true;
+    bool Checked = false;
+    int Top = 0; // pixels from the page's top; the link sits one pixel lower
+};
+
+// What the shell shows of the balance outside the page: the tray icon's tip and, once a day,
+// a tray message.
+struct TBalanceNotice
+{
+    bool Low = false;
+    std::string Credits;     // the balance as the user reads it
+    std::string TrayTip;     // the tip while the balance is low; empty otherwise
+    std::string MessageText; // a tray message to show now; empty when none is due
+    std::string MessageTitle;
+};
+
+// The "Credits" tab of the main window without its widgets: the balance label, the payment
+// choices with their positions and the flows behind the page's buttons and links (buying by
+// every method, prices, statement, recommending). Server work goes through the account task
+// runner (RunAccountTask), messages through MsgBox, dialogs through DialogDriver.
+class TCreditsPage final
+{
+public:
+    enum TChoice
+    {
+        pcFree,       // "<free-50>"
+        pc0190DM5,    // "<0190-50>"
+        pc0190DM20,   // "<0190-200>"
+        pcPreWire,    // "<pre-wire>"
+        pcCreditCard, // "<cc2>"
+        pcCount
+    };
+
+    // The balance label ("%s Credits"), red with "Guthaben niedrig" while the balance is low.
+    std::string LCredits;
+    bool CreditsLow = false;
+    std::array<TPaymentChoice, pcCount> Choices;
+    // Tops of the discount labels beside the transfer and card choices, and of "Weiter...".
+    int LDiscountPreWireTop = 0;
+    int LDiscountCCTop = 0;
+    int BtnSelectPaymentNextTop = 0;
+    bool BtnSelectPaymentNextEnabled = false;
+
+    TCreditsPage();
+
+    // Told whenever the balance label is updated; the shell puts it on the tray.
+    static void SetBalanceNoticeHandler(std::function<void(const TBalanceNotice&)> handler);
+
+    // The balance label from the logged-in profile's CREDITS, and the low-balance notice.
+    void UpdateCreditLabel();
+    // Asks the service for the payment options when none are known.
+    void LoadPaymentOptions();
+    // Enables, places and checks the payment choices from sValidPaymentOptions.
+    void UpdatePaymentChoices();
+    // The server tasks for prices and balance, with their messages. RefreshCredits is true when
+    // the balance was read.
+    void RefreshPrices();
+    bool RefreshCredits();
+
+    // A payment radio button clicked.
+    void ChoiceClick(TChoice choice);
+    TChoice CheckedChoice() const; // pcCount when none
+
+    // Buttons and links of the page.
+    void BtnRefreshAccountClick();    // "Aktualisieren"
+    void BtnAccountStatementClick();  // "Kontoauszug"
+    void BtnSelectPaymentNextClick(); // "Weiter..." under the choices
+    void BtnPriceListClick();         // "Preisliste"
+    void BtnMassDiscountClick();      // "Mengenrabatt"
+    void BtnEarnSMSClick();           // "Weiter..." under the recommendation
+    void LInfoClick(TChoice choice);  // the "Info" links
+    // "Kontostand" on the SMS page.
+    static void BtnSMSStatementClick();
+
+private:
+    // Refreshes the prices when they are older than maxAgeDays; false when none were ever
+    // fetched.
+    bool EnsurePrices(double maxAgeDays);
+    // Runs the buy task with the purchase parameters set and reports its result.
+    void BuyCredits();
+};
+
+// Locates the logged-in profile's row in the customer table (without telling the per-profile
+// tables), so that the tasks that store into the current row store into this one.
+void LocateLoggedInCustomer();
+
+} // namespace riz

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+
+namespace riz {
+
+// The mobile number for the welcome code from the two fields: an area code of 4 digits
+// starting with "0" and a number of 7 or 8 digits give "49", the area code without its "0"
+// and the number; anything else gives false.
+bool WelcomeNumberFromFields(const std::string& area, const std::string& number,
+                             std::string& welcomeNumber);
+
+// The welcome credits dialog without its widgets: the page on show, the number fields and
+// their pre-filling from the logged-in profile, and the two server steps (the code by SMS,
+// then redeeming it). Messages go through MsgBox, tasks through the account task runner.
+class TWelcomeCredits final
+{
+public:
+    enum TPage
+    {
+        wpExplanation = 1,
+        wpNumber = 2,
+        wpCode = 3
+    };
+
+    TPage Page = wpExplanation;
+    bool BtnBackEnabled = false;
+    std::string Area;   // at most 4 characters
+    std::string Number; // at most 8 characters
+    bool NumberEnabled = true;
+    bool ResendVisible = false; // "SMS nochmal versenden"
+    bool ResendChecked = false;
+    std::string Code; // at most 8 characters
+    // Set when the code was redeemed: the dialog ends with OK.
+    bool Finished = false;
+
+    // Each show: the first page, the number fields pre-filled.
+    void Show();
+    void BtnNextClick();
+    void BtnBackClick();
+    // The dialog is closed without finishing: true when the user confirms it.
+    bool CancelQuery() const;
+
+private:
+    void FillNumberFields();
+    void RequestCode();
+    void RedeemCode();
+};
+
+// Runs the welcome credits dialog for the logged-in profile while its code is not redeemed;
+// does nothing while nobody is logged in or the dialog is open already. True when the code
+// has been redeemed now.
+bool RunWelcomeCredits();
+
+} // namespace riz

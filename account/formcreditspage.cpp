@@ -1,0 +1,159 @@
+#include "account/formcreditspage.h"
+
+#include "platform/text.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace riz {
+namespace {
+
+TFormCreditsPage* g_page = nullptr;
+
+template <typename W> W* Place(W* widget, int x, int y, int width, int height)
+{
+    widget->setGeometry(x, y, width, height);
+    return widget;
+}
+
+QLabel* Heading(QWidget* parent, const QString& text, int x, int y, int width)
+{
+    QLabel* label = Place(new QLabel(text, parent), x, y, width, 16);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+void Rule(QWidget* parent, int y)
+{
+    auto* line = Place(new QFrame(parent), 8, y, 533, 2);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+}
+
+} // namespace
+
+TFormCreditsPage* FormCreditsPage()
+{
+    return g_page;
+}
+
+TFormCreditsPage::TFormCreditsPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FormCreditsPage"));
+    setMinimumSize(549, 322);
+
+    Heading(this, QStringLiteral("Ihr Kontostand:"), 16, 14, 110);
+    LCredits = Heading(this, QString(), 130, 14, 190);
+    LCredits->setObjectName(QStringLiteral("LCredits"));
+    BtnRefreshAccount =
+        Place(new QPushButton(QStringLiteral("Aktualisieren"), this), 330, 10, 100, 24);
+    BtnAccountStatement =
+        Place(new QPushButton(QStringLiteral("Kontoauszug"), this), 436, 10, 100, 24);
+    Rule(this, 44);
+
+    Heading(this, QStringLiteral("Credits kaufen"), 16, 56, 300);
+    auto* intro = Place(new QLabel(QString::fromUtf8("Wählen Sie aus, wie Sie Ihr Konto aufladen "
+                                                     "möchten, und klicken Sie auf \"Weiter...\"."),
+                                   this),
+                        16, 74, 400, 32);
+    intro->setWordWrap(true);
+    BtnPriceList = Place(new QPushButton(QStringLiteral("Preisliste"), this), 436, 56, 100, 24);
+    BtnMassDiscount =
+        Place(new QPushButton(QStringLiteral("Mengenrabatt"), this), 436, 86, 100, 24);
+
+    const QString captions[TCreditsPage::pcCount] = {
+        QStringLiteral("Kostenlose Credits (50 Credits)"),
+        QStringLiteral("0190-Servicenummer (5 DM = 50 Credits)"),
+        QStringLiteral("0190-Servicenummer (20 DM = 200 Credits)"),
+        QString::fromUtf8("Überweisung (Betrag Ihrer Wahl)"),
+        QStringLiteral("Kreditkarte (Betrag Ihrer Wahl)")};
+    for (int c = 0; c < TCreditsPage::pcCount; ++c) {
+        RBPayBy[c] = Place(new QRadioButton(captions[c], this), 24, 113, 270, 17);
+        // The page keeps one choice checked; Qt's own grouping would fight it.
+        RBPayBy[c]->setAutoExclusive(false);
+        LInfoPayBy[c] =
+            Place(new QLabel(QStringLiteral("<a href=\"#\">Info</a>"), this), 300, 114, 30, 16);
+        LInfoPayBy[c]->setCursor(Qt::PointingHandCursor);
+        const auto choice = static_cast<TCreditsPage::TChoice>(c);
+        connect(RBPayBy[c], &QRadioButton::clicked, this,
+                [this, choice] { Handle([this, choice] { m_page.ChoiceClick(choice); }); });
+        connect(LInfoPayBy[c], &QLabel::linkActivated, this,
+                [this, choice] { Handle([this, choice] { m_page.LInfoClick(choice); }); });
+    }
+    LDiscountPreWire = Place(new QLabel(QStringLiteral("ab 5,21% mehr!"), this), 340, 165, 110, 16);
+    LDiscountCC = Place(new QLabel(QStringLiteral("ab 2,21% mehr!"), this), 340, 182, 110, 16);
+    for (QLabel* label : {LDiscountPreWire, LDiscountCC})
+        label->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    BtnSelectPaymentNext =
+        Place(new QPushButton(QStringLiteral("Weiter..."), this), 24, 202, 90, 24);
+    Rule(this, 238);
+
+    Heading(this, QStringLiteral("Parvion RIZ Avivaze weiterempfehlen"), 16, 248, 400);
+    auto* recommend = Place(
+        new QLabel(QString::fromUtf8("Empfehlen Sie den RIZ Avivaze Ihren Freunden!  Für jeden "
+                                     "geworbenen Kunden, der Credits kauft, schreiben wir Ihnen "
+                                     "Credits gut."),
+                   this),
+        16, 266, 400, 32);
+    recommend->setWordWrap(true);
+    BtnEarnSMS = Place(new QPushButton(QStringLiteral("Weiter..."), this), 436, 270, 100, 24);
+
+    const auto click = [this](QPushButton* button, void (TCreditsPage::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { Handle([this, handler] { (m_page.*handler)(); }); });
+    };
+    click(BtnRefreshAccount, &TCreditsPage::BtnRefreshAccountClick);
+    click(BtnAccountStatement, &TCreditsPage::BtnAccountStatementClick);
+    click(BtnPriceList, &TCreditsPage::BtnPriceListClick);
+    click(BtnMassDiscount, &TCreditsPage::BtnMassDiscountClick);
+    click(BtnSelectPaymentNext, &TCreditsPage::BtnSelectPaymentNextClick);
+    click(BtnEarnSMS, &TCreditsPage::BtnEarnSMSClick);
+
+    UpdateView();
+    g_page = this;
+}
+
+TFormCreditsPage::~TFormCreditsPage()
+{
+    if (g_page == this)
+        g_page = nullptr;
+}
+
+void TFormCreditsPage::UpdateCreditLabel()
+{
+    Handle([this] { m_page.UpdateCreditLabel(); });
+}
+
+void TFormCreditsPage::UpdatePaymentChoices()
+{
+    Handle([this] {
+        m_page.LoadPaymentOptions();
+        m_page.UpdatePaymentChoices();
+    });
+}
+
+void TFormCreditsPage::UpdateView()
+{
+    const TCreditsPage& p = m_page;
+    LCredits->setText(ToQString(p.LCredits));
+    LCredits->setStyleSheet(p.CreditsLow ? QStringLiteral("color: #d00000;") : QString());
+    for (int c = 0; c < TCreditsPage::pcCount; ++c) {
+        const TPaymentChoice& choice = p.Choices[c];
+        RBPayBy[c]->move(RBPayBy[c]->x(), choice.Top);
+        RBPayBy[c]->setEnabled(choice.Enabled);
+        RBPayBy[c]->setVisible(choice.Visible);
+        RBPayBy[c]->setChecked(choice.Checked);
+        LInfoPayBy[c]->move(LInfoPayBy[c]->x(), choice.Top + 1);
+        LInfoPayBy[c]->setVisible(choice.Visible);
+    }
+    LDiscountPreWire->move(LDiscountPreWire->x(), p.LDiscountPreWireTop);
+    LDiscountCC->move(LDiscountCC->x(), p.LDiscountCCTop);
+    BtnSelectPaymentNext->move(BtnSelectPaymentNext->x(), p.BtnSelectPaymentNextTop);
+    BtnSelectPaymentNext->setEnabled(p.BtnSelectPaymentNextEnabled);
+}
+
+} // namespace riz
