@@ -1,11 +1,15 @@
 #include "shell/programparts.h"
 
+#include "account/creditwelcome.h"
+#include "account/formcreditspage.h"
 #include "account/formyouraccount.h"
 #include "account/login.h"
 #include "connection/formconnectionerror.h"
 #include "connection/formsettings.h"
 #include "data/datamodulecust.h"
 #include "platform/clock.h"
+#include "platform/strings.h"
+#include "platform/text.h"
 #include "shell/appexception.h"
 #include "shell/formrizavivaze.h"
 #include "shell/mediapages.h"
@@ -53,6 +57,12 @@ public:
     void Exit() override { m_form.MenuItemExitClick(); }
     void RefreshSMSPage() override { m_form.RefreshSMSPage(); }
     void RefreshFields() override { m_form.RefreshSMSPage(); }
+    void RefreshCreditLabel() override
+    {
+        if (TFormCreditsPage* credits = FormCreditsPage())
+            credits->UpdateCreditLabel();
+    }
+    void RunWelcomeCredits() override { riz::RunWelcomeCredits(); }
 
 private:
     TFormRIZAvivaze& m_form;
@@ -73,6 +83,46 @@ void InstallSMSPage(TFormRIZAvivaze& form)
     TSMSPage::THooks pageHooks;
     InstallMediaPages(*page, pageHooks);
     page->Page().InstallHooks(std::move(pageHooks));
+}
+
+// The Credits tab's page; its balance label and payment choices are steps of the SMS page's
+// refresh, the SMS page's "Kontostand" shows the balance, and the tray tells a low balance.
+void InstallCreditsPage(TFormRIZAvivaze& form)
+{
+    QWidget* tab = form.PageWidget(TFormRIZAvivaze::pgCredits);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* credits = new TFormCreditsPage(tab);
+    layout->addWidget(credits);
+    if (TFormSMSPage* sms = FormSMSPage()) {
+        TSMSPage::THooks hooks = sms->Page().Hooks();
+        hooks.UpdateCreditLabel = [credits] { credits->UpdateCreditLabel(); };
+        hooks.UpdatePaymentChoices = [credits] { credits->UpdatePaymentChoices(); };
+        hooks.BtnSMSStatement = [] { TCreditsPage::BtnSMSStatementClick(); };
+        sms->Page().InstallHooks(hooks);
+        sms->UpdateView();
+    }
+    TFormRIZAvivaze* window = &form;
+    TCreditsPage::SetBalanceNoticeHandler([window](const TBalanceNotice& notice) {
+        TOrvoTrayIcon* tray = window->TrayIcon();
+        if (!tray)
+            return;
+        tray->SetHint(notice.Low ? ToQString(notice.TrayTip) : LoadQStr(50003));
+        if (!notice.MessageText.empty())
+            tray->ShowMessage(ToQString(notice.MessageTitle), ToQString(notice.MessageText));
+    });
+    // "Willkommens-Credit anfordern/einlösen": the dialog while the code is not redeemed, then
+    // the balance, the item (hidden once redeemed) and the sender choice, as the welcome
+    // number became the customer's mobile number.
+    TFormRIZAvivaze::SharedHooks().GetWelcomeCredits = [window, credits] {
+        RunWelcomeCredits();
+        credits->UpdateCreditLabel();
+        TMainWindowLoginHost(*window).UpdateTrayItems();
+        if (TFormSMSPage* sms = FormSMSPage()) {
+            sms->Page().UpdateSenderChoice();
+            sms->UpdateView();
+        }
+    };
 }
 
 } // namespace
@@ -109,6 +159,7 @@ void InstallProgramParts(TFormRIZAvivaze& form)
 
     InstallSMSPage(form);
     ArmRingtoneCatalog(form);
+    InstallCreditsPage(form);
 }
 
 void RemoveProgramParts()
@@ -120,6 +171,8 @@ void RemoveProgramParts()
     hooks.YourAccount = nullptr;
     hooks.Settings = nullptr;
     TFormSettings::AfterClose = nullptr;
+    hooks.GetWelcomeCredits = nullptr;
+    TCreditsPage::SetBalanceNoticeHandler(nullptr);
     hooks.ResetSMSPage.clear();
     hooks.RefreshSMSPage.clear();
     hooks.Send = nullptr;

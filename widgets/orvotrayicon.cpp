@@ -82,6 +82,12 @@ void TOrvoTrayIcon::SetDefaultIcon()
     Update();
 }
 
+void TOrvoTrayIcon::ShowMessage(const QString& title, const QString& text)
+{
+    if (m_visible)
+        m_tray->showMessage(title, text, QSystemTrayIcon::Information);
+}
+
 void TOrvoTrayIcon::Update()
 {
     m_tray->setIcon(m_icon);
