@@ -65,7 +65,7 @@ TFormCC2AndPreWire::TFormCC2AndPreWire(QWidget* parent) : QDialog(parent)
     layout->addWidget(Notebook);
     setFixedWidth(470);
 
-    connect(EAmount, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(EAmount, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_logic.AmountChange(FromQString(text));
         UpdateView();
     });

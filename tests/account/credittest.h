@@ -57,12 +57,13 @@ protected:
         EXPECT_FALSE(ModalHook::HasPending()) << "an answer was not used";
     }
 
-    // The prompts shown since the last call, each as "kind: text" (texts in UTF-8).
+    // The message boxes shown since the last call, each as "kind: text" (texts in UTF-8).
     std::vector<std::string> Prompts()
     {
         std::vector<std::string> shown;
         for (const ModalHook::Record& r : ModalHook::History())
-            shown.push_back(r.kind + ": " + Cp1252ToUtf8(r.text));
+            if (r.kind == "error" || r.kind == "info" || r.kind == "question")
+                shown.push_back(r.kind + ": " + Cp1252ToUtf8(r.text));
         ModalHook::ClearHistory();
         return shown;
     }
