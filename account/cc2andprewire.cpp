@@ -1,5 +1,6 @@
 #include "account/cc2andprewire.h"
 
+#include "account/paymentchecks.h"
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
 #include "data/valueconv.h"
@@ -89,7 +90,10 @@ bool TCC2AndPreWire::CardOK(const std::string& typeName, const std::string& numb
     }
     TDataModuleSMS& sms = *DataModuleSMS;
     sms.CcType = typeName;
-    sms.CcNumber = number;
+    // Typed in groups as printed on the card, the number goes without its blanks; anything
+    // else goes as typed, for the service to refuse.
+    const std::string digits = CleanCreditCardNumber(number);
+    sms.CcNumber = digits == "error" ? number : digits;
     sms.CcOwner = owner;
     sms.CcExpMonth = m;
     sms.CcExpYear = y;

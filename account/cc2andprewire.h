@@ -44,7 +44,8 @@ public:
     // "Weiter..." under the amount: the transfer form or the card page, or an error.
     void BtnNextClick();
     void BtnBackClick();
-    // "OK" on the card page: true when the fields pass; the purchase parameters are then set.
+    // "OK" on the card page: true when the fields pass; the purchase parameters are then set,
+    // the type as its shown name. The number is the service's to check.
     bool CardOK(const std::string& typeName, const std::string& number, const std::string& owner,
                 const std::string& month, const std::string& year);
 };

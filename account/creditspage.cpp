@@ -73,11 +73,16 @@ bool RunTask(int taskId)
 
 } // namespace
 
+bool LocateCustomer(int customerId)
+{
+    return customerId >= 0 && DataModuleCust->CDSCustomer.Locate(
+                                  "CUSTOMER_ID", TValue(static_cast<std::int32_t>(customerId)));
+}
+
 void LocateLoggedInCustomer()
 {
     if (LoggedIn())
-        DataModuleCust->CDSCustomer.Locate(
-            "CUSTOMER_ID", TValue(static_cast<std::int32_t>(DataModuleCust->LoggedInCustomerId)));
+        LocateCustomer(DataModuleCust->LoggedInCustomerId);
 }
 
 TCreditsPage::TCreditsPage()

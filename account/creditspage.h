@@ -92,8 +92,11 @@ private:
     void BuyCredits();
 };
 
-// Locates the logged-in profile's row in the customer table (without telling the per-profile
-// tables), so that the tasks that store into the current row store into this one.
+// Makes a profile's row the customer table's current one without telling the per-profile
+// tables. The server tasks log in with the current row's address and password and store into
+// that row, so the page locates the logged-in profile's row before each of them. False when
+// there is no such row.
+bool LocateCustomer(int customerId);
 void LocateLoggedInCustomer();
 
 } // namespace riz

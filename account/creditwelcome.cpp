@@ -24,15 +24,9 @@ std::string Part(const std::string& text, std::size_t from, std::size_t count = 
     return from < text.size() ? text.substr(from, count) : std::string();
 }
 
-TClientDataSet& Customer()
+int ServedCustomer(int customerId)
 {
-    LocateLoggedInCustomer();
-    return DataModuleCust->CDSCustomer;
-}
-
-bool Redeemed()
-{
-    return Customer().FieldByName("WELCOME_CREDIT_CODE_REDEEMED").AsBoolean();
+    return customerId >= 0 ? customerId : DataModuleCust->LoggedInCustomerId;
 }
 
 } // namespace
@@ -46,6 +40,14 @@ bool WelcomeNumberFromFields(const std::string& area, const std::string& number,
         return false;
     welcomeNumber = "49" + area.substr(1) + number;
     return true;
+}
+
+TWelcomeCredits::TWelcomeCredits(int customerId) : m_customerId(ServedCustomer(customerId)) {}
+
+TClientDataSet& TWelcomeCredits::Customer() const
+{
+    LocateCustomer(m_customerId);
+    return DataModuleCust->CDSCustomer;
 }
 
 void TWelcomeCredits::Show()
@@ -117,7 +119,7 @@ void TWelcomeCredits::RequestCode()
         return;
     }
     DataModuleCust->WelcomeNumber = welcomeNumber;
-    LocateLoggedInCustomer();
+    Customer();
     int result = 0;
     if (RunTaskConfirmingRegistration(50456, result) != 1 || result == 5)
         return;
@@ -157,7 +159,7 @@ void TWelcomeCredits::RedeemCode()
     }
     DataModuleSMS->PaymentOption = "<welcome>";
     DataModuleSMS->CreditCode = Code;
-    LocateLoggedInCustomer();
+    Customer();
     int result = 0;
     if (RunTaskConfirmingRegistration(50455, result) != 1 || result == 5)
         return;
@@ -179,20 +181,27 @@ bool TWelcomeCredits::CancelQuery() const
     return MsgBox().Question(20901);
 }
 
-bool RunWelcomeCredits()
+bool RunWelcomeCredits(int customerId)
 {
     // The tray menu stays reachable while the dialog is open.
     static bool running = false;
-    if (running || !DataModuleCust || DataModuleCust->LoggedInCustomerId < 0 || Redeemed())
+    if (running || !DataModuleCust)
+        return false;
+    const int served = ServedCustomer(customerId);
+    TClientDataSet& c = DataModuleCust->CDSCustomer;
+    const auto redeemed = [&c] {
+        return c.FieldByName("WELCOME_CREDIT_CODE_REDEEMED").AsBoolean();
+    };
+    if (!LocateCustomer(served) || redeemed())
         return false;
     struct TRunning
     {
         TRunning() { running = true; }
         ~TRunning() { running = false; }
     } guard;
-    TFormGetWelcomeCredits form;
+    TFormGetWelcomeCredits form(served);
     form.Execute();
-    return Redeemed();
+    return LocateCustomer(served) && redeemed();
 }
 
 } // namespace riz

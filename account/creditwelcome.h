@@ -4,6 +4,8 @@
 
 namespace riz {
 
+class TClientDataSet;
+
 // The mobile number for the welcome code from the two fields: an area code of 4 digits
 // starting with "0" and a number of 7 or 8 digits give "49", the area code without its "0"
 // and the number; anything else gives false.
@@ -11,11 +13,15 @@ bool WelcomeNumberFromFields(const std::string& area, const std::string& number,
                              std::string& welcomeNumber);
 
 // The welcome credits dialog without its widgets: the page on show, the number fields and
-// their pre-filling from the logged-in profile, and the two server steps (the code by SMS,
-// then redeeming it). Messages go through MsgBox, tasks through the account task runner.
+// their pre-filling from the profile, and the two server steps (the code by SMS, then
+// redeeming it). It serves one profile, the logged-in one unless another is given (a profile
+// just added in the settings); its row is made current for the tasks, which log in with it.
+// Messages go through MsgBox, tasks through the account task runner.
 class TWelcomeCredits final
 {
 public:
+    explicit TWelcomeCredits(int customerId = -1);
+
     enum TPage
     {
         wpExplanation = 1,
@@ -42,14 +48,17 @@ public:
     bool CancelQuery() const;
 
 private:
+    TClientDataSet& Customer() const;
     void FillNumberFields();
     void RequestCode();
     void RedeemCode();
+
+    int m_customerId;
 };
 
-// Runs the welcome credits dialog for the logged-in profile while its code is not redeemed;
-// does nothing while nobody is logged in or the dialog is open already. True when the code
-// has been redeemed now.
-bool RunWelcomeCredits();
+// Runs the welcome credits dialog for a profile (the logged-in one when customerId is -1)
+// while its code is not redeemed; does nothing without such a profile or while the dialog is
+// open already. True when the code has been redeemed now.
+bool RunWelcomeCredits(int customerId = -1);
 
 } // namespace riz

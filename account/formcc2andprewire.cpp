@@ -1,6 +1,7 @@
 #include "account/formcc2andprewire.h"
 
 #include "account/accountui.h"
+#include "account/creditcardlist.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 
@@ -180,6 +181,9 @@ QWidget* TFormCC2AndPreWire::BuildCC2()
     LCardAmount = Label(page, QString());
     LCardCredits = Label(page, QString());
     CBCardType = new QComboBox(page);
+    // The purchase takes VISA and MasterCard; the first is chosen.
+    FillCardTypes(*CBCardType, "<VISA><MC>");
+    CBCardType->setCurrentIndex(0);
     ECardNumber = new QLineEdit(page);
     ECardNumber->setMaxLength(20);
     ECardOwner = new QLineEdit(page);

@@ -30,7 +30,8 @@ QLabel* Text(QWidget* parent, const QString& text, bool bold = false)
 
 } // namespace
 
-TFormGetWelcomeCredits::TFormGetWelcomeCredits(QWidget* parent) : QDialog(parent)
+TFormGetWelcomeCredits::TFormGetWelcomeCredits(int customerId, QWidget* parent)
+    : QDialog(parent), m_logic(customerId)
 {
     QVBoxLayout* layout =
         SetUpAccountDialog(this, QStringLiteral("Willkommen beim Parvion RIZ Avivaze!"));

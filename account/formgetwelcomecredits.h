@@ -18,7 +18,8 @@ class TFormGetWelcomeCredits final : public QDialog
     Q_DISABLE_COPY_MOVE(TFormGetWelcomeCredits)
 
 public:
-    explicit TFormGetWelcomeCredits(QWidget* parent = nullptr);
+    // For the profile of this customer id (-1: the logged-in one).
+    explicit TFormGetWelcomeCredits(int customerId = -1, QWidget* parent = nullptr);
     int Execute(); // DialogDriver kind "TFormGetWelcomeCredits"
 
     TWelcomeCredits& Logic() { return m_logic; }

@@ -114,6 +114,10 @@ void InstallCreditsPage(TFormRIZAvivaze& form)
     // "Willkommens-Credit anfordern/einlösen": the dialog while the code is not redeemed, then
     // the balance, the item (hidden once redeemed) and the sender choice, as the welcome
     // number became the customer's mobile number.
+    // A profile added in the settings dialog: its row is the current one.
+    TFormSettings::RunWelcomeCredits = [] {
+        RunWelcomeCredits(DataModuleCust->CDSCustomer.FieldByName("CUSTOMER_ID").AsInteger());
+    };
     TFormRIZAvivaze::SharedHooks().GetWelcomeCredits = [window, credits] {
         RunWelcomeCredits();
         credits->UpdateCreditLabel();
@@ -172,6 +176,7 @@ void RemoveProgramParts()
     hooks.Settings = nullptr;
     TFormSettings::AfterClose = nullptr;
     hooks.GetWelcomeCredits = nullptr;
+    TFormSettings::RunWelcomeCredits = nullptr;
     TCreditsPage::SetBalanceNoticeHandler(nullptr);
     hooks.ResetSMSPage.clear();
     hooks.RefreshSMSPage.clear();

@@ -554,6 +554,12 @@ TEST_F(AmountDialog, CardFieldChecks)
     EXPECT_EQ(sms.CcExpYear, 30);
     EXPECT_EQ(sms.AmountEuro, 50);
     EXPECT_EQ(sms.CreditsToBuy, 10000); // tenths, not euro
+
+    // Blanks between the groups are dropped; anything else goes as typed.
+    ASSERT_TRUE(d.CardOK("VISA", "4111 1111 1111 1111", "Anna Berg", "12", "2030"));
+    EXPECT_EQ(sms.CcNumber, "4111111111111111");
+    ASSERT_TRUE(d.CardOK("VISA", "4111-1111", "Anna Berg", "12", "2030"));
+    EXPECT_EQ(sms.CcNumber, "4111-1111");
 }
 
 using Welcome = test::CreditsFixture;

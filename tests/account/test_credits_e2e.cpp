@@ -26,6 +26,8 @@
 #include "widgets/sortedlistview.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -265,6 +267,66 @@ TEST_F(CreditsE2E, TransferFormFilledForTheLoggedInCustomer)
     EXPECT_TRUE(Prompts().empty());
 }
 
+TEST_F(CreditsE2E, CardRefusedThenAccepted)
+{
+    TCreditsPage page;
+    Refresh(page);
+    page.ChoiceClick(TCreditsPage::pcCreditCard);
+    const QString year = QString::number(QDate::currentDate().year() + 1);
+    // A number that fails the service's check digit: 94.
+    DialogDriver::Push("TFormCC2AndPreWire", [&year](QDialog& d) {
+        auto& f = static_cast<TFormCC2AndPreWire&>(d);
+        EXPECT_EQ(f.CBCardType->count(), 2);
+        EXPECT_EQ(f.CBCardType->itemText(0), QStringLiteral("VISA"));
+        EXPECT_EQ(f.CBCardType->itemText(1), QStringLiteral("MasterCard/EuroCard"));
+        EXPECT_EQ(f.CBCardType->currentIndex(), 0);
+        f.EAmount->setText(QStringLiteral("10"));
+        f.BtnNext->click();
+        ASSERT_EQ(f.PageName(), "CC2");
+        f.ECardNumber->setText(QStringLiteral("4111 1111 1111 1112"));
+        f.ECardOwner->setText(QStringLiteral("Lena Schmidt"));
+        f.EExpMonth->setText(QStringLiteral("12"));
+        f.EExpYear->setText(year);
+        f.BtnCardOK->click();
+    });
+    ModalHook::PushAnswer("error", TMsgBox::mrOk);
+    page.BtnSelectPaymentNextClick();
+    EXPECT_EQ(Prompts(), std::vector<std::string>{Prompt("error", 11043)});
+    EXPECT_EQ(service->Credits(kEmail), 0);
+
+    // Typed in groups as on the card, a valid MasterCard: the credits of 10 euro are bought.
+    DialogDriver::Push("TFormCC2AndPreWire", [&year](QDialog& d) {
+        auto& f = static_cast<TFormCC2AndPreWire&>(d);
+        f.EAmount->setText(QStringLiteral("10"));
+        f.BtnNext->click();
+        f.CBCardType->setCurrentIndex(1);
+        f.ECardNumber->setText(QStringLiteral("5555 5555 5555 4444"));
+        f.ECardOwner->setText(QStringLiteral("Lena Schmidt"));
+        f.EExpMonth->setText(QStringLiteral("1"));
+        f.EExpYear->setText(year);
+        f.BtnCardOK->click();
+    });
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page.BtnSelectPaymentNextClick();
+    EXPECT_EQ(Prompts(), std::vector<std::string>{Prompt("info", 30822)});
+    EXPECT_EQ(service->Credits(kEmail), 2000); // 200 credits, no bonus below 50 euro
+    EXPECT_EQ(page.LCredits, "200 Credits");
+    const auto buy = service->Requests("BUY_CREDITS");
+    ASSERT_EQ(buy.size(), 2u);
+    for (const char* part :
+         {"payment_option=\\<cc2\\>\\p", "cc_type=MasterCard/EuroCard\\p",
+          "cc_number=5555555555554444\\p", "cc_exp_month=1\\p", "credits=2000\\p"})
+        EXPECT_NE(buy[1].Message.find(part), std::string::npos) << part;
+
+    // A card dialog ended without "OK" buys nothing. (The purchase checked the first choice
+    // again.)
+    EXPECT_EQ(page.CheckedChoice(), TCreditsPage::pc0190DM5);
+    page.ChoiceClick(TCreditsPage::pcCreditCard);
+    ModalHook::PushAnswer("TFormCC2AndPreWire", QDialog::Rejected);
+    page.BtnSelectPaymentNextClick();
+    EXPECT_EQ(service->Requests("BUY_CREDITS").size(), 2u);
+}
+
 TEST_F(CreditsE2E, StatementAfterASendAndAPurchase)
 {
     TCreditsPage page;
@@ -448,6 +510,40 @@ TEST_F(CreditsE2E, WelcomeCodeForAnotherPhoneOrAPhoneThatHadOne)
     EXPECT_EQ(Prompts(), std::vector<std::string>{Prompt("error", 11063)});
     EXPECT_TRUE(service->PhoneInbox("+491736666666").empty());
     EXPECT_EQ(service->Credits("tom@example.de"), 0);
+}
+
+// A profile added in the settings dialog is not the logged-in one: the dialog serves that
+// profile, and the tasks log in as it.
+TEST_F(CreditsE2E, WelcomeCreditsOfAProfileAddedBesideTheLoggedInOne)
+{
+    const int second = Register("tom@example.de", "Regen2026");
+    TClientDataSet& c = DataModuleCust->CDSCustomer;
+    c.Append();
+    c.FieldByName("CUSTOMER_ID").SetAsInteger(second);
+    c.FieldByName("EMAIL_ADDRESS").SetAsString("tom@example.de");
+    c.FieldByName("PASSWORD").SetAsString("Regen2026");
+    c.Post();
+    DialogDriver::Push("TFormGetWelcomeCredits", [this](QDialog& d) {
+        auto& f = static_cast<TFormGetWelcomeCredits&>(d);
+        f.BtnNext->click();
+        f.EArea->setText(QStringLiteral("0160"));
+        f.ENumber->setText(QStringLiteral("7777777"));
+        f.BtnNext->click();
+        const auto inbox = service->PhoneInbox("+491607777777");
+        ASSERT_EQ(inbox.size(), 1u);
+        f.ECode->setText(QString::fromStdString(inbox[0].Text.substr(inbox[0].Text.size() - 6)));
+        f.BtnNext->click();
+    });
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    EXPECT_TRUE(RunWelcomeCredits(second));
+    EXPECT_EQ(service->Credits("tom@example.de"), 100);
+    EXPECT_EQ(service->Credits(kEmail), 0);
+    for (const auto& r : service->Requests())
+        if (r.Name == "GET_WELCOME_CREDITS" || r.Name == "BUY_CREDITS")
+            EXPECT_EQ(r.Email, "tom@example.de") << r.Name;
+    c.Locate("CUSTOMER_ID", TValue(std::int32_t(customerId)));
+    EXPECT_FALSE(c.FieldByName("WELCOME_CREDIT_CODE_SENT").AsBoolean());
+    EXPECT_EQ(DataModuleCust->LoggedInEmail, kEmail);
 }
 
 TEST_F(CreditsE2E, RecommendingFriends)
