@@ -21,9 +21,9 @@
 namespace riz {
 namespace {
 
-std::function<void(const TBalanceNotice&)>& BalanceNoticeHandler()
+TBalanceNoticeHandler& BalanceNoticeHandler()
 {
-    static std::function<void(const TBalanceNotice&)> handler;
+    static TBalanceNoticeHandler handler;
     return handler;
 }
 
@@ -91,7 +91,7 @@ TCreditsPage::TCreditsPage()
     LCredits = Format(LoadStr(30405), FormatCredits(0));
 }
 
-void TCreditsPage::SetBalanceNoticeHandler(std::function<void(const TBalanceNotice&)> handler)
+void TCreditsPage::SetBalanceNoticeHandler(TBalanceNoticeHandler handler)
 {
     BalanceNoticeHandler() = std::move(handler);
 }
@@ -115,10 +115,11 @@ void TCreditsPage::UpdateCreditLabel()
         if (DateOf(AppParam->dtLowBalanceNoticed) != Clock::Today()) {
             notice.MessageTitle = LoadStr(51823);
             notice.MessageText = Format(LoadStr(30406), text);
-            AppParam->SetLowBalanceNoticed(Clock::Now());
         }
     }
-    handler(notice);
+    // A message that could not be shown (no tray icon yet) is due again next time.
+    if (handler(notice) && !notice.MessageText.empty())
+        AppParam->SetLowBalanceNoticed(Clock::Now());
 }
 
 void TCreditsPage::LoadPaymentOptions()

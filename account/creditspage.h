@@ -25,6 +25,8 @@ struct TBalanceNotice
     std::string MessageText; // a tray message to show now; empty when none is due
     std::string MessageTitle;
 };
+// Shows a notice; true when its message (if it has one) was shown.
+using TBalanceNoticeHandler = std::function<bool(const TBalanceNotice&)>;
 
 // The "Credits" tab of the main window without its widgets: the balance label, the payment
 // choices with their positions and the flows behind the page's buttons and links (buying by
@@ -56,7 +58,7 @@ public:
     TCreditsPage();
 
     // Told whenever the balance label is updated; the shell puts it on the tray.
-    static void SetBalanceNoticeHandler(std::function<void(const TBalanceNotice&)> handler);
+    static void SetBalanceNoticeHandler(TBalanceNoticeHandler handler);
 
     // The balance label from the logged-in profile's CREDITS, and the low-balance notice.
     void UpdateCreditLabel();

@@ -106,10 +106,10 @@ void InstallCreditsPage(TFormRIZAvivaze& form)
     TCreditsPage::SetBalanceNoticeHandler([window](const TBalanceNotice& notice) {
         TOrvoTrayIcon* tray = window->TrayIcon();
         if (!tray)
-            return;
+            return false;
         tray->SetHint(notice.Low ? ToQString(notice.TrayTip) : LoadQStr(50003));
-        if (!notice.MessageText.empty())
-            tray->ShowMessage(ToQString(notice.MessageTitle), ToQString(notice.MessageText));
+        return !notice.MessageText.empty() &&
+               tray->ShowMessage(ToQString(notice.MessageTitle), ToQString(notice.MessageText));
     });
     // "Willkommens-Credit anfordern/einlösen": the dialog while the code is not redeemed, then
     // the balance, the item (hidden once redeemed) and the sender choice, as the welcome

@@ -82,10 +82,12 @@ void TOrvoTrayIcon::SetDefaultIcon()
     Update();
 }
 
-void TOrvoTrayIcon::ShowMessage(const QString& title, const QString& text)
+bool TOrvoTrayIcon::ShowMessage(const QString& title, const QString& text)
 {
-    if (m_visible)
-        m_tray->showMessage(title, text, QSystemTrayIcon::Information);
+    if (!m_visible)
+        return false;
+    m_tray->showMessage(title, text, QSystemTrayIcon::Information);
+    return true;
 }
 
 void TOrvoTrayIcon::Update()

@@ -47,8 +47,8 @@ public:
     // happens without a popup menu.
     void ShowMenu(const QPoint& at);
     void ShowMenu();
-    // A notification beside the icon; nothing while the icon is hidden.
-    void ShowMessage(const QString& title, const QString& text);
+    // A notification beside the icon; nothing while the icon is hidden (false).
+    bool ShowMessage(const QString& title, const QString& text);
     // Removes the icon at the end of the session.
     void EndSession();
 

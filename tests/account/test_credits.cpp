@@ -295,7 +295,10 @@ TEST_F(Purchase, ResultsOfTheBuyTask)
         {1, 4, {Prompt("error", 10901)}},  {2, 0, {}}, // cancelled
     };
     int updates = 0;
-    TCreditsPage::SetBalanceNoticeHandler([&updates](const TBalanceNotice&) { ++updates; });
+    TCreditsPage::SetBalanceNoticeHandler([&updates](const TBalanceNotice&) {
+        ++updates;
+        return true;
+    });
     for (const Case& c : cases) {
         AppParam->SetValidPaymentOptions("<free-50><cc2>");
         TCreditsPage page;
@@ -424,16 +427,26 @@ TEST_F(Purchase, PriceListFetchesPricesOlderThanAWeek)
 TEST_F(Purchase, LowBalanceIsToldOnceADay)
 {
     std::vector<TBalanceNotice> notices;
-    TCreditsPage::SetBalanceNoticeHandler(
-        [&notices](const TBalanceNotice& n) { notices.push_back(n); });
+    bool trayShown = false; // no tray icon yet: a message cannot be shown
+    TCreditsPage::SetBalanceNoticeHandler([&](const TBalanceNotice& n) {
+        notices.push_back(n);
+        return trayShown;
+    });
     TCreditsPage page;
     AppParam->iSMSPrice = 15; // low below 150 tenths
+    SetProfile("CREDITS", TValue(std::int32_t(149)));
+    page.UpdateCreditLabel();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_FALSE(notices[0].MessageText.empty());
+    notices.clear();
+    trayShown = true;
+
     SetProfile("CREDITS", TValue(std::int32_t(150)));
     page.UpdateCreditLabel();
     EXPECT_FALSE(page.CreditsLow);
     EXPECT_EQ(page.LCredits, "15 Credits");
     SetProfile("CREDITS", TValue(std::int32_t(149)));
-    page.UpdateCreditLabel();
+    page.UpdateCreditLabel(); // the message not shown before is due still
     page.UpdateCreditLabel();
     EXPECT_TRUE(page.CreditsLow);
     EXPECT_EQ(page.LCredits, "14,9 Credits - Guthaben niedrig");

@@ -581,8 +581,10 @@ TEST_F(CreditsE2E, LowBalanceWarningAfterASend)
 {
     service->SetCredits(kEmail, 160);
     std::vector<TBalanceNotice> notices;
-    TCreditsPage::SetBalanceNoticeHandler(
-        [&notices](const TBalanceNotice& n) { notices.push_back(n); });
+    TCreditsPage::SetBalanceNoticeHandler([&notices](const TBalanceNotice& n) {
+        notices.push_back(n);
+        return true;
+    });
     TCreditsPage page;
     ASSERT_TRUE(page.RefreshCredits());
     page.UpdateCreditLabel();

@@ -4,6 +4,7 @@
 #include "account/formcc2andprewire.h"
 #include "account/formcreditspage.h"
 #include "account/formgetwelcomecredits.h"
+#include "connection/formsettings.h"
 #include "data/datacollection.h"
 #include "data/datamodules.h"
 #include "platform/strings.h"
@@ -226,8 +227,11 @@ TEST_F(CreditsForm, InTheMainWindow)
             if (r.kind == "TFormGetWelcomeCredits")
                 dialogs.push_back(r.kind);
         EXPECT_EQ(dialogs.size(), 1u);
+        // The settings dialog's new profile gets the dialog too.
+        EXPECT_TRUE(TFormSettings::RunWelcomeCredits);
         RemoveProgramParts();
         EXPECT_FALSE(TFormRIZAvivaze::SharedHooks().GetWelcomeCredits);
+        EXPECT_FALSE(TFormSettings::RunWelcomeCredits);
     }
     DestroyDataModules();
     SetWebViewFactory({});
