@@ -42,6 +42,17 @@ void AddButtonRow(QDialog* dialog, QVBoxLayout* layout, const QString& okText, Q
     layout->addLayout(buttons);
 }
 
+QPushButton* AddSingleButtonRow(QDialog* dialog, QVBoxLayout* layout, const QString& text)
+{
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto* button = new QPushButton(text, dialog);
+    buttons->addWidget(button);
+    buttons->setContentsMargins(8, 0, 8, 0);
+    layout->addLayout(buttons);
+    return button;
+}
+
 TRunTask& AccountTaskRunner()
 {
     static TRunTask runner;

@@ -17,6 +17,8 @@ QLabel* MakeLinkLabel(QDialog* dialog, const QString& tail, std::function<void()
 // The row of the default button and "Abbrechen" at the bottom of a dialog.
 void AddButtonRow(QDialog* dialog, QVBoxLayout* layout, const QString& okText, QPushButton*& ok,
                   QPushButton*& cancel);
+// A row with one button at the right ("OK" of a dialog that only shows something).
+QPushButton* AddSingleButtonRow(QDialog* dialog, QVBoxLayout* layout, const QString& text);
 
 // Runs a task through the runner: 1 completed (resultCode set), 2 cancelled. Tests and the
 // program may replace it; by default it is CommunicationScreen().Execute.

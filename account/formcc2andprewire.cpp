@@ -2,6 +2,7 @@
 
 #include "account/accountui.h"
 #include "account/creditcardlist.h"
+#include "account/yaforms.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 
@@ -53,10 +54,7 @@ TFormCC2AndPreWire::TFormCC2AndPreWire(QWidget* parent) : QDialog(parent)
 {
     QVBoxLayout* layout =
         SetUpAccountDialog(this, QString::fromUtf8("RIZ Avivaze - Wählen Sie einen Betrag aus!"));
-    LHeader = new QLabel(this);
-    QFont bold = LHeader->font();
-    bold.setBold(true);
-    LHeader->setFont(bold);
+    LHeader = MakeHeading(this, QString());
     LHeader->setContentsMargins(12, 4, 12, 4);
     layout->addWidget(LHeader);
     Notebook = new QStackedWidget(this);

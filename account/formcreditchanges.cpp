@@ -2,6 +2,7 @@
 
 #include "account/accountui.h"
 #include "account/creditstatement.h"
+#include "account/yaforms.h"
 #include "data/credits.h"
 #include "platform/clock.h"
 #include "platform/strings.h"
@@ -26,10 +27,7 @@ TFormCreditChanges::TFormCreditChanges(QWidget* parent) : QDialog(parent)
     auto* balance = new QHBoxLayout();
     balance->addWidget(new QLabel(QStringLiteral("Aktueller Kontostand:"), this));
     LCredits =
-        new QLabel(ToQString(Format(LoadStr(30405), FormatCredits(LoggedInCredits()))), this);
-    QFont bold = LCredits->font();
-    bold.setBold(true);
-    LCredits->setFont(bold);
+        MakeHeading(this, ToQString(Format(LoadStr(30405), FormatCredits(LoggedInCredits()))));
     balance->addWidget(LCredits);
     balance->addStretch();
     body->addLayout(balance);
@@ -63,13 +61,8 @@ TFormCreditChanges::TFormCreditChanges(QWidget* parent) : QDialog(parent)
     body->addWidget(LVChanges);
     layout->addLayout(body);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
+    BtnOK = AddSingleButtonRow(this, layout, QStringLiteral("OK"));
     BtnOK->setDefault(true);
-    buttons->addWidget(BtnOK);
-    buttons->setContentsMargins(8, 0, 8, 0);
-    layout->addLayout(buttons);
 
     connect(RBAll, &QRadioButton::toggled, this, &TFormCreditChanges::FillList);
     connect(DTPFrom, &QDateEdit::dateChanged, this, &TFormCreditChanges::FillList);

@@ -1,5 +1,6 @@
 #include "account/formcreditspage.h"
 
+#include "account/yaforms.h"
 #include "platform/text.h"
 
 #include <QFrame>
@@ -20,11 +21,7 @@ template <typename W> W* Place(W* widget, int x, int y, int width, int height)
 
 QLabel* Heading(QWidget* parent, const QString& text, int x, int y, int width)
 {
-    QLabel* label = Place(new QLabel(text, parent), x, y, width, 16);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
+    return Place(MakeHeading(parent, text), x, y, width, 16);
 }
 
 void Rule(QWidget* parent, int y)

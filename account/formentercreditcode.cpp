@@ -1,6 +1,7 @@
 #include "account/formentercreditcode.h"
 
 #include "account/accountui.h"
+#include "account/yaforms.h"
 #include "data/credits.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -33,11 +34,7 @@ TFormEnterCreditCode::TFormEnterCreditCode(const std::string& number, double pri
         SetUpAccountDialog(this, QStringLiteral("Parvion RIZ Avivaze - Code eingeben"));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 4, 12, 4);
-    auto* heading = new QLabel(QStringLiteral("Aufladen mit der 0190-Servicenummer"), this);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    body->addWidget(heading);
+    body->addWidget(MakeHeading(this, QStringLiteral("Aufladen mit der 0190-Servicenummer")));
 
     auto* steps = new QGridLayout();
     const auto step = [&](int row, const char* numberText, QWidget* content) {
@@ -85,12 +82,7 @@ TFormEnterCreditCode::TFormEnterCreditCode(const std::string& number, double pri
     body->addWidget(notes);
     layout->addLayout(body);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    BtnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    buttons->addWidget(BtnCancel);
-    buttons->setContentsMargins(8, 0, 8, 0);
-    layout->addLayout(buttons);
+    BtnCancel = AddSingleButtonRow(this, layout, QStringLiteral("Abbrechen"));
     setFixedWidth(420);
 
     connect(BtnConfirm, &QPushButton::clicked, this, &TFormEnterCreditCode::BtnConfirmClick);

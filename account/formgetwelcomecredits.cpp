@@ -1,6 +1,7 @@
 #include "account/formgetwelcomecredits.h"
 
 #include "account/accountui.h"
+#include "account/yaforms.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 
@@ -16,15 +17,10 @@
 namespace riz {
 namespace {
 
-QLabel* Text(QWidget* parent, const QString& text, bool bold = false)
+QLabel* Text(QWidget* parent, const QString& text)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
     return label;
 }
 
@@ -37,7 +33,7 @@ TFormGetWelcomeCredits::TFormGetWelcomeCredits(int customerId, QWidget* parent)
         SetUpAccountDialog(this, QStringLiteral("Willkommen beim Parvion RIZ Avivaze!"));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 4, 12, 4);
-    body->addWidget(Text(this, QStringLiteral("Gratis Credits als Willkommens-Geschenk!"), true));
+    body->addWidget(MakeHeading(this, QStringLiteral("Gratis Credits als Willkommens-Geschenk!")));
     Notebook = new QStackedWidget(this);
 
     auto* page1 = new QWidget(Notebook);
@@ -58,7 +54,7 @@ TFormGetWelcomeCredits::TFormGetWelcomeCredits(int customerId, QWidget* parent)
     auto* page2 = new QWidget(Notebook);
     page2->setObjectName(QStringLiteral("page2"));
     auto* p2 = new QVBoxLayout(page2);
-    p2->addWidget(Text(page2, QStringLiteral("Schritt 1:"), true));
+    p2->addWidget(MakeHeading(page2, QStringLiteral("Schritt 1:")));
     p2->addWidget(
         Text(page2,
              QString::fromUtf8(
@@ -87,7 +83,7 @@ TFormGetWelcomeCredits::TFormGetWelcomeCredits(int customerId, QWidget* parent)
     auto* page3 = new QWidget(Notebook);
     page3->setObjectName(QStringLiteral("page3"));
     auto* p3 = new QVBoxLayout(page3);
-    p3->addWidget(Text(page3, QStringLiteral("Schritt 2:"), true));
+    p3->addWidget(MakeHeading(page3, QStringLiteral("Schritt 2:")));
     p3->addWidget(Text(
         page3,
         QString::fromUtf8(

@@ -41,13 +41,8 @@ TFormMassDiscount::TFormMassDiscount(QWidget* parent) : QDialog(parent)
     body->addWidget(LVDiscounts);
     layout->addLayout(body);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
+    BtnOK = AddSingleButtonRow(this, layout, QStringLiteral("OK"));
     BtnOK->setDefault(true);
-    buttons->addWidget(BtnOK);
-    buttons->setContentsMargins(8, 0, 8, 0);
-    layout->addLayout(buttons);
 
     connect(RBGross, &QRadioButton::clicked, this, &TFormMassDiscount::FillList);
     connect(RBNet, &QRadioButton::clicked, this, &TFormMassDiscount::FillList);

@@ -68,14 +68,21 @@ private:
     TFormRIZAvivaze& m_form;
 };
 
+// A page's contents filling one of the window's tabs.
+template <typename TContents> TContents* FillTab(TFormRIZAvivaze& form, TFormRIZAvivaze::Page page)
+{
+    QWidget* tab = form.PageWidget(page);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* contents = new TContents(tab);
+    layout->addWidget(contents);
+    return contents;
+}
+
 // The SMS tab's page, with the window's reset, refresh and send hooks.
 void InstallSMSPage(TFormRIZAvivaze& form)
 {
-    QWidget* tab = form.PageWidget(TFormRIZAvivaze::pgSMS);
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new TFormSMSPage(tab);
-    layout->addWidget(page);
+    auto* page = FillTab<TFormSMSPage>(form, TFormRIZAvivaze::pgSMS);
     auto& hooks = TFormRIZAvivaze::SharedHooks();
     hooks.ResetSMSPage.push_back([page] { page->ResetSMSPage(); });
     hooks.RefreshSMSPage.push_back([page] { page->RefreshSMSPage(); });
@@ -89,11 +96,7 @@ void InstallSMSPage(TFormRIZAvivaze& form)
 // refresh, the SMS page's "Kontostand" shows the balance, and the tray tells a low balance.
 void InstallCreditsPage(TFormRIZAvivaze& form)
 {
-    QWidget* tab = form.PageWidget(TFormRIZAvivaze::pgCredits);
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* credits = new TFormCreditsPage(tab);
-    layout->addWidget(credits);
+    auto* credits = FillTab<TFormCreditsPage>(form, TFormRIZAvivaze::pgCredits);
     if (TFormSMSPage* sms = FormSMSPage()) {
         TSMSPage::THooks hooks = sms->Page().Hooks();
         hooks.UpdateCreditLabel = [credits] { credits->UpdateCreditLabel(); };

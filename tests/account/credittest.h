@@ -6,6 +6,7 @@
 #include "data/datamodulesms.h"
 #include "platform/clock.h"
 #include "platform/modalhook.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "tests/data/dataenv.h"
 #include "tests/support/testpaths.h"
@@ -17,6 +18,23 @@
 #include <vector>
 
 namespace riz::test {
+
+// The message boxes shown since the last call, each as "kind: text" (texts in UTF-8).
+inline std::vector<std::string> TakeMessageBoxes()
+{
+    std::vector<std::string> shown;
+    for (const ModalHook::Record& r : ModalHook::History())
+        if (r.kind == "error" || r.kind == "info" || r.kind == "question")
+            shown.push_back(r.kind + ": " + Cp1252ToUtf8(r.text));
+    ModalHook::ClearHistory();
+    return shown;
+}
+
+// "kind: text" of a string-table text, as TakeMessageBoxes() lists it.
+inline std::string MessageBoxOf(const std::string& kind, int id)
+{
+    return kind + ": " + Cp1252ToUtf8(LoadStr(id));
+}
 
 // The data layer of a program folder with one logged-in profile (customer id 7), the German
 // locale, a fixed clock and a task runner that records the tasks and answers with the result
@@ -57,21 +75,8 @@ protected:
         EXPECT_FALSE(ModalHook::HasPending()) << "an answer was not used";
     }
 
-    // The message boxes shown since the last call, each as "kind: text" (texts in UTF-8).
-    std::vector<std::string> Prompts()
-    {
-        std::vector<std::string> shown;
-        for (const ModalHook::Record& r : ModalHook::History())
-            if (r.kind == "error" || r.kind == "info" || r.kind == "question")
-                shown.push_back(r.kind + ": " + Cp1252ToUtf8(r.text));
-        ModalHook::ClearHistory();
-        return shown;
-    }
-    // "kind: text" of a string-table text, as Prompts() lists it.
-    static std::string Prompt(const std::string& kind, int id)
-    {
-        return kind + ": " + Cp1252ToUtf8(LoadStr(id));
-    }
+    static std::vector<std::string> Prompts() { return TakeMessageBoxes(); }
+    static std::string Prompt(const std::string& kind, int id) { return MessageBoxOf(kind, id); }
     TClientDataSet& Profile()
     {
         TClientDataSet& c = DataModuleCust->CDSCustomer;

@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "tests/account/credittest.h"
 #include "tests/service/serviceclient.h"
 #include "tests/support/clientinstall.h"
 #include "tests/support/serviceprocess.h"
@@ -78,19 +79,10 @@ protected:
         service->Confirm(email);
         return id;
     }
-    // The prompts shown since the last call, "kind: text" in UTF-8.
-    std::vector<std::string> Prompts()
-    {
-        std::vector<std::string> shown;
-        for (const ModalHook::Record& r : ModalHook::History())
-            if (r.kind == "error" || r.kind == "info" || r.kind == "question")
-                shown.push_back(r.kind + ": " + Cp1252ToUtf8(r.text));
-        ModalHook::ClearHistory();
-        return shown;
-    }
+    static std::vector<std::string> Prompts() { return test::TakeMessageBoxes(); }
     static std::string Prompt(const std::string& kind, int id)
     {
-        return kind + ": " + Cp1252ToUtf8(LoadStr(id));
+        return test::MessageBoxOf(kind, id);
     }
     int LocalCredits()
     {

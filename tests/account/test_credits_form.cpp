@@ -16,6 +16,7 @@
 #include "sms/formsmspage.h"
 #include "tests/account/credittest.h"
 #include "tests/support/guiapp.h"
+#include "tests/support/nobrowser.h"
 #include "widgets/orvotrayicon.h"
 
 #include <QAction>
@@ -154,17 +155,7 @@ TEST_F(CreditsForm, WelcomeDialogAsksBeforeItIsClosed)
 TEST_F(CreditsForm, InTheMainWindow)
 {
     env.Stop();
-    SetWebViewFactory([](QWidget* parent) -> std::unique_ptr<IWebView> {
-        struct TNoBrowser final : IWebView
-        {
-            explicit TNoBrowser(QWidget* p) : w(new QWidget(p)) {}
-            QWidget* Widget() override { return w; }
-            void Navigate(const std::string&) override {}
-            void Reload() override {}
-            QWidget* w;
-        };
-        return std::make_unique<TNoBrowser>(parent);
-    });
+    test::UseNoBrowser();
     const std::string dir = test::TempDir("riz-creditsshell");
     {
         TFormRIZAvivaze window({QStringLiteral("riz-avivaze")}, dir);

@@ -12,6 +12,7 @@
 #include "tests/data/dataenv.h"
 #include "tests/sms/smstest.h"
 #include "tests/support/guiapp.h"
+#include "tests/support/nobrowser.h"
 #include "tests/support/testpaths.h"
 
 #include <QApplication>
@@ -189,17 +190,7 @@ TEST(SMSPageInMainWindow, HooksOfTheShell)
 {
     test::GuiApp();
     ModalHook::Clear();
-    SetWebViewFactory([](QWidget* parent) -> std::unique_ptr<IWebView> {
-        struct TNoBrowser final : IWebView
-        {
-            explicit TNoBrowser(QWidget* p) : w(new QWidget(p)) {}
-            QWidget* Widget() override { return w; }
-            void Navigate(const std::string&) override {}
-            void Reload() override {}
-            QWidget* w;
-        };
-        return std::make_unique<TNoBrowser>(parent);
-    });
+    test::UseNoBrowser();
     const std::string dir = test::TempDir("riz-smsshell");
     {
         TFormRIZAvivaze window({QStringLiteral("riz-avivaze")}, dir);
