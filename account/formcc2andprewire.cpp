@@ -138,12 +138,10 @@ QWidget* TFormCC2AndPreWire::BuildPreWire()
     page->setObjectName(QStringLiteral("PreWire"));
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(12, 4, 12, 4);
-    auto* intro = Label(
+    v->addWidget(MakeNote(
         page, QString::fromUtf8(
                   "Überweisen Sie den Betrag mit diesen Angaben.  Die Credits werden Ihrem Konto "
-                  "gutgeschrieben, sobald Ihre Zahlung bei uns eingegangen ist."));
-    intro->setWordWrap(true);
-    v->addWidget(intro);
+                  "gutgeschrieben, sobald Ihre Zahlung bei uns eingegangen ist.")));
     auto* form = new QGridLayout();
     form->setVerticalSpacing(2);
     for (QLabel*& box : LTransfer)

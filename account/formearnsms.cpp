@@ -2,6 +2,7 @@
 
 #include "account/accountui.h"
 #include "account/creditrecommend.h"
+#include "account/yaforms.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 
@@ -19,13 +20,11 @@ TFormEarnSMS::TFormEarnSMS(QWidget* parent) : QDialog(parent)
         SetUpAccountDialog(this, QStringLiteral("Empfehlen Sie den RIZ Avivaze weiter!"));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 4, 12, 4);
-    auto* intro = new QLabel(
-        QString::fromUtf8("Geben Sie Namen und E-Mail Adressen Ihrer Freunde ein.  Wir schicken "
-                          "ihnen eine Empfehlung.  Sobald sich ein geworbener Kunde angemeldet "
-                          "und Credits erworben hat, schreiben wir Ihnen Credits gut."),
-        this);
-    intro->setWordWrap(true);
-    body->addWidget(intro);
+    body->addWidget(MakeNote(
+        this, QString::fromUtf8("Geben Sie Namen und E-Mail Adressen Ihrer Freunde ein.  Wir "
+                                "schicken ihnen eine Empfehlung.  Sobald sich ein geworbener Kunde "
+                                "angemeldet und Credits erworben hat, schreiben wir Ihnen Credits "
+                                "gut.")));
     auto* grid = new QGridLayout();
     grid->addWidget(new QLabel(QStringLiteral("Vorname Name"), this), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("E-Mail Adresse"), this), 0, 2);

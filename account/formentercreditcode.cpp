@@ -16,16 +16,6 @@
 #include <QVBoxLayout>
 
 namespace riz {
-namespace {
-
-QLabel* WrappedLabel(QWidget* parent, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
 
 TFormEnterCreditCode::TFormEnterCreditCode(const std::string& number, double price, QWidget* parent)
     : QDialog(parent)
@@ -43,14 +33,14 @@ TFormEnterCreditCode::TFormEnterCreditCode(const std::string& number, double pri
         steps->addWidget(n, row, 0);
         steps->addWidget(content, row, 1);
     };
-    step(0, "1.", WrappedLabel(this, ToQString(FormatLocal(LoadStr(52051), {number, price}))));
+    step(0, "1.", MakeNote(this, ToQString(FormatLocal(LoadStr(52051), {number, price}))));
     step(1, "2.",
-         WrappedLabel(this, QString::fromUtf8(
-                                "Notieren Sie sich den Credit-Code, der Ihnen angesagt wird.")));
+         MakeNote(this, QString::fromUtf8(
+                            "Notieren Sie sich den Credit-Code, der Ihnen angesagt wird.")));
     auto* third = new QWidget(this);
     auto* thirdLayout = new QVBoxLayout(third);
     thirdLayout->setContentsMargins(0, 0, 0, 0);
-    thirdLayout->addWidget(WrappedLabel(
+    thirdLayout->addWidget(MakeNote(
         this, QString::fromUtf8("Tragen Sie den Credit-Code in das folgende Feld ein und klicken "
                                 "Sie auf \"Bestätigen\".")));
     auto* codeRow = new QHBoxLayout();
@@ -63,12 +53,12 @@ TFormEnterCreditCode::TFormEnterCreditCode(const std::string& number, double pri
     thirdLayout->addLayout(codeRow);
     step(2, "3.", third);
     step(3, "4.",
-         WrappedLabel(
-             this, QString::fromUtf8("Die gekauften Credits werden Ihrem Konto gutgeschrieben.")));
+         MakeNote(this,
+                  QString::fromUtf8("Die gekauften Credits werden Ihrem Konto gutgeschrieben.")));
     steps->setColumnStretch(1, 1);
     body->addLayout(steps);
 
-    auto* notes = WrappedLabel(
+    auto* notes = MakeNote(
         this,
         QString::fromUtf8(
             "* Dieser Preis gilt nur für Anrufe aus dem Festnetz.  Anrufe aus dem Mobilfunknetz "

@@ -15,16 +15,6 @@
 #include <QVBoxLayout>
 
 namespace riz {
-namespace {
-
-QLabel* Text(QWidget* parent, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
 
 TFormGetWelcomeCredits::TFormGetWelcomeCredits(int customerId, QWidget* parent)
     : QDialog(parent), m_logic(customerId)
@@ -39,7 +29,7 @@ TFormGetWelcomeCredits::TFormGetWelcomeCredits(int customerId, QWidget* parent)
     auto* page1 = new QWidget(Notebook);
     page1->setObjectName(QStringLiteral("page1"));
     auto* p1 = new QVBoxLayout(page1);
-    p1->addWidget(Text(
+    p1->addWidget(MakeNote(
         page1,
         QString::fromUtf8(
             "Zur Begrüßung schenken wir Ihnen Credits, mit denen Sie gleich Ihre ersten SMS "
@@ -55,11 +45,11 @@ TFormGetWelcomeCredits::TFormGetWelcomeCredits(int customerId, QWidget* parent)
     page2->setObjectName(QStringLiteral("page2"));
     auto* p2 = new QVBoxLayout(page2);
     p2->addWidget(MakeHeading(page2, QStringLiteral("Schritt 1:")));
-    p2->addWidget(
-        Text(page2,
-             QString::fromUtf8(
-                 "Geben Sie Ihre Handy-Nummer ein.  An diese Nummer senden wir Ihnen per SMS Ihren "
-                 "Credit-Code.")));
+    p2->addWidget(MakeNote(
+        page2,
+        QString::fromUtf8(
+            "Geben Sie Ihre Handy-Nummer ein.  An diese Nummer senden wir Ihnen per SMS Ihren "
+            "Credit-Code.")));
     auto* numberRow = new QHBoxLayout();
     numberRow->addWidget(new QLabel(QStringLiteral("Handy-Nummer:"), page2));
     EArea = new QLineEdit(page2);
@@ -84,7 +74,7 @@ TFormGetWelcomeCredits::TFormGetWelcomeCredits(int customerId, QWidget* parent)
     page3->setObjectName(QStringLiteral("page3"));
     auto* p3 = new QVBoxLayout(page3);
     p3->addWidget(MakeHeading(page3, QStringLiteral("Schritt 2:")));
-    p3->addWidget(Text(
+    p3->addWidget(MakeNote(
         page3,
         QString::fromUtf8(
             "Geben Sie den Credit-Code ein, den Sie per SMS erhalten haben, und klicken Sie auf "

@@ -28,6 +28,13 @@ QLabel* MakeHeading(QWidget* parent, const QString& text)
     return heading;
 }
 
+QLabel* MakeNote(QWidget* parent, const QString& text)
+{
+    auto* note = new QLabel(text, parent);
+    note->setWordWrap(true);
+    return note;
+}
+
 QLineEdit* MakeEdit(QWidget* parent, int maxLength)
 {
     auto* edit = new QLineEdit(parent);

@@ -21,6 +21,8 @@ namespace riz {
 
 // A bold heading.
 QLabel* MakeHeading(QWidget* parent, const QString& text);
+// A text that wraps at the dialog's width.
+QLabel* MakeNote(QWidget* parent, const QString& text);
 
 // A line edit with a maximum length (0: none).
 QLineEdit* MakeEdit(QWidget* parent, int maxLength);
