@@ -7,6 +7,7 @@
 #include "connection/formconnectionerror.h"
 #include "connection/formsettings.h"
 #include "data/datamodulecust.h"
+#include "organizer/formreminderpage.h"
 #include "platform/clock.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -132,6 +133,23 @@ void InstallCreditsPage(TFormRIZAvivaze& form)
     };
 }
 
+// The Reminder tab's page; the SMS page's refresh fills its options, event list and birthday
+// list (also after every change of the address book), and its sender choice allows the SMS
+// reminders only with a mobile number.
+void InstallReminderPage(TFormRIZAvivaze& form)
+{
+    auto* reminder = FillTab<TFormReminderPage>(form, TFormRIZAvivaze::pgReminder);
+    if (TFormSMSPage* sms = FormSMSPage()) {
+        TSMSPage::THooks hooks = sms->Page().Hooks();
+        hooks.RefreshReminderOptions = [reminder] { reminder->RefreshEventList(); };
+        hooks.FillBirthdayList = [reminder] { reminder->FillBirthdayList(); };
+        hooks.AllowSMSReminders = [reminder](bool allowed) {
+            reminder->AllowSMSReminders(allowed);
+        };
+        sms->Page().InstallHooks(hooks);
+    }
+}
+
 } // namespace
 
 void InstallProgramParts(TFormRIZAvivaze& form)
@@ -148,7 +166,9 @@ void InstallProgramParts(TFormRIZAvivaze& form)
     auto& hooks = TFormRIZAvivaze::SharedHooks();
     hooks.LoginAtStart = [](TFormRIZAvivaze& f, bool forceList) {
         TMainWindowLoginHost host(f);
-        LoginAtStart(host, forceList);
+        // The profile's events, with those expired since it was last open removed.
+        if (LoginAtStart(host, forceList))
+            RefreshReminderList();
     };
     TFormRIZAvivaze* window = &form;
     hooks.LogOff = [window] {
@@ -167,6 +187,7 @@ void InstallProgramParts(TFormRIZAvivaze& form)
     InstallSMSPage(form);
     ArmRingtoneCatalog(form);
     InstallCreditsPage(form);
+    InstallReminderPage(form);
 }
 
 void RemoveProgramParts()
