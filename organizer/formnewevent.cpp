@@ -50,7 +50,8 @@ TFormNewEvent::TFormNewEvent(QWidget* parent) : QDialog(parent)
     MDescription = new QPlainTextEdit(this);
     MDescription->setTabChangesFocus(true);
     MDescription->setFixedHeight(72);
-    grid->addWidget(MDescription, 2, 1, 1, 3);
+    grid->addWidget(MDescription, 2, 1, 1, 4);
+    grid->setColumnStretch(4, 1);
     layout->addLayout(grid);
 
     AddButtonRow(this, layout, QStringLiteral("OK"), BtnOK, BtnCancel);

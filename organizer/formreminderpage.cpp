@@ -24,9 +24,9 @@ template <typename W> W* Place(W* widget, int x, int y, int width, int height)
 // The birthday list sits under the check box; its options beside it.
 constexpr int kBirthdayListTop = 28;
 constexpr int kListLeft = 8;
-constexpr int kBirthdayListWidth = 330;
-constexpr int kEventListWidth = 436;
-constexpr int kOptionsLeft = 346;
+constexpr int kBirthdayListWidth = 320;
+constexpr int kEventListWidth = 420;
+constexpr int kOptionsLeft = 336;
 
 } // namespace
 
@@ -132,7 +132,7 @@ void TFormReminderPage::Build()
                                    QStringLiteral("ID")});
     LVRemindList->setColumnWidth(0, 74);
     LVRemindList->setColumnWidth(1, 60);
-    LVRemindList->setColumnWidth(2, 188);
+    LVRemindList->setColumnWidth(2, 172);
     LVRemindList->setColumnWidth(3, 100);
     LVRemindList->SetDataColumn(4);
     LVRemindList->SetDateColumn(0);
@@ -142,28 +142,26 @@ void TFormReminderPage::Build()
     LVRemindList->setContextMenuPolicy(Qt::CustomContextMenu);
 
     const int buttonsLeft = kListLeft + kEventListWidth + 8;
-    BtnNew = Place(new QPushButton(QStringLiteral("Neu"), this), buttonsLeft, 120, 95, 24);
-    BtnChange = Place(new QPushButton(QString::fromUtf8("Ändern"), this), buttonsLeft, 148, 95, 24);
-    BtnDelete =
-        Place(new QPushButton(QString::fromUtf8("Löschen"), this), buttonsLeft, 176, 95, 24);
-    BtnOutlook =
-        Place(new QPushButton(QStringLiteral("Outlook auslesen"), this), buttonsLeft, 210, 95, 24);
-    BtnSave =
-        Place(new QPushButton(QStringLiteral("Daten speichern"), this), buttonsLeft, 246, 95, 24);
-    QFont boldButton = BtnSave->font();
-    boldButton.setBold(true);
-    BtnSave->setFont(boldButton);
+    const auto button = [this, buttonsLeft](const QString& caption, int top) {
+        return Place(new QPushButton(caption, this), buttonsLeft, top, 105, 24);
+    };
+    BtnNew = button(QStringLiteral("Neu"), 120);
+    BtnChange = button(QString::fromUtf8("Ändern"), 148);
+    BtnDelete = button(QString::fromUtf8("Löschen"), 176);
+    BtnOutlook = button(QStringLiteral("Outlook auslesen"), 210);
+    BtnSave = button(QStringLiteral("Daten speichern"), 246);
 
     LCreditNote = Place(
         new QLabel(QStringLiteral("* Pro versendeter SMS werden Ihnen 1,5 Credits berechnet."),
                    this),
-        kListLeft, 276, 440, 16);
-    LSaveNote = Place(new QLabel(QStringLiteral("Sie müssen auf \"Daten speichern\" klicken, bevor "
-                                                "der Reminderservice starten kann."),
+        kListLeft, 274, kEventListWidth, 16);
+    LSaveNote = Place(new QLabel(QString::fromUtf8("Sie müssen auf \"Daten speichern\" klicken, "
+                                                   "bevor der Reminderservice starten kann."),
                                  this),
-                      kListLeft, 296, 440, 16);
-    LWhy = Place(new QLabel(QStringLiteral("<a href=\"#\">Warum?</a>"), this), buttonsLeft, 296, 95,
-                 16);
+                      kListLeft, 289, kEventListWidth, 30);
+    LSaveNote->setWordWrap(true);
+    LWhy = Place(new QLabel(QStringLiteral("<a href=\"#\">Warum?</a>"), this), buttonsLeft, 296,
+                 105, 16);
     LWhy->setCursor(Qt::PointingHandCursor);
 
     PopupMenu = new QMenu(this);
