@@ -188,8 +188,8 @@ TEST_F(ReminderE2E, TooFewCreditsSwitchToEmailOnlyAndNoSmsGoes)
     ModalHook::PushAnswer("question", TMsgBox::mrYes);
     ModalHook::PushAnswer("info", TMsgBox::mrOk);
     page->BtnSaveClick();
-    EXPECT_EQ(Prompts(), (std::vector<std::string>{Prompt("question", 20502),
-                                                   Prompt("info", 30501)}));
+    EXPECT_EQ(Prompts(),
+              (std::vector<std::string>{Prompt("question", 20502), Prompt("info", 30501)}));
     EXPECT_EQ(service->Requests("SAVE_REMINDER_LIST").back().Result, 0);
 }
 
