@@ -101,7 +101,7 @@ void Section(std::string& page, TServiceDb& db, const std::string& title,
 
 } // namespace
 
-std::string AdminPage(TServiceCore& core)
+std::string AdminPage(TServiceCore& core, const THttpListener::TStats& connections)
 {
     std::string page =
         "<!DOCTYPE html><html lang=\"de\"><head><meta charset=\"utf-8\"><title>riz-service "
@@ -133,7 +133,14 @@ std::string AdminPage(TServiceCore& core)
                 "used_by IS NOT NULL, code",
                 {'t', 't', 't'});
     });
-    page += "</body></html>\n";
+    page += "<h2>Verbindungen</h2><table><tr><th>offen</th><th>angenommen</th><th>ohne "
+            "Deskriptor</th><th>abgewiesen</th><th>verdr&auml;ngt</th><th>Zeit &uuml;berschritten"
+            "</th></tr><tr>";
+    for (const std::uint64_t n :
+         {connections.Open, connections.Accepted, connections.AcceptFailures, connections.Shed,
+          connections.Evicted, connections.TimedOut})
+        page += "<td>" + std::to_string(n) + "</td>";
+    page += "</tr></table></body></html>\n";
     return page;
 }
 

@@ -26,8 +26,8 @@ bool IsLoopbackAddress(const std::string& address)
            address.rfind("::ffff:127.", 0) == 0;
 }
 
-TServiceHttp::TServiceHttp(TServiceCore& core)
-    : m_core(core), m_listener([this](const THttpRequest& req) { return Route(req); })
+TServiceHttp::TServiceHttp(TServiceCore& core, THttpLimits limits)
+    : m_core(core), m_listener([this](const THttpRequest& req) { return Route(req); }, limits)
 {}
 
 TServiceHttp::~TServiceHttp()
@@ -60,9 +60,12 @@ THttpResponse TServiceHttp::Route(const THttpRequest& req)
         return {200, html, "text/html; charset=utf-8"};
     }
     if (req.Path == "/admin") {
-        if (!IsLoopbackAddress(req.PeerAddress))
+        // A page of this machine for this machine: the peer must be local, and so must the
+        // name it asked for, or a web page could reach it through a name that an attacker's
+        // DNS turns into 127.0.0.1.
+        if (!IsLoopbackAddress(req.PeerAddress) || !IsLoopbackHost(req.Host))
             return {403, "forbidden", "text/plain"};
-        return {200, AdminPage(m_core), "text/html; charset=utf-8"};
+        return {200, AdminPage(m_core, m_listener.Stats()), "text/html; charset=utf-8"};
     }
     return NotFound();
 }

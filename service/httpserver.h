@@ -17,7 +17,7 @@ namespace riz::service {
 class TServiceHttp final
 {
 public:
-    explicit TServiceHttp(TServiceCore& core);
+    explicit TServiceHttp(TServiceCore& core, THttpLimits limits = {});
     ~TServiceHttp();
     TServiceHttp(const TServiceHttp&) = delete;
     TServiceHttp& operator=(const TServiceHttp&) = delete;
@@ -27,6 +27,8 @@ public:
     // Serves until Stop().
     void Run();
     void Stop();
+
+    THttpListener::TStats ListenerStats() const { return m_listener.Stats(); }
 
 private:
     void SchedulerLoop();
@@ -41,8 +43,8 @@ private:
 };
 
 // The admin page: customers with their credits, outbox, phone inboxes, scheduled SMS, the
-// latest requests, the code pool.
-std::string AdminPage(TServiceCore& core);
+// latest requests, the code pool, the listener's connection counters.
+std::string AdminPage(TServiceCore& core, const THttpListener::TStats& connections);
 // Whether a peer address is on this machine.
 bool IsLoopbackAddress(const std::string& address);
 

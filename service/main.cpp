@@ -11,6 +11,7 @@
 #include <iostream>
 #include <pthread.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -45,9 +46,25 @@ const char* const kUsage =
     "  --any-host                allow a non-loopback --listen address\n"
     "  --help                    show this text\n";
 
-bool IsLoopbackHost(const std::string& host)
+bool IsLoopbackListen(const std::string& host)
 {
     return host.rfind("127.", 0) == 0 || host == "localhost";
+}
+
+// Idle connections cost a descriptor each: the soft limit goes up to the hard one, and the
+// listener keeps its connections below it, with room for the database and the workers.
+size_t ConnectionLimit()
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return 960;
+    if (files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+    }
+    const rlim_t room = files.rlim_cur > 128 ? files.rlim_cur - 64 : files.rlim_cur / 2;
+    return static_cast<size_t>(std::min<rlim_t>(room, THttpLimits().MaxConnections));
 }
 
 int Fail(const std::string& message)
@@ -133,7 +150,7 @@ int main(int argc, char** argv)
     const int port = std::atoi(listen.substr(colon + 1).c_str());
     if (port < 0 || port > 65535)
         return Fail("port out of range");
-    if (!anyHost && !IsLoopbackHost(host))
+    if (!anyHost && !IsLoopbackListen(host))
         return Fail(host + " is not a loopback address; give --any-host to listen there");
 
     TZKPrivateKey key;
@@ -151,7 +168,9 @@ int main(int argc, char** argv)
 
     try {
         TServiceCore core(options, std::move(key));
-        TServiceHttp http(core);
+        THttpLimits limits;
+        limits.MaxConnections = ConnectionLimit();
+        TServiceHttp http(core, limits);
         const int bound = http.Bind(host, port);
         if (bound <= 0)
             return Fail("cannot listen on " + listen);

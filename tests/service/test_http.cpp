@@ -77,6 +77,29 @@ TEST_F(HttpTest, EchoPagesNoticeAndAdmin)
     EXPECT_NE(admin.Body.find(Service().UnusedCode("<0190-50>")), std::string::npos)
         << "the code pool";
 
+    // Only for a name of this machine: a page elsewhere could reach a loopback peer through a
+    // name its DNS points at 127.0.0.1, and the answer would count as that page's own.
+    const std::string port = std::to_string(Service().Port());
+    const struct
+    {
+        const char* What;
+        std::string Request;
+        std::string Starts;
+    } hosts[] = {
+        {"loopback address", "GET /admin HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n",
+         "HTTP/1.1 200"},
+        {"localhost", "GET /admin HTTP/1.1\r\nHost: localhost:" + port + "\r\n", "HTTP/1.1 200"},
+        {"another name", "GET /admin HTTP/1.1\r\nHost: rebind.example:" + port + "\r\n",
+         "HTTP/1.1 403"},
+        {"a name that starts like an address",
+         "GET /admin HTTP/1.1\r\nHost: 127.0.0.1.rebind.example\r\n", "HTTP/1.1 403"},
+        {"another name in the target",
+         "GET http://rebind.example/admin HTTP/1.1\r\nHost: 127.0.0.1\r\n", "HTTP/1.1 403"},
+        {"no name at all", "GET /admin HTTP/1.0\r\n", "HTTP/1.1 403"},
+    };
+    for (const auto& h : hosts)
+        EXPECT_EQ(Raw(h.Request + "Connection: close\r\n\r\n").substr(0, 12), h.Starts) << h.What;
+
     ServiceOptions options;
     options.InterruptionNotice = "Wartung bis 18 Uhr.";
     ServiceProcess noticed(options);
@@ -179,8 +202,8 @@ TEST_F(HttpTest, LargeQueriesUpToTheCapAndHttpDetails)
               rows);
 
     // Beyond 1 MB the request line is refused.
-    const std::string huge =
-        Raw("GET /VORaradi/VORaradi.dll/ZK?r=" + std::string(1100000, 'a') + " HTTP/1.1\r\n\r\n");
+    const std::string huge = Raw("GET /VORaradi/VORaradi.dll/ZK?r=" + std::string(1100000, 'a') +
+                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(huge.empty() || huge.rfind("HTTP/1.1 414", 0) == 0) << huge.substr(0, 40);
 
     const struct
@@ -189,27 +212,43 @@ TEST_F(HttpTest, LargeQueriesUpToTheCapAndHttpDetails)
         std::string Request;
         std::string Starts;
     } cases[] = {
-        {"post", "POST /VORaradi/VORaradi.dll/ECHO?test HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc",
+        {"post",
+         "POST /VORaradi/VORaradi.dll/ECHO?test HTTP/1.1\r\nHost: h\r\n"
+         "Content-Length: 3\r\n\r\nabc",
          "HTTP/1.1 405"},
-        {"head", "HEAD /VORaradi/VORaradi.dll/ECHO?test HTTP/1.1\r\nConnection: close\r\n\r\n",
+        {"head",
+         "HEAD /VORaradi/VORaradi.dll/ECHO?test HTTP/1.1\r\nHost: h\r\n"
+         "Connection: close\r\n\r\n",
          "HTTP/1.1 200"},
         {"encoded path", "GET /riz-avivaze/client-sites/%68ome.html HTTP/1.0\r\n\r\n",
          "HTTP/1.1 200"},
         {"absolute form", "GET http://127.0.0.1/VORaradi/VORaradi.dll/ECHO?test HTTP/1.0\r\n\r\n",
          "HTTP/1.1 200"},
         {"no version", "GET /\r\n\r\n", "HTTP/1.1 400"},
-        {"chunked", "GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 501"},
-        {"big body", "GET / HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n", "HTTP/1.1 413"},
-        {"bad length", "GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400"},
+        {"version cut short", "GET / HTTP/1.\r\nHost: h\r\n\r\n", "HTTP/1.1 400"},
+        {"version 2", "GET / HTTP/2.0\r\nHost: h\r\n\r\n", "HTTP/1.1 505"},
+        {"1.1 without host", "GET /VORaradi/VORaradi.dll/ECHO?test HTTP/1.1\r\n\r\n",
+         "HTTP/1.1 400"},
+        {"chunked", "GET / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "HTTP/1.1 501"},
+        {"big body", "GET / HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999\r\n\r\n",
+         "HTTP/1.1 413"},
+        {"bad length", "GET / HTTP/1.1\r\nHost: h\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400"},
+        {"lengths that differ",
+         "GET / HTTP/1.1\r\nHost: h\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+         "HTTP/1.1 400"},
+        {"headers over the cap",
+         "GET / HTTP/1.1\r\nHost: h\r\nX-Big: " + std::string(70000, 'x') + "\r\n\r\n",
+         "HTTP/1.1 431"},
         {"binary", std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\r\n\r\n", 12), "HTTP/1.1 400"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Raw(c.Request, true).substr(0, 12), c.Starts) << c.What;
 
     // Two requests on one connection, sent at once, are answered in order.
-    const std::string two =
-        Raw("GET /VORaradi/VORaradi.dll/ECHO?eins HTTP/1.1\r\n\r\n"
-            "GET /VORaradi/VORaradi.dll/ECHO?zwei HTTP/1.1\r\nConnection: close\r\n\r\n");
+    const std::string two = Raw("GET /VORaradi/VORaradi.dll/ECHO?eins HTTP/1.1\r\nHost: h\r\n\r\n"
+                                "GET /VORaradi/VORaradi.dll/ECHO?zwei HTTP/1.1\r\nHost: h\r\n"
+                                "Connection: close\r\n\r\n");
     const size_t first = two.find("\r\n\r\neins");
     ASSERT_NE(first, std::string::npos) << two;
     EXPECT_NE(two.find("\r\n\r\nzwei", first), std::string::npos) << two;
