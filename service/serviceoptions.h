@@ -79,7 +79,6 @@ inline constexpr int kRecommendCredits = 100;
 inline constexpr int kCharsPerPart = 160;
 inline constexpr int kFreeChars = 130;
 inline constexpr int kMaxParts = 10;
-inline constexpr int kMaxReceivers = 100;
 inline constexpr int kMaxCardCredits = 200000;
 } // namespace rules
 

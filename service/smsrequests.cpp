@@ -81,8 +81,6 @@ int HandleSendSms(TRequestContext& ctx)
         option = "sms";
     if (option != "sms" && option != "logo" && option != "sound")
         return rslt::kMalformed;
-    if (receiverTable.RowCount() > rules::kMaxReceivers)
-        return rslt::kMalformed;
 
     double sendAt = ctx.Now;
     if (ctx.Has("send_date") && !free) {

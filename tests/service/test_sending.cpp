@@ -130,6 +130,26 @@ TEST_F(SendingTest, EachReceiverGetsItsCodeOrItsQueueIdsAndOnlyAcceptedOnesAreCh
     EXPECT_EQ(inbox[0].Sender, "01725555555");
 }
 
+TEST_F(SendingTest, AnyNumberOfReceiversARequestCarriesIsServed)
+{
+    for (const int count : {101, 150, 2500}) {
+        const std::string email = NewCustomer("many", count * 15 * 2);
+        Send s;
+        s.Text = std::string(200, 'v'); // two parts
+        for (int i = 0; i < count; ++i)
+            s.Receivers.push_back({i + 1, "+49172" + std::to_string(1000000 + i)});
+        auto r = Do(email, s);
+        ASSERT_EQ(r.Rslt(), 0) << count;
+        const auto queued = TableRows(r.Message, "sms_queue_ids", {"receiver_id", "queue_ids"});
+        ASSERT_EQ(queued.size(), static_cast<size_t>(count));
+        EXPECT_EQ(queued.back()[0], std::to_string(count));
+        EXPECT_EQ(Split(queued.back()[1]).size(), 2u);
+        EXPECT_FALSE(r.Message.HasParam("error_codes"));
+        EXPECT_EQ(Service().Credits(email), 0) << count;
+        EXPECT_EQ(Service().PhoneInbox("+49172" + std::to_string(1000000 + count - 1)).size(), 2u);
+    }
+}
+
 TEST_F(SendingTest, LongTextsAreSplitIntoChainedPartsAndChargedPerPartAndReceiver)
 {
     const std::string email = NewCustomer("parts", 1000);
