@@ -178,7 +178,8 @@ TCSTable SelectRows(TServiceDb& db, const char* table, const std::vector<std::st
     while (st.Step()) {
         out.AddRow();
         for (size_t i = 0; i < columns.size(); ++i)
-            out.CurrentCell(static_cast<std::int32_t>(i)).SetString(st.Text(static_cast<int>(i)));
+            out.CurrentCell(static_cast<std::int32_t>(i))
+                .SetString(st.TextOrEmpty(static_cast<int>(i)));
     }
     return out;
 }
@@ -251,7 +252,7 @@ int HandleGetCustomer(TRequestContext& ctx)
     data.CurrentCell(1).SetString(st.Text(16));
     for (int i = 1; i <= 7; ++i)
         data.CurrentCell(i + 1).SetString(st.Text(i));
-    data.CurrentCell(9) = DateCell(st.Double(8));
+    data.CurrentCell(9) = DateCell(st.Date(8));
     data.CurrentCell(10).SetString(st.Text(9));
     data.CurrentCell(11).SetString(st.Text(10));
     data.CurrentCell(12).SetString(st.Text(11));

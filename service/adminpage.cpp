@@ -78,19 +78,24 @@ void Section(std::string& page, TServiceDb& db, const std::string& title,
     while (st.Step()) {
         page += "<tr>";
         for (size_t i = 0; i < kinds.size(); ++i) {
-            std::string cell;
-            switch (kinds[i]) {
-            case 'd':
-                cell = DateText(st.Double(static_cast<int>(i)));
-                break;
-            case 'c':
-                cell = Credits(st.Int(static_cast<int>(i)));
-                break;
-            case 'b':
-                cell = st.Int(static_cast<int>(i)) ? "ja" : "nein";
-                break;
-            default:
-                cell = Html(st.Text(static_cast<int>(i)));
+            // The page shows what is stored, damaged values included, as they stand.
+            const int column = static_cast<int>(i);
+            std::string cell = Html(st.Display(column));
+            try {
+                switch (kinds[i]) {
+                case 'd':
+                    cell = DateText(st.Date(column));
+                    break;
+                case 'c':
+                    cell = Credits(st.Int(column));
+                    break;
+                case 'b':
+                    cell = st.Int(column) ? "ja" : "nein";
+                    break;
+                default:
+                    break;
+                }
+            } catch (const EServiceDbError&) {
             }
             page += "<td>" + cell + "</td>";
         }

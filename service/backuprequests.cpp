@@ -56,9 +56,9 @@ int HandleLoadAddressBook(TRequestContext& ctx)
         book.AddRow();
         for (int c = 0; c < 7; ++c) {
             if (c == 5)
-                book.CurrentCell(c).Value = st.Text(c);
+                book.CurrentCell(c).Value = st.TextOrEmpty(c);
             else
-                book.CurrentCell(c).SetString(st.Text(c));
+                book.CurrentCell(c).SetString(st.TextOrEmpty(c));
         }
     }
     ctx.Add(TCSParam::Table("address_book", book));
@@ -122,7 +122,8 @@ int HandleLoadReminderList(TRequestContext& ctx)
         "SELECT remind_birthdays, remind_with_sms, remind_with_email, remind_birthday_with_sms, "
         "remind_birthday_with_email FROM customers WHERE id = ?1");
     opt.Bind(1, ctx.Customer.Id);
-    opt.Step();
+    if (!opt.Step())
+        return rslt::kBadLogin;
     for (int i = 0; i < 5; ++i)
         ctx.Add(TCSParam::Int(kReminderOptions[i], opt.Int(i)));
     TCSTable list = MakeTable({"datetime", "description", "remind_when"});
@@ -131,7 +132,7 @@ int HandleLoadReminderList(TRequestContext& ctx)
     st.Bind(1, ctx.Customer.Id);
     while (st.Step()) {
         list.AddRow();
-        list.CurrentCell(0).SetDateTime(st.Double(0));
+        list.CurrentCell(0).SetDateTime(st.Date(0));
         list.CurrentCell(1).SetString(st.Text(1));
         list.CurrentCell(2).SetFloat(st.Double(2));
     }

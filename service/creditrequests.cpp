@@ -147,7 +147,7 @@ int HandleLoadCreditChanges(TRequestContext& ctx)
         changes.AddRow();
         changes.CurrentCell(0).SetInt(st.Int(0));
         changes.CurrentCell(1).SetString(st.Text(1));
-        changes.CurrentCell(2).SetDateTime(st.Double(2));
+        changes.CurrentCell(2).SetDateTime(st.Date(2));
     }
     ctx.Add(TCSParam::Table("changes", changes));
     return rslt::kOk;
@@ -190,7 +190,8 @@ int HandleBuyCredits(TRequestContext& ctx)
         auto st = ctx.Db.Prepare(
             "SELECT welcome_code, welcome_sent, welcome_redeemed FROM customers WHERE id = ?1");
         st.Bind(1, id);
-        st.Step();
+        if (!st.Step())
+            return rslt::kBadLogin;
         if (st.Int(1) == 0 || st.Text(0).empty() || code != st.Text(0))
             result = rslt::kWrongCode;
         else if (st.Int(2) != 0)
@@ -231,7 +232,8 @@ int HandleGetWelcomeCredits(TRequestContext& ctx)
     auto st = ctx.Db.Prepare(
         "SELECT welcome_sent, welcome_sent_to, welcome_code FROM customers WHERE id = ?1");
     st.Bind(1, ctx.Customer.Id);
-    st.Step();
+    if (!st.Step())
+        return rslt::kBadLogin;
     const bool sent = st.Int(0) != 0;
     if (sent && st.Text(1) != digits)
         return rslt::kWelcomeOtherPhone;

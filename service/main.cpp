@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -43,6 +44,11 @@ const char* const kUsage =
     "  --replay-window S         answer a request text that arrives again within S seconds\n"
     "                            (a resend after a lost answer) with its first answer instead\n"
     "                            of carrying it out twice (default 0: off)\n"
+    "  --request-log-rows N      keep the newest N requests in the request log (default\n"
+    "                            10000; 0 keeps none)\n"
+    "  --log-passwords           keep passwords in the request log instead of masking them;\n"
+    "                            for tests that check what a client sent, never for a service\n"
+    "                            that real customers use\n"
     "  --any-host                allow a non-loopback --listen address\n"
     "  --help                    show this text\n";
 
@@ -130,6 +136,13 @@ int main(int argc, char** argv)
             if (!value(number))
                 return Fail("--replay-window needs seconds");
             options.ReplayWindowSeconds = std::max(0, std::atoi(number.c_str()));
+        } else if (arg == "--request-log-rows") {
+            if (!value(number) || number.empty() ||
+                number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9)
+                return Fail("--request-log-rows needs a number of rows");
+            options.RequestLogRows = std::atoi(number.c_str());
+        } else if (arg == "--log-passwords") {
+            options.LogPasswords = true;
         } else if (arg == "--any-host") {
             anyHost = true;
         } else {
@@ -157,6 +170,9 @@ int main(int argc, char** argv)
     std::string error;
     if (!key.Load(options.KeyPath, error))
         return Fail(error);
+
+    // The database holds passwords: nothing this process creates is for other users.
+    ::umask(077);
 
     // Signals are taken by one thread of their own, so that the workers never see them.
     sigset_t signals;

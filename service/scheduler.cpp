@@ -63,7 +63,7 @@ struct TDue
     bool Sms = false, Mail = false;
 };
 
-void DeliverScheduled(TServiceDb& db, double now)
+void DeliverScheduled(TServiceDb& db, double now, std::vector<std::string>& faults)
 {
     TTransaction tx(db);
     std::vector<TDue> due;
@@ -73,14 +73,18 @@ void DeliverScheduled(TServiceDb& db, double now)
                        "FROM messages WHERE delivered = 0 AND send_at <= ?1 ORDER BY queue_id");
         st.Bind(1, now);
         while (st.Step()) {
-            TDue d;
-            d.Id = st.Int64(0);
-            d.Receiver = st.Text(1);
-            d.Sender = st.Text(2);
-            d.Text = st.Text(3);
-            d.Type = st.Text(4);
-            d.LogoType = st.Text(5);
-            due.push_back(d);
+            try {
+                TDue d;
+                d.Id = st.Int64(0);
+                d.Receiver = st.Text(1);
+                d.Sender = st.Text(2);
+                d.Text = st.Text(3);
+                d.Type = st.Text(4);
+                d.LogoType = st.Text(5);
+                due.push_back(d);
+            } catch (const EServiceDbError& e) {
+                faults.push_back(e.what());
+            }
         }
     }
     for (const auto& d : due) {
@@ -95,7 +99,7 @@ void DeliverScheduled(TServiceDb& db, double now)
     tx.Commit();
 }
 
-void SendEventReminders(TServiceDb& db, double now)
+void SendEventReminders(TServiceDb& db, double now, std::vector<std::string>& faults)
 {
     TTransaction tx(db);
     std::vector<TDue> due;
@@ -106,16 +110,20 @@ void SendEventReminders(TServiceDb& db, double now)
             "ON c.id = r.customer_id WHERE r.sent = 0 AND r.datetime - r.remind_when <= ?1");
         st.Bind(1, now);
         while (st.Step()) {
-            TDue d;
-            d.Id = st.Int64(0);
-            d.Customer = st.Int64(1);
-            d.When = st.Double(2);
-            d.Text = st.Text(3);
-            d.Email = st.Text(4);
-            d.CellPhone = st.Text(5);
-            d.Sms = st.Int(6) != 0;
-            d.Mail = st.Int(7) != 0;
-            due.push_back(d);
+            try {
+                TDue d;
+                d.Id = st.Int64(0);
+                d.Customer = st.Int64(1);
+                d.When = st.Date(2);
+                d.Text = st.Text(3);
+                d.Email = st.Text(4);
+                d.CellPhone = st.Text(5);
+                d.Sms = st.Int(6) != 0;
+                d.Mail = st.Int(7) != 0;
+                due.push_back(d);
+            } catch (const EServiceDbError& e) {
+                faults.push_back(e.what());
+            }
         }
     }
     for (const auto& d : due) {
@@ -131,7 +139,7 @@ void SendEventReminders(TServiceDb& db, double now)
     tx.Commit();
 }
 
-void SendBirthdayReminders(TServiceDb& db, double now)
+void SendBirthdayReminders(TServiceDb& db, double now, std::vector<std::string>& faults)
 {
     const long long today = static_cast<long long>(std::floor(now));
     int ty = 0, tm = 0, td = 0;
@@ -150,9 +158,14 @@ void SendBirthdayReminders(TServiceDb& db, double now)
             "c.remind_birthday_with_sms, c.remind_birthday_with_email FROM address_book b "
             "JOIN customers c ON c.id = b.customer_id WHERE c.remind_birthdays = 1 AND "
             "b.birthday <> ''");
-        while (st.Step())
-            rows.push_back({st.Int64(0), st.Text(1), st.Text(2), st.Text(3), st.Text(4),
-                            st.Int(5) != 0, st.Int(6) != 0});
+        while (st.Step()) {
+            try {
+                rows.push_back({st.Int64(0), st.TextOrEmpty(1), st.TextOrEmpty(2), st.Text(3),
+                                st.Text(4), st.Int(5) != 0, st.Int(6) != 0});
+            } catch (const EServiceDbError& e) {
+                faults.push_back(e.what());
+            }
+        }
     }
     for (const auto& b : rows) {
         double birthday = 0;
@@ -201,11 +214,18 @@ void SendBirthdayReminders(TServiceDb& db, double now)
 
 } // namespace
 
-void RunDueWork(TServiceDb& db, const TServiceOptions& options, double now)
+std::vector<std::string> RunDueWork(TServiceDb& db, const TServiceOptions& options, double now)
 {
-    DeliverScheduled(db, now);
-    SendEventReminders(db, now);
-    SendBirthdayReminders(db, now);
+    std::vector<std::string> faults;
+    // Each kind of work on its own, so that a fault in one does not hold up the others.
+    for (auto pass : {DeliverScheduled, SendEventReminders, SendBirthdayReminders}) {
+        try {
+            pass(db, now, faults);
+        } catch (const std::exception& e) {
+            faults.push_back(e.what());
+        }
+    }
+    return faults;
 }
 
 } // namespace riz::service

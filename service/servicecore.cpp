@@ -1,7 +1,9 @@
 #include "service/servicecore.h"
 
 #include "platform/calendar.h"
+#include "protocol/ansicase.h"
 #include "protocol/cserror.h"
+#include "protocol/cstable.h"
 #include "protocol/digest.h"
 #include "service/requestcontext.h"
 #include "service/scheduler.h"
@@ -63,6 +65,83 @@ const std::map<std::string, TRequestKind>& RequestKinds()
 
 // The request log keeps what tests and the admin page need, not unbounded texts.
 constexpr size_t kMaxLoggedMessage = 64 * 1024;
+constexpr const char* kMask = "***";
+
+bool IsSecretName(const std::string& name)
+{
+    return ansi::SameText(name, "password");
+}
+
+// Whether text holds "password" in any case: only then is a table worth decoding for the log.
+bool MentionsSecret(const std::string& text)
+{
+    static const std::string word = "password";
+    if (text.size() < word.size())
+        return false;
+    for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < word.size() && ansi::Upper(static_cast<unsigned char>(text[i + k])) ==
+                                      ansi::Upper(static_cast<unsigned char>(word[k])))
+            ++k;
+        if (k == word.size())
+            return true;
+    }
+    return false;
+}
+
+// A message text that did not decode: every value after a "password=" is masked up to the
+// next backslash, which ends a value in every well-formed part of a message.
+std::string MaskRawText(const std::string& text)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '=' && i >= 8 && IsSecretName(text.substr(i - 8, 8))) {
+            out += '=';
+            out += kMask;
+            const size_t end = text.find('\\', i + 1);
+            i = end == std::string::npos ? text.size() : end;
+            continue;
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+// The message as the log keeps it: passwords, as parameters or as a table column, masked.
+std::string MaskSecrets(const std::string& text, const TCSDataString* request)
+{
+    if (!MentionsSecret(text))
+        return text;
+    if (!request)
+        return MaskRawText(text);
+    TCSDataString masked;
+    masked.Type = request->Type;
+    masked.Name = request->Name;
+    masked.Ver = request->Ver;
+    masked.ProgVer = request->ProgVer;
+    for (const auto& p : request->Params) {
+        TCSParam copy = *p;
+        if (IsSecretName(p->Name)) {
+            copy.SetString(kMask);
+        } else if (MentionsSecret(p->Value)) {
+            try {
+                TCSTable table = p->AsTable();
+                const std::int32_t column = table.ColumnIndex("password");
+                if (column >= 0) {
+                    for (std::int32_t r = 0; r < table.RowCount(); ++r)
+                        table.Cell(r, column).SetString(kMask);
+                    copy.SetTable(table);
+                }
+            } catch (const std::exception&) {
+                copy.SetString(MaskRawText(p->AsString()));
+            }
+        }
+        masked.Params.push_back(std::make_unique<TCSParam>(std::move(copy)));
+    }
+    masked.Encode();
+    return masked.Text;
+}
 
 std::string AnswerText(const std::string& name, const std::string& ver, int result,
                        TCSDataString* params)
@@ -124,11 +203,17 @@ void TServiceCore::WithDb(const std::function<void(TServiceDb&)>& f)
 
 THttpReply TServiceCore::HandleRequestText(const std::string& requestText)
 {
+    if (requestText.size() > kMaxRequestText) {
+        std::lock_guard lock(m_mutex);
+        LogRequest(Now(), "", "", -1, "", nullptr,
+                   "request of " + std::to_string(requestText.size()) + " bytes refused");
+        return {400, "request too large", "text/plain"};
+    }
     TZKOpenedRequest opened;
     std::string error;
     if (!m_envelope.OpenRequest(requestText, opened, error)) {
         std::lock_guard lock(m_mutex);
-        LogRequest(Now(), "", "", -1, "", error);
+        LogRequest(Now(), "", "", -1, "", nullptr, error);
         return {400, "bad request", "text/plain"};
     }
     std::string replayKey;
@@ -154,12 +239,20 @@ std::string TServiceCore::HandleMessage(const std::string& messageText,
                                         const std::string& replayKey)
 {
     const double now = Now();
+    // Decoding costs memory in proportion to the text: a text beyond the bound is refused
+    // before it is read.
+    if (messageText.size() > kMaxRequestText) {
+        std::lock_guard lock(m_mutex);
+        LogRequest(now, "", "", rslt::kMalformed, messageText.substr(0, 1024), nullptr,
+                   "message of " + std::to_string(messageText.size()) + " bytes refused");
+        return AnswerText("", "", rslt::kMalformed, nullptr);
+    }
     TCSDataString request;
     try {
         request.Decode(messageText);
     } catch (const ECSError& e) {
         std::lock_guard lock(m_mutex);
-        LogRequest(now, "", "", rslt::kMalformed, messageText,
+        LogRequest(now, "", "", rslt::kMalformed, messageText, nullptr,
                    "message does not decode: " + std::to_string(e.Code));
         return AnswerText("", "", rslt::kMalformed, nullptr);
     }
@@ -182,14 +275,14 @@ std::string TServiceCore::HandleMessage(const std::string& messageText,
         TCSDataString params;
         params.AddParam(TCSParam::Text("server_list", m_options.ServerList));
         std::lock_guard lock(m_mutex);
-        LogRequest(now, name, email, rslt::kRedirect, messageText, "");
+        LogRequest(now, name, email, rslt::kRedirect, messageText, &request, "");
         return AnswerText(name, ver, rslt::kRedirect, &params);
     }
 
     if (request.Type != "RQST" || kind == kinds.end()) {
         std::lock_guard lock(m_mutex);
         const int code = request.Type != "RQST" ? rslt::kMalformed : rslt::kUnknownRequest;
-        LogRequest(now, request.Type == "RQST" ? "?" : "", email, code, messageText,
+        LogRequest(now, request.Type == "RQST" ? "?" : "", email, code, messageText, &request,
                    "unknown request");
         return AnswerText(name, ver, code, nullptr);
     }
@@ -205,7 +298,7 @@ std::string TServiceCore::HandleMessage(const std::string& messageText,
                                      "at >= ?2");
             seen.Bind(1, replayKey).Bind(2, now - window);
             if (seen.Step()) {
-                LogRequest(now, name, email, -2, messageText,
+                LogRequest(now, name, email, -2, messageText, &request,
                            "repeated request: first answer sent again");
                 return seen.Text(0);
             }
@@ -244,7 +337,7 @@ std::string TServiceCore::HandleMessage(const std::string& messageText,
         params.AddParam(TCSParam::Text("latest_version", m_options.LatestVersion));
     // A failed handler's half-built answer is not sent; a refusal keeps what it prepared.
     const bool keepParams = result != rslt::kInternal && result != rslt::kMalformed;
-    LogRequest(now, name, email, result, messageText, error);
+    LogRequest(now, name, email, result, messageText, &request, error);
     const std::string answer = AnswerText(name, ver, result, keepParams ? &params : nullptr);
     if (!replayKey.empty()) {
         try {
@@ -262,31 +355,46 @@ std::string TServiceCore::HandleMessage(const std::string& messageText,
 }
 
 void TServiceCore::LogRequest(double now, const std::string& name, const std::string& email,
-                              int result, const std::string& message, const std::string& error)
+                              int result, const std::string& message, const TCSDataString* request,
+                              const std::string& error)
 {
+    if (m_options.RequestLogRows <= 0)
+        return;
     try {
+        const std::string kept = m_options.LogPasswords ? message : MaskSecrets(message, request);
         m_db.Prepare("INSERT INTO request_log(at, name, email, rslt, message, error) "
                      "VALUES(?1,?2,?3,?4,?5,?6)")
             .Bind(1, now)
             .Bind(2, name)
             .Bind(3, email.substr(0, 200))
             .Bind(4, result)
-            .Bind(5, message.substr(0, kMaxLoggedMessage))
+            .Bind(5, kept.substr(0, kMaxLoggedMessage))
             .Bind(6, error.substr(0, 1000))
             .Run();
-    } catch (const EServiceDbError&) {
+        // The log keeps the newest rows only; ids grow with every row.
+        m_db.Prepare("DELETE FROM request_log WHERE id <= ?1")
+            .Bind(1, m_db.LastInsertId() - m_options.RequestLogRows)
+            .Run();
+    } catch (const std::exception&) {
         // The log is a convenience; a full disk must not turn an answer into a failure.
     }
 }
 
-void TServiceCore::RunScheduler(double now)
+std::vector<std::string> TServiceCore::RunScheduler(double now)
 {
-    std::lock_guard lock(m_mutex);
-    try {
-        RunDueWork(m_db, m_options, now);
-    } catch (const std::exception&) {
-        // Retried on the next pass; the work items are marked done only inside their commit.
+    // What failed is retried on the next pass; the work items are marked done only inside
+    // their commit. Each fault is told once on standard error, not at every pass.
+    std::vector<std::string> faults;
+    {
+        std::lock_guard lock(m_mutex);
+        faults = RunDueWork(m_db, m_options, now);
     }
+    std::lock_guard lock(m_reportedMutex);
+    for (const auto& fault : faults) {
+        if (m_reported.size() < 1000 && m_reported.insert(fault).second)
+            std::fprintf(stderr, "riz-service: scheduler: %s\n", fault.c_str());
+    }
+    return faults;
 }
 
 } // namespace riz::service

@@ -1,6 +1,14 @@
 #include "service/servicedb.h"
 
+#include "protocol/ansicase.h"
+
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace riz::service {
 namespace {
@@ -92,6 +100,40 @@ CREATE TABLE IF NOT EXISTS request_log (
   rslt INTEGER NOT NULL, message TEXT NOT NULL, error TEXT NOT NULL DEFAULT '');
 )SQL";
 
+int CompareAnsiNoCase(void*, int lengthA, const void* a, int lengthB, const void* b)
+{
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    const int n = std::min(lengthA, lengthB);
+    for (int i = 0; i < n; ++i) {
+        const unsigned char cx = ansi::Upper(x[i]);
+        const unsigned char cy = ansi::Upper(y[i]);
+        if (cx != cy)
+            return cx < cy ? -1 : 1;
+    }
+    return lengthA == lengthB ? 0 : (lengthA < lengthB ? -1 : 1);
+}
+
+const char* TypeName(int type)
+{
+    switch (type) {
+    case SQLITE_INTEGER:
+        return "an integer";
+    case SQLITE_FLOAT:
+        return "a real number";
+    case SQLITE_TEXT:
+        return "a text";
+    case SQLITE_BLOB:
+        return "a blob";
+    default:
+        return "NULL";
+    }
+}
+
+// Days since 1899-12-30 of 0100-01-01 and 9999-12-31.
+constexpr double kFirstDay = -657434;
+constexpr double kLastDay = 2958465;
+
 } // namespace
 
 TStatement::TStatement(sqlite3* db, const std::string& sql) : m_db(db)
@@ -141,6 +183,7 @@ TStatement& TStatement::BindNull(int index)
 bool TStatement::Step()
 {
     const int rc = sqlite3_step(m_stmt);
+    m_onRow = rc == SQLITE_ROW;
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -154,31 +197,138 @@ void TStatement::Run()
     }
 }
 
+void TStatement::Reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_onRow = false;
+}
+
+void TStatement::Damaged(int column, const char* wanted) const
+{
+    const char* name = sqlite3_column_name(m_stmt, column);
+    const char* sql = sqlite3_sql(m_stmt);
+    std::string statement = sql ? sql : "";
+    if (statement.size() > 120)
+        statement = statement.substr(0, 117) + "...";
+    throw EServiceDbError("damaged row: column \"" + std::string(name ? name : "?") + "\" holds " +
+                          TypeName(sqlite3_column_type(m_stmt, column)) + " where " + wanted +
+                          " belongs (" + statement + ")");
+}
+
+int TStatement::TypeOf(int column) const
+{
+    if (!m_onRow)
+        throw EServiceDbError(std::string("no row to read (") + sqlite3_sql(m_stmt) + ")");
+    if (column < 0 || column >= sqlite3_column_count(m_stmt))
+        throw EServiceDbError("no column " + std::to_string(column) + " (" + sqlite3_sql(m_stmt) +
+                              ")");
+    return sqlite3_column_type(m_stmt, column);
+}
+
 std::int64_t TStatement::Int64(int column) const
 {
+    if (TypeOf(column) != SQLITE_INTEGER)
+        Damaged(column, "an integer");
     return sqlite3_column_int64(m_stmt, column);
+}
+
+int TStatement::Int(int column) const
+{
+    const std::int64_t value = Int64(column);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw EServiceDbError("damaged row: column \"" +
+                              std::string(sqlite3_column_name(m_stmt, column)) + "\" holds " +
+                              std::to_string(value) + ", beyond what it may hold");
+    return static_cast<int>(value);
 }
 
 double TStatement::Double(int column) const
 {
-    return sqlite3_column_double(m_stmt, column);
+    const int type = TypeOf(column);
+    if (type != SQLITE_FLOAT && type != SQLITE_INTEGER)
+        Damaged(column, "a number");
+    const double value = sqlite3_column_double(m_stmt, column);
+    if (!std::isfinite(value))
+        Damaged(column, "a finite number");
+    return value;
+}
+
+double TStatement::Date(int column) const
+{
+    const double value = Double(column);
+    if (value < kFirstDay || value > kLastDay + 1)
+        throw EServiceDbError("damaged row: column \"" +
+                              std::string(sqlite3_column_name(m_stmt, column)) +
+                              "\" holds no date-time");
+    return value;
 }
 
 std::string TStatement::Text(int column) const
 {
+    const int type = TypeOf(column);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+        Damaged(column, "a text");
     const void* data = sqlite3_column_blob(m_stmt, column);
     const int size = sqlite3_column_bytes(m_stmt, column);
     return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size))
                 : std::string();
 }
 
+std::string TStatement::TextOrEmpty(int column) const
+{
+    return TypeOf(column) == SQLITE_NULL ? std::string() : Text(column);
+}
+
+std::string TStatement::Display(int column) const
+{
+    if (TypeOf(column) == SQLITE_NULL)
+        return {};
+    const auto* data = sqlite3_column_text(m_stmt, column);
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    return data ? std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size))
+                : std::string();
+}
+
 bool TStatement::IsNull(int column) const
 {
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    return TypeOf(column) == SQLITE_NULL;
+}
+
+bool TStatement::IsNumber(int column) const
+{
+    const int type = TypeOf(column);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
+void TServiceDb::MakeOwnerOnly(const std::string& path)
+{
+    if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0)
+        return;
+    // Created owner-only when missing; an older file readable by others is closed to them.
+    // SQLite gives its journal files the permissions of the database file.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+            ::fchmod(fd, st.st_mode & 0700);
+        ::close(fd);
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        struct stat st
+        {
+        };
+        const std::string journal = path + suffix;
+        if (::lstat(journal.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+            ::chmod(journal.c_str(), st.st_mode & 0700);
+    }
 }
 
 TServiceDb::TServiceDb(const std::string& path)
 {
+    MakeOwnerOnly(path);
     if (sqlite3_open_v2(path.c_str(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -188,6 +338,8 @@ TServiceDb::TServiceDb(const std::string& path)
         throw EServiceDbError("cannot open database " + path + ": " + msg);
     }
     sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_create_collation_v2(m_db, kAnsiNoCase, SQLITE_UTF8, nullptr, CompareAnsiNoCase,
+                                nullptr);
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     Exec("PRAGMA foreign_keys=ON");

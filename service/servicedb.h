@@ -18,6 +18,11 @@ public:
 };
 
 // One prepared statement; binds by position (1-based) and steps through rows.
+//
+// Every value is read through a reader that checks it first: there must be a current row, the
+// column must exist, and the value must be of the kind the reader gives (NULL only where a
+// reader allows it). A value that is not raises EServiceDbError naming the column, so a
+// damaged row ends its request with a clear error instead of a wrong result or a crash.
 class TStatement final
 {
 public:
@@ -38,19 +43,42 @@ public:
     bool Step();
     // Runs a statement that returns no rows.
     void Run();
+    // Back to before the first row, with the bindings cleared, to run it again.
+    void Reset();
 
+    // An integer.
     std::int64_t Int64(int column) const;
-    int Int(int column) const { return static_cast<int>(Int64(column)); }
+    // An integer within the range of int.
+    int Int(int column) const;
+    // A number (integer or real), finite.
     double Double(int column) const;
+    // A date-time as days since 1899-12-30: a number between the years 100 and 9999, or 0.
+    double Date(int column) const;
+    // A text or a blob, as bytes.
     std::string Text(int column) const;
+    // The same, with NULL read as the empty text (columns that may be NULL).
+    std::string TextOrEmpty(int column) const;
+    // Any value as text, NULL empty: for showing, never for deciding.
+    std::string Display(int column) const;
     bool IsNull(int column) const;
+    bool IsNumber(int column) const;
 
 private:
+    // The value's type after checking that there is a row and such a column.
+    int TypeOf(int column) const;
+    [[noreturn]] void Damaged(int column, const char* wanted) const;
+
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    bool m_onRow = false;
 };
 
-// The service's database: one connection, used under the core's lock.
+// The collation that compares texts as the client does: Windows-1252 letters, accented ones
+// included, without regard to case ("COLLATE CP1252_NOCASE").
+inline constexpr const char* kAnsiNoCase = "CP1252_NOCASE";
+
+// The service's database: one connection, used under the core's lock. The file and its
+// journal files are readable by their owner only, as they hold passwords.
 class TServiceDb final
 {
 public:
@@ -75,6 +103,7 @@ public:
 
 private:
     void CreateSchema();
+    static void MakeOwnerOnly(const std::string& path);
 
     sqlite3* m_db = nullptr;
 };

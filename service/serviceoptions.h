@@ -22,6 +22,12 @@ struct TServiceOptions
     // same request text after a lost answer) gets the first answer again instead of being
     // carried out twice. 0 switches this off.
     int ReplayWindowSeconds = 0;
+    // The request log keeps this many of the newest requests; older rows are deleted as new
+    // ones come.
+    int RequestLogRows = 10000;
+    // Passwords are masked in the request log unless this is set (tests that check what the
+    // client sent).
+    bool LogPasswords = false;
 };
 
 // The result codes of the service's own, beyond those of the individual requests.

@@ -263,7 +263,7 @@ int HandleLoadSmsHistory(TRequestContext& ctx)
                                                       : std::to_string(st.Int64(1)));
         for (int i = 2; i <= 6; ++i)
             history.CurrentCell(i).SetString(st.Text(i));
-        history.CurrentCell(7).SetDateTime(st.Double(7));
+        history.CurrentCell(7).SetDateTime(st.Date(7));
     }
     ctx.Add(TCSParam::Table("history", history));
     return rslt::kOk;

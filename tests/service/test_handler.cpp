@@ -2,13 +2,8 @@
 // every parameter of every request get an answer with a result code, never a crash, and
 // leave the books balanced.
 
-#include "protocol/csdatastring.h"
 #include "protocol/cserror.h"
-#include "protocol/cstable.h"
-#include "service/servicecore.h"
-#include "tests/support/testpaths.h"
-
-#include <gtest/gtest.h>
+#include "tests/service/corefixture.h"
 
 #include <functional>
 #include <map>
@@ -20,74 +15,7 @@ using riz::TCSDataString;
 using riz::TCSParam;
 using riz::TCSTable;
 
-class HandlerTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        TZKPrivateKey key;
-        std::string error;
-        ASSERT_TRUE(key.Load(test::SourceDir() + "/keys/dev-service.key", error)) << error;
-        TServiceOptions options;
-        options.DbPath = test::TempDir("riz-handler") + "/service.sqlite";
-        options.Seed = true;
-        m_core = std::make_unique<TServiceCore>(options, std::move(key));
-    }
-
-    TCSDataString Answer(const std::string& messageText)
-    {
-        TCSDataString answer;
-        answer.Decode(m_core->HandleMessage(messageText));
-        return answer;
-    }
-
-    static std::string Request(const std::string& name, std::vector<TCSParam> params)
-    {
-        TCSDataString m;
-        m.Type = "RQST";
-        m.Name = name;
-        m.Ver = "1.00";
-        m.ProgVer = "0.97.01";
-        for (auto& p : params)
-            m.AddParam(std::move(p));
-        m.AddParam(TCSParam::Text("my_version", "0.97.01"));
-        m.Encode();
-        return m.Text;
-    }
-
-    static TCSTable Table(const std::vector<std::string>& columns,
-                          const std::vector<std::string>& row)
-    {
-        TCSTable t;
-        t.SetColumnCount(static_cast<std::int32_t>(columns.size()));
-        for (size_t i = 0; i < columns.size(); ++i)
-            t.ColumnName(static_cast<std::int32_t>(i)) = columns[i];
-        t.AddRow();
-        for (size_t i = 0; i < row.size(); ++i)
-            t.CurrentCell(static_cast<std::int32_t>(i)).SetString(row[i]);
-        return t;
-    }
-
-    // A confirmed customer with credits.
-    void MakeCustomer()
-    {
-        auto added = Answer(
-            Request("ADD_CUSTOMER",
-                    {TCSParam::Table("custdata",
-                                     Table({"email_address", "password", "first_name", "last_name",
-                                            "birthdate", "reseller_id"},
-                                           {"kunde@example.org", "geheim", "K", "M", "", "0"}))}));
-        ASSERT_EQ(added.GetParam("rslt").AsInt(), 0);
-        m_core->WithDb([](TServiceDb& db) { db.Exec("UPDATE customers SET confirmed = 1"); });
-        auto bought =
-            Answer(Request("BUY_CREDITS", {TCSParam::Text("email_address", "kunde@example.org"),
-                                           TCSParam::Text("password", "geheim"),
-                                           TCSParam::Text("payment_option", "<free-50>")}));
-        ASSERT_EQ(bought.GetParam("rslt").AsInt(), 0);
-    }
-
-    std::unique_ptr<TServiceCore> m_core;
-};
+using HandlerTest = CoreTest;
 
 TEST_F(HandlerTest, MalformedMessagesAnswerWithACodeAndNoForeignText)
 {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -258,6 +259,35 @@ TEST_F(HttpTest, LargeQueriesUpToTheCapAndHttpDetails)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(client.Get("/VORaradi/VORaradi.dll/ECHO?test").Body, "test");
     silent.join();
+}
+
+TEST_F(HttpTest, ARealServiceMasksPasswordsAndBoundsItsLog)
+{
+    ServiceOptions options;
+    options.LogPasswords = false;
+    options.ExtraArgs = {"--request-log-rows", "3"};
+    ServiceProcess real(options);
+    ASSERT_TRUE(real.Running()) << real.Error();
+    ServiceClient client(real.Host(), real.Port());
+    ASSERT_GT(client.Register("echt@example.org", "streng-geheim"), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(client.Call("GET_SMS_CREDITS", {}, "echt@example.org", "streng-geheim").Rslt(),
+                  0);
+    const auto log = real.Requests();
+    ASSERT_EQ(log.size(), 3u);
+    for (const auto& r : log) {
+        EXPECT_EQ(r.Name, "GET_SMS_CREDITS");
+        EXPECT_EQ(r.Message.find("streng-geheim"), std::string::npos) << r.Message;
+        EXPECT_NE(r.Message.find("password=***\\p"), std::string::npos) << r.Message;
+    }
+    // Nothing of it for other users of the machine.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat((real.DbPath() + suffix).c_str(), &st), 0) << suffix;
+        EXPECT_EQ(st.st_mode & 077, 0u) << suffix;
+    }
 }
 
 TEST_F(HttpTest, PlainAnswersAndRedirects)

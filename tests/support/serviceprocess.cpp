@@ -125,6 +125,8 @@ ServiceProcess::ServiceProcess(ServiceOptions options) : m_host(options.Host)
     }
     if (options.Redirect)
         args.push_back("--redirect");
+    if (options.LogPasswords)
+        args.push_back("--log-passwords");
     if (!options.LatestVersion.empty()) {
         args.push_back("--latest-version");
         args.push_back(options.LatestVersion);

@@ -19,6 +19,9 @@ struct ServiceOptions
     std::string LatestVersion;
     std::string InterruptionNotice;
     int TickMs = 100; // scheduler period; short so that timed work shows soon
+    // Keeps passwords in the request log, so that tests can check what a client sent; a
+    // service for real customers masks them.
+    bool LogPasswords = true;
     std::vector<std::string> ExtraArgs;
     std::string DbPath; // empty: a new database in a temporary folder
 };
