@@ -1,5 +1,6 @@
 #include "service/requestcontext.h"
 
+#include "protocol/ansicase.h"
 #include "protocol/cserror.h"
 
 #include <algorithm>
@@ -67,16 +68,18 @@ std::vector<std::string> NickNames(const TCSTable& source)
 
 bool AddressExists(TServiceDb& db, std::int64_t customer, const std::string& nick)
 {
-    auto st = db.Prepare("SELECT 1 FROM addresses WHERE customer_id = ?1 AND nick_name = ?2 "
-                         "COLLATE NOCASE");
+    auto st = db.Prepare(std::string("SELECT 1 FROM addresses WHERE customer_id = ?1 AND "
+                                     "nick_name = ?2 COLLATE ") +
+                         kAnsiNoCase);
     st.Bind(1, customer).Bind(2, nick);
     return st.Step();
 }
 
 bool PaymentExists(TServiceDb& db, std::int64_t customer, const std::string& nick)
 {
-    auto st = db.Prepare("SELECT 1 FROM payments WHERE customer_id = ?1 AND nick_name = ?2 "
-                         "COLLATE NOCASE");
+    auto st = db.Prepare(std::string("SELECT 1 FROM payments WHERE customer_id = ?1 AND "
+                                     "nick_name = ?2 COLLATE ") +
+                         kAnsiNoCase);
     st.Bind(1, customer).Bind(2, nick);
     return st.Step();
 }
@@ -96,15 +99,18 @@ void DeleteByNick(TServiceDb& db, const char* table, std::int64_t customer,
 {
     for (const auto& nick : nicks)
         db.Prepare(std::string("DELETE FROM ") + table +
-                   " WHERE customer_id = ?1 AND nick_name = ?2 COLLATE NOCASE")
+                   " WHERE customer_id = ?1 AND nick_name = ?2 COLLATE " + kAnsiNoCase)
             .Bind(1, customer)
             .Bind(2, nick)
             .Run();
 }
 
-std::string Lower(std::string text)
+// Nick names are told apart as the client tells them apart: Windows-1252 letters without
+// regard to case, "Büro" and "BÜRO" being one name.
+std::string NickKey(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), ::tolower);
+    for (char& c : text)
+        c = static_cast<char>(ansi::Upper(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -117,15 +123,15 @@ bool NickNamesFree(TServiceDb& db, const char* table, std::int64_t customer, TCS
     std::vector<std::string> seen;
     std::vector<std::string> going;
     for (const auto& nick : replaced)
-        going.push_back(Lower(nick));
+        going.push_back(NickKey(nick));
     rows.First();
     for (int r = 0; r < rows.RowCount(); ++r, rows.Next()) {
         std::string nick = rows.CurrentCell("nick_name").AsString();
-        const std::string lower = Lower(nick);
-        if (std::find(seen.begin(), seen.end(), lower) != seen.end())
+        const std::string key = NickKey(nick);
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
             return false;
-        seen.push_back(lower);
-        if (std::find(going.begin(), going.end(), lower) != going.end())
+        seen.push_back(key);
+        if (std::find(going.begin(), going.end(), key) != going.end())
             continue;
         const bool exists = std::string(table) == "addresses" ? AddressExists(db, customer, nick)
                                                               : PaymentExists(db, customer, nick);
@@ -169,7 +175,7 @@ TCSTable SelectRows(TServiceDb& db, const char* table, const std::vector<std::st
         sql += (i ? ", " : "") + columns[i];
     sql += std::string(" FROM ") + table + " WHERE customer_id = ?1";
     if (byNick)
-        sql += " AND nick_name = ?2 COLLATE NOCASE";
+        sql += std::string(" AND nick_name = ?2 COLLATE ") + kAnsiNoCase;
     sql += " ORDER BY pos";
     auto st = db.Prepare(sql);
     st.Bind(1, customer);
@@ -363,8 +369,8 @@ int HandleChangeCustomer(TRequestContext& ctx)
             return rslt::kAddressExists;
     }
     if (ctx.Has("delpayment") || ctx.Has("newpayment")) {
-        const auto del = ctx.Has("delpayment") ? NickNames(ctx.Table("delpayment"))
-                                               : std::vector<std::string>();
+        const auto del =
+            ctx.Has("delpayment") ? NickNames(ctx.Table("delpayment")) : std::vector<std::string>();
         if (ctx.Has("newpayment") &&
             !NickNamesFree(ctx.Db, "payments", id, ctx.Table("newpayment"), del))
             return rslt::kPaymentExists;

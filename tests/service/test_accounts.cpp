@@ -241,6 +241,78 @@ TEST_F(AccountTest, ChangeCustomerCoversDataAddressesAndPaymentMethods)
         (std::vector<std::vector<std::string>>{{"+491725555555", "1970-05-17 00:00:00", "EN"}}));
 }
 
+TEST_F(AccountTest, NickNamesAreOneWithoutRegardToCaseAsTheClientComparesThem)
+{
+    // Windows-1252 texts: the client takes accented letters in either case as one letter.
+    const struct
+    {
+        const char* First;
+        const char* Second;
+        bool Same;
+    } cases[] = {
+        {"B\xFCro", "B\xDCRO", true},     // Büro, BÜRO
+        {"\xC6r\xF8", "\xE6R\xD8", true}, // Ærø, æRØ
+        {"\x9A"
+         "arka",
+         "\x8A"
+         "ARKA",
+         true},                 // šarka, ŠARKA
+        {"\xFF", "\x9F", true}, // ÿ, Ÿ
+        {"Stra\xDF"
+         "e",
+         "STRASSE", false}, // ß has no upper case of its own
+        {"B\xFCro", "Buro", false},
+    };
+    ServiceClient client = Client();
+    for (const auto& c : cases) {
+        const std::string email = NewCustomer("nick", 0);
+        auto change = [&](std::vector<TCSParam> params) {
+            params.push_back(TCSParam::Text("bill_address_nick_name", ""));
+            return client.Call("CHANGE_CUSTOMER", std::move(params), email, "geheim").Rslt();
+        };
+        auto address = [](const std::string& nick) {
+            return MakeTextTable(kAddressColumns,
+                                 {{nick, "Weg 1", "", "Berlin", "", "10115", "de", "BERLIN", ""}});
+        };
+        auto payment = [](const std::string& nick) {
+            return MakeTextTable(kPaymentColumns, {{nick, "CC", "VISA", "M", "4111111111111111",
+                                                    "12", "2030", "", "", "", ""}});
+        };
+        auto nick = [](const std::string& n) { return MakeTextTable({"nick_name"}, {{n}}); };
+        const std::string what = std::string(c.First) + " / " + c.Second;
+
+        EXPECT_EQ(change({TCSParam::Table("newaddresses", address(c.First))}), 0) << what;
+        EXPECT_EQ(change({TCSParam::Table("newaddresses", address(c.Second))}), c.Same ? 31 : 0)
+            << what;
+        EXPECT_EQ(change({TCSParam::Table("newpayment", payment(c.First))}), 0) << what;
+        EXPECT_EQ(change({TCSParam::Table("newpayment", payment(c.Second))}), c.Same ? 32 : 0)
+            << what;
+        auto found = client.Call("GET_PAYMENT", {TCSParam::Table("payment", nick(c.Second))}, email,
+                                 "geheim");
+        EXPECT_EQ(found.Rslt(), 0) << what;
+        EXPECT_EQ(TableRows(found.Message, "payment", {"nick_name"})[0][0],
+                  c.Same ? c.First : c.Second)
+            << what;
+        // Deleting by the other spelling deletes the entry itself.
+        EXPECT_EQ(change({TCSParam::Table("deladdresses", nick(c.Second)),
+                          TCSParam::Table("delpayment", nick(c.Second))}),
+                  0)
+            << what;
+        auto left = client.Call("GET_CUSTOMER", {}, email, "geheim");
+        const auto expected = c.Same ? std::vector<std::vector<std::string>>{}
+                                     : std::vector<std::vector<std::string>>{{c.First}};
+        EXPECT_EQ(TableRows(left.Message, "addresses", {"nick_name"}), expected) << what;
+        EXPECT_EQ(TableRows(left.Message, "payment", {"nick_name"}), expected) << what;
+        // Two spellings of one name within one request.
+        if (c.Same) {
+            TCSTable both = address(c.First);
+            both.AddRow();
+            both.CurrentCell(0).SetString(c.Second);
+            EXPECT_EQ(change({TCSParam::Table("newaddresses", both)}), 31) << what;
+        }
+    }
+}
+
 TEST_F(AccountTest, NeighbourhoodKnownCombinationsAndCandidatesForUnknownOnes)
 {
     ServiceClient client = Client();
