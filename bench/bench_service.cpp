@@ -1,5 +1,6 @@
 // riz-service costs side by side with its anchor: a SEND_SMS request (envelope, handler,
-// storage, encrypted answer) against the echo request on the same server and connection.
+// storage, encrypted answer) against the echo request on the same server and connection, and
+// a SEND_SMS to 20,000 receivers against one to a single receiver (the cost per receiver).
 // Each benchmark reports requests per second and the median latency of one request.
 #include "protocol/csdatastring.h"
 #include "protocol/cstable.h"
@@ -160,7 +161,7 @@ Service& TheService()
     return service;
 }
 
-std::string SendSmsTarget(TZKCrypt& crypt)
+std::string SendSmsTarget(TZKCrypt& crypt, int receiverCount)
 {
     TCSDataString m;
     m.Type = "RQST";
@@ -175,9 +176,11 @@ std::string SendSmsTarget(TZKCrypt& crypt)
     receivers.SetColumnCount(2);
     receivers.ColumnName(0) = "receiver_id";
     receivers.ColumnName(1) = "receiver_number";
-    receivers.AddRow();
-    receivers.CurrentCell(0).SetInt(1);
-    receivers.CurrentCell(1).SetString("+491725555555");
+    for (int i = 0; i < receiverCount; ++i) {
+        receivers.AddRow();
+        receivers.CurrentCell(0).SetInt(i + 1);
+        receivers.CurrentCell(1).SetString("+49172" + std::to_string(5555555 + i));
+    }
     m.AddParam(TCSParam::Table("receivers", receivers));
     m.AddParam(TCSParam::Int("dont_split", 1));
     m.AddParam(TCSParam::Int("free", 0));
@@ -187,7 +190,8 @@ std::string SendSmsTarget(TZKCrypt& crypt)
            crypt.EncryptRequest(m.Text, 40000.5);
 }
 
-void Measure(benchmark::State& state, const std::string& target, bool decrypt)
+void Measure(benchmark::State& state, const std::string& target, bool decrypt,
+             int receiverCount = 1)
 {
     Service& service = TheService();
     Connection connection(service.port);
@@ -195,7 +199,7 @@ void Measure(benchmark::State& state, const std::string& target, bool decrypt)
     crypt.SetPublicKey(kServicePublicExponent, kServiceModulus);
     crypt.SetMarker(kServiceMarker);
     crypt.GenerateSessionKey();
-    const std::string path = target.empty() ? SendSmsTarget(crypt) : target;
+    const std::string path = target.empty() ? SendSmsTarget(crypt, receiverCount) : target;
     std::vector<double> micros;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -215,7 +219,9 @@ void Measure(benchmark::State& state, const std::string& target, bool decrypt)
     if (!micros.empty()) {
         std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
         state.counters["median_us"] = micros[micros.size() / 2];
+        state.counters["us_per_receiver"] = micros[micros.size() / 2] / receiverCount;
     }
+    state.counters["request_kb"] = static_cast<double>(path.size()) / 1024.0;
     state.counters["requests_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -225,14 +231,15 @@ void BM_Echo(benchmark::State& state)
     Measure(state, "/VORaradi/VORaradi.dll/ECHO?test", false);
 }
 
+// One receiver, and beside it as many as a large request carries: the cost per receiver.
 void BM_SendSms(benchmark::State& state)
 {
-    Measure(state, "", true);
+    Measure(state, "", true, static_cast<int>(state.range(0)));
 }
 
 } // namespace
 
 BENCHMARK(BM_Echo)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SendSms)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SendSms)->Arg(1)->Arg(20000)->UseRealTime()->MinTime(2.0);
 
 BENCHMARK_MAIN();

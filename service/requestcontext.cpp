@@ -56,11 +56,11 @@ bool LoadCustomerById(TServiceDb& db, std::int64_t id, TCustomer& out)
 void ChangeCredits(TServiceDb& db, std::int64_t customerId, int change, const std::string& reason,
                    double now)
 {
-    db.Prepare("UPDATE customers SET credits = credits + ?1 WHERE id = ?2")
+    db.Cached("UPDATE customers SET credits = credits + ?1 WHERE id = ?2")
         .Bind(1, change)
         .Bind(2, customerId)
         .Run();
-    db.Prepare("INSERT INTO credit_changes(customer_id, change, reason, date) VALUES(?1,?2,?3,?4)")
+    db.Cached("INSERT INTO credit_changes(customer_id, change, reason, date) VALUES(?1,?2,?3,?4)")
         .Bind(1, customerId)
         .Bind(2, change)
         .Bind(3, reason)
@@ -71,8 +71,8 @@ void ChangeCredits(TServiceDb& db, std::int64_t customerId, int change, const st
 void PostMail(TServiceDb& db, double now, const std::string& recipient, const std::string& subject,
               const std::string& body, const std::string& kind, const std::string& code)
 {
-    db.Prepare("INSERT INTO outbox(created, recipient, subject, body, kind, code) "
-               "VALUES(?1,?2,?3,?4,?5,?6)")
+    db.Cached("INSERT INTO outbox(created, recipient, subject, body, kind, code) "
+              "VALUES(?1,?2,?3,?4,?5,?6)")
         .Bind(1, now)
         .Bind(2, recipient)
         .Bind(3, subject)
@@ -86,7 +86,7 @@ void DeliverToPhone(TServiceDb& db, double now, const std::string& number,
                     const std::string& sender, const std::string& text, const std::string& kind,
                     std::int64_t queueId)
 {
-    auto st = db.Prepare("INSERT INTO phone_inbox(delivered, number, sender, text, kind, queue_id) "
+    auto& st = db.Cached("INSERT INTO phone_inbox(delivered, number, sender, text, kind, queue_id) "
                          "VALUES(?1,?2,?3,?4,?5,?6)");
     st.Bind(1, now).Bind(2, number).Bind(3, sender).Bind(4, text).Bind(5, kind);
     if (queueId > 0)

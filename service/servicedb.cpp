@@ -348,7 +348,17 @@ TServiceDb::TServiceDb(const std::string& path)
 
 TServiceDb::~TServiceDb()
 {
+    m_cached.clear();
     sqlite3_close(m_db);
+}
+
+TStatement& TServiceDb::Cached(const std::string& sql)
+{
+    auto& slot = m_cached[sql];
+    if (!slot)
+        slot = std::make_unique<TStatement>(m_db, sql);
+    slot->Reset();
+    return *slot;
 }
 
 void TServiceDb::Exec(const std::string& sql)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -89,6 +91,10 @@ public:
 
     void Exec(const std::string& sql);
     TStatement Prepare(const std::string& sql) { return TStatement(m_db, sql); }
+    // A statement prepared once and kept, reset and without bindings: for statements run over
+    // and over (a row per receiver). Each use must be run to its end before the same text is
+    // asked for again.
+    TStatement& Cached(const std::string& sql);
     std::int64_t LastInsertId() const;
     // Rows changed by the last statement.
     int Changes() const;
@@ -106,6 +112,7 @@ private:
     static void MakeOwnerOnly(const std::string& path);
 
     sqlite3* m_db = nullptr;
+    std::map<std::string, std::unique_ptr<TStatement>> m_cached;
 };
 
 // Commits on Commit(), rolls back when left without it (an exception on the way).

@@ -173,7 +173,7 @@ int HandleSendSms(TRequestContext& ctx)
         std::string ids;
         std::int64_t previous = 0;
         for (const auto& part : parts) {
-            auto st = ctx.Db.Prepare(
+            auto& st = ctx.Db.Cached(
                 "INSERT INTO messages(customer_id, text, sender, receiver, sms_type, sent_date, "
                 "send_at, delivered, option_id, logo_type, free, charged) "
                 "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
@@ -184,7 +184,7 @@ int HandleSendSms(TRequestContext& ctx)
             st.Run();
             const std::int64_t id = ctx.Db.LastInsertId();
             if (previous)
-                ctx.Db.Prepare("UPDATE messages SET next_queue_id = ?1 WHERE queue_id = ?2")
+                ctx.Db.Cached("UPDATE messages SET next_queue_id = ?1 WHERE queue_id = ?2")
                     .Bind(1, id)
                     .Bind(2, previous)
                     .Run();
