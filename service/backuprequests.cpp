@@ -22,7 +22,7 @@ int HandleSaveAddressBook(TRequestContext& ctx)
     ctx.Db.Prepare("DELETE FROM address_book WHERE customer_id = ?1").Bind(1, id).Run();
     book.First();
     for (int r = 0; r < book.RowCount(); ++r, book.Next()) {
-        auto st = ctx.Db.Prepare(
+        auto& st = ctx.Db.Cached(
             "INSERT INTO address_book(customer_id, pos, name, email_address, home_phone, "
             "office_phone, cell_phone, birthday, distribution_list) "
             "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)");
@@ -103,8 +103,8 @@ int HandleSaveReminderList(TRequestContext& ctx)
         // A reminder whose time has passed already is not sent late.
         const int sent = when - before <= ctx.Now ? 1 : 0;
         ctx.Db
-            .Prepare("INSERT INTO reminders(customer_id, pos, datetime, description, "
-                     "remind_when, sent) VALUES(?1,?2,?3,?4,?5,?6)")
+            .Cached("INSERT INTO reminders(customer_id, pos, datetime, description, "
+                    "remind_when, sent) VALUES(?1,?2,?3,?4,?5,?6)")
             .Bind(1, id)
             .Bind(2, r)
             .Bind(3, when)

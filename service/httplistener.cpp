@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
@@ -604,6 +605,8 @@ void THttpListener::Consume(TConnection& c, size_t n)
     if (n == 0)
         return;
     c.In.erase(0, n);
+    if (c.In.empty() && c.In.capacity() > 64 * 1024)
+        std::string().swap(c.In); // a large request read gives its buffer back
     c.Searched = 0;
     c.LineEnd = std::string::npos;
     ReleaseHeld(n);
@@ -799,8 +802,12 @@ void THttpListener::Worker()
             }
             m_done.push_back(std::move(done));
         }
-        if (large)
+        if (large) {
             m_wake.notify_all();
+            // What decoding a large request took goes back to the system rather than staying
+            // in this thread's heap.
+            ::malloc_trim(0);
+        }
         Wake();
     }
 }
