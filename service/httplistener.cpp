@@ -744,6 +744,7 @@ void THttpListener::Dispatch(TConnection& c, THttpRequest req, bool keepAlive)
     c.State = TConnection::TState::Handling;
     TJob job;
     job.Connection = c.Id;
+    job.Fd = c.Fd;
     job.Size = req.Path.size() + req.Query.size();
     job.Request = std::move(req);
     job.KeepAlive = keepAlive;
@@ -793,6 +794,21 @@ void THttpListener::Worker()
         done.KeepAlive = job.KeepAlive && !m_stopping;
         done.Bytes = FormatResponse(response, done.KeepAlive, job.Request.Method == "HEAD");
         done.Size = job.Size;
+        // The answer goes out from here as far as the socket takes it at once, so that the
+        // peer need not wait for the loop; the loop sends the rest. Until the connection is
+        // handed back, nothing else reads, writes or closes it.
+        while (done.Sent < done.Bytes.size()) {
+            const ssize_t n = ::send(job.Fd, done.Bytes.data() + done.Sent,
+                                     done.Bytes.size() - done.Sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                done.Sent += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            done.Failed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            break;
+        }
         job = TJob();
         {
             std::lock_guard lock(m_mutex);
@@ -823,8 +839,12 @@ void THttpListener::TakeDone(TClock::time_point now)
         ReleaseHeld(d.Size);
         const auto it = m_connections.find(d.Connection);
         if (it == m_connections.end())
-            continue; // the peer went away meanwhile
-        StartWriting(*it->second, std::move(d.Bytes), d.KeepAlive, now);
+            continue;
+        if (d.Failed) {
+            Close(*it->second); // the peer went away meanwhile
+            continue;
+        }
+        StartWriting(*it->second, std::move(d.Bytes), d.KeepAlive, now, d.Sent);
     }
 }
 
@@ -836,11 +856,11 @@ void THttpListener::RefuseAndClose(TConnection& c, int status, TClock::time_poin
 }
 
 void THttpListener::StartWriting(TConnection& c, std::string bytes, bool keepAlive,
-                                 TClock::time_point now)
+                                 TClock::time_point now, size_t sent)
 {
     c.State = TConnection::TState::Writing;
     c.Out = std::move(bytes);
-    c.Sent = 0;
+    c.Sent = sent;
     c.KeepAlive = keepAlive;
     c.Since = now;
     c.Deadline = now + std::chrono::milliseconds(m_limits.WriteTimeoutMs);

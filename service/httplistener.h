@@ -121,6 +121,7 @@ private:
     struct TJob
     {
         std::uint64_t Connection = 0;
+        int Fd = -1; // the worker's alone until it hands the connection back
         THttpRequest Request;
         bool KeepAlive = false;
         size_t Size = 0;
@@ -129,6 +130,8 @@ private:
     {
         std::uint64_t Connection = 0;
         std::string Bytes;
+        size_t Sent = 0;     // what the worker could send at once
+        bool Failed = false; // the peer is gone
         bool KeepAlive = false;
         size_t Size = 0;
     };
@@ -148,7 +151,8 @@ private:
     void Advance(TConnection& c, TClock::time_point now);
     void Continue(std::uint64_t id, TClock::time_point now);
     void RefuseAndClose(TConnection& c, int status, TClock::time_point now);
-    void StartWriting(TConnection& c, std::string bytes, bool keepAlive, TClock::time_point now);
+    void StartWriting(TConnection& c, std::string bytes, bool keepAlive, TClock::time_point now,
+                      size_t sent = 0);
     void OnWritable(TConnection& c, TClock::time_point now);
     void Dispatch(TConnection& c, THttpRequest req, bool keepAlive);
     void TakeDone(TClock::time_point now);
