@@ -70,7 +70,12 @@ TContactNames::TContactNames() : m_ownKey(NumberKey(OwnCellPhone()))
 
 bool TContactNames::IsOwnNumber(const std::string& sender) const
 {
-    return NumberKey(sender) == m_ownKey;
+    const auto cached = m_own.find(sender);
+    if (cached != m_own.end())
+        return cached->second;
+    const bool own = NumberKey(sender) == m_ownKey;
+    m_own.emplace(sender, own);
+    return own;
 }
 
 const std::string* TContactNames::NameOfNumber(const std::string& receiver) const

@@ -32,6 +32,7 @@ private:
     std::unordered_map<std::string, std::string> m_byNumber;             // "cc;national" -> name
     std::unordered_map<std::string, std::string> m_byName;               // lower-cased name -> name
     mutable std::unordered_map<std::string, const std::string*> m_cache; // receiver -> name
+    mutable std::unordered_map<std::string, bool> m_own;                 // sender -> own
     int m_contacts = 0;
 };
 

@@ -89,7 +89,14 @@ bool SamePathLower(std::string_view path, std::string_view lowerOther)
 
 bool SamePath(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && EqualLower(a, LowerPath(b));
+    if (a.size() != b.size())
+        return false;
+    const auto& table = LowerTable();
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (table[static_cast<unsigned char>(a[i])] != table[static_cast<unsigned char>(b[i])])
+            return false;
+    }
+    return true;
 }
 
 bool PathBeginsWithLower(std::string_view path, std::string_view lowerPrefix)

@@ -40,6 +40,39 @@ QString Q(const std::string& text)
     return ToQString(text);
 }
 
+// A row of the message list. It answers for its texts, picture and row id itself instead of
+// keeping a value per role, which makes filling a list of tens of thousands of rows cheap.
+class TMessageItem final : public QTreeWidgetItem
+{
+public:
+    static constexpr int kColumns = 5;
+
+    TMessageItem(const TMessageRow& row, const QIcon& icon)
+        : QTreeWidgetItem(QTreeWidgetItem::UserType), m_texts{Q(row.Sender), Q(row.Receiver),
+                                                              Q(row.Date), Q(row.Message),
+                                                              Q(row.Id)},
+          m_icon(icon), m_rowId(row.RowId)
+    {}
+
+    QVariant data(int column, int role) const override
+    {
+        if (column >= 0 && column < kColumns) {
+            if (role == Qt::DisplayRole)
+                return m_texts[column];
+            if (role == Qt::DecorationRole && column == 0)
+                return m_icon;
+            if (role == kRowIdRole && column == 0)
+                return QVariant::fromValue<qlonglong>(m_rowId);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    QString m_texts[kColumns];
+    QIcon m_icon;
+    qlonglong m_rowId;
+};
+
 } // namespace
 
 const QString TFormOrganizer::kMessagesFormat =
@@ -334,17 +367,8 @@ void TFormOrganizer::FillList()
     const QIcon icon = OrganizerIcons().value(kImageMessage);
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
-    for (const TMessageRow& row : rows) {
-        auto* item = new QTreeWidgetItem();
-        item->setIcon(0, icon);
-        item->setText(0, Q(row.Sender));
-        item->setText(1, Q(row.Receiver));
-        item->setText(2, Q(row.Date));
-        item->setText(3, Q(row.Message));
-        item->setText(4, Q(row.Id));
-        item->setData(0, kRowIdRole, QVariant::fromValue<qlonglong>(row.RowId));
-        items.push_back(item);
-    }
+    for (const TMessageRow& row : rows)
+        items.push_back(new TMessageItem(row, icon));
     // History rows come in date order, which is the list's own order while it sorts by date;
     // any other order is the list's to make.
     const bool dateOrdered = m_organizer->ShownContent() == TFolderContent::History &&

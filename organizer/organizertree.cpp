@@ -62,14 +62,31 @@ double DateOf(const TValue& value)
     return real ? *real : 0;
 }
 
-// A date to the second, the precision of the list's date column.
-std::int64_t SecondKey(TDateTime value)
+// A date as the list shows it ("dd.mm.yyyy hh:nn:ss", as FormatShortDateTime writes it), and
+// its key to the second, the precision of the list's date column; one decoding for both, as a
+// folder may list tens of thousands of rows.
+std::string ListDate(TDateTime value, std::int64_t& key)
 {
     const DateTimeFields f = DecodeDateTime(value);
-    return ((((static_cast<std::int64_t>(f.year) * 13 + f.month) * 32 + f.day) * 24 + f.hour) * 60 +
-            f.minute) *
-               60 +
-           f.second;
+    key = ((((static_cast<std::int64_t>(f.year) * 13 + f.month) * 32 + f.day) * 24 + f.hour) * 60 +
+           f.minute) *
+              60 +
+          f.second;
+    if (f.year < 1 || f.year > 9999)
+        return FormatShortDateTime(value);
+    std::string text = "00.00.0000 00:00:00";
+    const auto two = [&text](std::size_t at, int v) {
+        text[at] = static_cast<char>('0' + v / 10);
+        text[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, f.day);
+    two(3, f.month);
+    two(6, f.year / 100);
+    two(8, f.year % 100);
+    two(11, f.hour);
+    two(14, f.minute);
+    two(17, f.second);
+    return text;
 }
 
 // The server ids of a QUEUE_IDS text: each piece before a ","; a text after the last "," is no
@@ -146,17 +163,6 @@ void AppendFolderRow(const std::string& path)
     Folders().Append();
     Folders().FieldByName("TREE").SetAsString(path);
     Folders().Post();
-}
-
-// The lower-cased TREE values of the history.
-std::unordered_set<std::string> HistoryFolders()
-{
-    const TClientDataSet& h = History();
-    const int column = h.FindField("TREE");
-    std::unordered_set<std::string> paths;
-    for (int i = 0; i < h.RecordCount(); ++i)
-        paths.insert(LowerPath(TextOf(h.VisibleRow(i).Values[column])));
-    return paths;
 }
 
 bool HasHistoryRows(const std::string& path)
@@ -359,20 +365,42 @@ void TOrganizerTree::RefreshIcon(TFolderNode* folder)
 
 void TOrganizerTree::RefreshAllIcons()
 {
-    const std::unordered_set<std::string> used = HistoryFolders();
+    // The folders that hold messages, in one pass over the history. Most rows name their folder
+    // exactly as the tree does; only the others need the comparison without regard to case.
+    std::unordered_map<std::string_view, TFolderNode*> exact;
     std::vector<TFolderNode*> stack;
-    for (const auto& root : m_roots) {
-        for (const auto& child : root->Children)
-            stack.push_back(child.get());
-    }
+    for (const auto& root : m_roots)
+        stack.push_back(root.get());
+    std::vector<TFolderNode*> folders;
     while (!stack.empty()) {
         TFolderNode* node = stack.back();
         stack.pop_back();
-        node->ImageIndex = !node->Children.empty() || used.count(LowerPath(node->Path))
-                               ? kImageFolder
-                               : kImageEmptyFolder;
+        exact.emplace(node->Path, node);
+        if (!node->IsProgramFolder())
+            folders.push_back(node);
         for (const auto& child : node->Children)
             stack.push_back(child.get());
+    }
+    std::unordered_set<const TFolderNode*> used;
+    const TClientDataSet& h = History();
+    const int column = h.FindField("TREE");
+    std::string_view last;
+    bool first = true;
+    for (int i = 0; i < h.RecordCount(); ++i) {
+        const std::string& tree = TextOf(h.VisibleRow(i).Values[column]);
+        if (!first && tree == last)
+            continue; // rows of one folder often follow each other
+        first = false;
+        last = tree;
+        const auto found = exact.find(tree);
+        if (found != exact.end())
+            used.insert(found->second);
+        else if (const TFolderNode* node = FindFolder(tree))
+            used.insert(node);
+    }
+    for (TFolderNode* node : folders) {
+        node->ImageIndex =
+            !node->Children.empty() || used.count(node) ? kImageFolder : kImageEmptyFolder;
     }
 }
 
@@ -448,7 +476,7 @@ void TOrganizerTree::ShowContent()
         const int cDate = h.FindField("SENT_DATE");
         const TContactNames names;
         const std::string me = LoadStr(52023);
-        std::vector<std::pair<std::int64_t, TMessageRow>> dated;
+        std::vector<std::int64_t> keys;
         for (int i = 0; i < h.RecordCount(); ++i) {
             const TRow& row = h.VisibleRow(i);
             if (!SamePathLower(TextOf(row.Values[cTree]), lower))
@@ -460,17 +488,23 @@ void TOrganizerTree::ShowContent()
             const std::string& receiver = TextOf(row.Values[cReceiver]);
             const std::string* name = names.NameOfNumber(receiver);
             r.Receiver = name ? *name : receiver;
-            const double date = DateOf(row.Values[cDate]);
-            r.Date = FormatShortDateTime(date);
+            keys.push_back(0);
+            r.Date = ListDate(DateOf(row.Values[cDate]), keys.back());
             r.Message = TextOf(row.Values[cText]);
             r.Id = TextOf(row.Values[cIds]);
-            dated.emplace_back(SecondKey(date), std::move(r));
+            m_rows.push_back(std::move(r));
         }
-        std::stable_sort(dated.begin(), dated.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        m_rows.reserve(dated.size());
-        for (auto& d : dated)
-            m_rows.push_back(std::move(d.second));
+        // In date order; rows of the same second keep the table's order.
+        std::vector<std::size_t> order(m_rows.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        std::vector<TMessageRow> sorted;
+        sorted.reserve(m_rows.size());
+        for (const std::size_t i : order)
+            sorted.push_back(std::move(m_rows[i]));
+        m_rows = std::move(sorted);
         m_status = Format(LoadStr(52011), static_cast<int>(m_rows.size()));
         break;
     }
@@ -856,7 +890,8 @@ void TOrganizerTree::MoveFolder(TFolderNode* folder, TFolderNode* target)
         ReplaceTreePrefix(*table, oldPath, folder->Path);
     DataModuleSMS->CommitMessageTables();
     ++m_structureVersion;
-    ShowContent();
+    // Every folder keeps its own messages, so the list stays as it is (with its selection);
+    // listing them again would only cost time with a big folder shown.
     RefreshIcon(oldParent);
     RefreshIcon(target);
     RefreshIcon(folder);
