@@ -165,6 +165,18 @@ TEST_F(Organizer, SentFolderShowsMeNamesAndDatesInDateOrder)
                             "11.12.2025 00:00:00", "12.12.2025 00:00:00"));
     EXPECT_THAT(Column(&TMessageRow::Id), ElementsAre("3,", "4,", "5,", "6,", "7,"));
     EXPECT_EQ(tree->StatusText(), "5 versendete SMS");
+
+    // Dates to the second as the program writes them everywhere, rounding included.
+    AddFolder("Gesendete SMS;Datum;");
+    for (const double date : {46000.0 + 1.0 / 86400 - 0.0004 / 86400, 45000.999999999, 2.5}) {
+        AddHistory("Gesendete SMS;Datum;", "1", "9,", "d", date);
+        Open();
+        Select("Gesendete SMS;Datum;");
+        ASSERT_EQ(tree->Rows().size(), 1u);
+        EXPECT_EQ(tree->Rows()[0].Date, FormatShortDateTime(date));
+        DataModuleSMS->CDSSMSHistory.Last();
+        DataModuleSMS->CDSSMSHistory.Delete();
+    }
     EXPECT_TRUE(tree->ListSortable());
 }
 
