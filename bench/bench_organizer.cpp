@@ -3,6 +3,7 @@
 // a plain QTreeWidget filled with the same folders and the same rows straight from the table.
 // Also a folder with 10,000 messages dragged onto another one (rows rewritten, tables written,
 // content shown again), and the folder table rebuilt from the history.
+#include "bench/benchprogram.h"
 #include "data/appparam.h"
 #include "data/datacollection.h"
 #include "data/datamoduleaddresses.h"
@@ -22,12 +23,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <variant>
 
 using namespace riz;
@@ -58,29 +56,9 @@ QApplication& App()
 // order, so that subfolders stand before their parents.
 struct TProgram
 {
-    TProgram()
+    TProgram() : program("organizer", "lena@example.de", "0172 5555555")
     {
         App();
-        // RIZ_BENCH_TMP=/dev/shm keeps the disk's syncing out of the drag's figure.
-        const char* base = std::getenv("RIZ_BENCH_TMP");
-        std::string pattern =
-            std::string(base && *base ? base : "/tmp") + "/riz-bench-organizer-XXXXXX";
-        dir = mkdtemp(pattern.data());
-        folders = std::make_unique<TDataCollection>(dir);
-        DataCollection = folders.get();
-        params = std::make_unique<TAppParam>(folders->ProgramDir);
-        AppParam = params.get();
-        params->SetOneUserProfileFinished(true);
-        CreateDataModules(*folders);
-        OpenAllTables();
-        TClientDataSet& c = DataModuleCust->CDSCustomer;
-        c.Append();
-        c.FieldByName("CUSTOMER_ID").SetAsInteger(1);
-        c.FieldByName("EMAIL_ADDRESS").SetAsString("lena@example.de");
-        c.FieldByName("CELL_PHONE").SetAsString("0172 5555555");
-        c.Post();
-        DataModuleCust->LoginCustomer("lena@example.de");
-
         TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
         for (int i = 0; i < 1000; ++i) {
             book.Append();
@@ -140,18 +118,7 @@ struct TProgram
         DataModuleAddresses->CommitAddressBook();
         AppParam->SetLastSelectedNode(kBiggestPath);
     }
-    ~TProgram()
-    {
-        DestroyDataModules();
-        AppParam = nullptr;
-        params.reset();
-        DataCollection = nullptr;
-        folders.reset();
-        std::filesystem::remove_all(dir);
-    }
-    std::string dir;
-    std::unique_ptr<TDataCollection> folders;
-    std::unique_ptr<TAppParam> params;
+    bench::TBenchProgram program;
 };
 
 TProgram& Program()

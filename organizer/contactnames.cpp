@@ -25,21 +25,6 @@ std::string NumberKey(const std::string& number)
     return country + ";" + national;
 }
 
-std::string OwnCellPhone()
-{
-    if (!DataModuleCust || !DataModuleCust->CDSCustomer.Active())
-        return {};
-    const TClientDataSet& customers = DataModuleCust->CDSCustomer;
-    const int idColumn = customers.FindField("CUSTOMER_ID");
-    const int cellColumn = customers.FindField("CELL_PHONE");
-    for (const auto& row : customers.Rows()) {
-        const auto* id = std::get_if<std::int32_t>(&row->Values[idColumn]);
-        if (id && *id == DataModuleCust->LoggedInCustomerId)
-            return TextOf(row->Values[cellColumn]);
-    }
-    return {};
-}
-
 } // namespace
 
 std::string ReceiverNumberText(const std::string& receiver)
@@ -49,7 +34,8 @@ std::string ReceiverNumberText(const std::string& receiver)
     return "+" + receiver;
 }
 
-TContactNames::TContactNames() : m_ownKey(NumberKey(OwnCellPhone()))
+TContactNames::TContactNames()
+    : m_ownKey(NumberKey(DataModuleCust ? DataModuleCust->LoggedInCellPhone() : std::string()))
 {
     if (!DataModuleAddresses || !DataModuleAddresses->CDSAddressBook.Active())
         return;
