@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "widgets/dialogstyle.h"
+#include "widgets/orvobanner.h"
 #include "widgets/sortedlistview.h"
 
 #include <QApplication>
@@ -13,12 +14,14 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
@@ -73,6 +76,31 @@ private:
     qlonglong m_rowId;
 };
 
+// The banner strip continued to the window's right edge: the logo's last column, stretched.
+// The organizer is wider than the logo, and may be made wider still.
+class TBannerTail final : public QWidget
+{
+public:
+    TBannerTail(const TOrvoBanner& banner, QWidget* parent) : QWidget(parent), m_banner(banner)
+    {
+        setFixedHeight(banner.height());
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QPixmap* logo = m_banner.PicturePointer();
+        if (!logo || logo->isNull())
+            return;
+        QPainter painter(this);
+        painter.drawPixmap(rect(), *logo, QRect(logo->width() - 1, 0, 1, logo->height()));
+    }
+
+private:
+    const TOrvoBanner& m_banner;
+};
+
 } // namespace
 
 const QString TFormOrganizer::kMessagesFormat =
@@ -109,6 +137,14 @@ void TFormOrganizer::BuildWidgets()
         SetUpBannerDialog(this, QStringLiteral("Parvion RIZ Avivaze - Organizer"));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    if (auto* banner = findChild<TOrvoBanner*>()) {
+        delete layout->takeAt(layout->indexOf(banner));
+        auto* strip = new QHBoxLayout();
+        strip->setSpacing(0);
+        strip->addWidget(banner);
+        strip->addWidget(new TBannerTail(*banner, this));
+        layout->insertLayout(0, strip);
+    }
     setSizeGripEnabled(true);
     resize(780, 560);
 
