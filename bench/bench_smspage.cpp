@@ -3,6 +3,7 @@
 // what a key press costs the form around it (the field's text taken over into the page's form
 // and the counters computed), and counting the receivers of a field against an address book of
 // 5,000 contacts in 200 lists beside one pass over the same contacts' names.
+#include "bench/benchprogram.h"
 #include "data/appparam.h"
 #include "data/datacollection.h"
 #include "data/datamoduleaddresses.h"
@@ -14,10 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QString>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 using namespace riz;
 
@@ -44,44 +43,9 @@ std::string LongMessage()
     return text;
 }
 
-// Folders, parameters and data modules of a program folder of its own, with a profile.
-struct TProgram
+bench::TBenchProgram& Program()
 {
-    TProgram()
-    {
-        char pattern[] = "/tmp/riz-bench-sms-XXXXXX";
-        dir = mkdtemp(pattern);
-        folders = std::make_unique<TDataCollection>(dir);
-        DataCollection = folders.get();
-        params = std::make_unique<TAppParam>(folders->ProgramDir);
-        AppParam = params.get();
-        params->SetOneUserProfileFinished(true);
-        CreateDataModules(*folders);
-        OpenAllTables();
-        TClientDataSet& t = DataModuleCust->CDSCustomer;
-        t.Append();
-        t.FieldByName("CUSTOMER_ID").SetAsInteger(1);
-        t.FieldByName("EMAIL_ADDRESS").SetAsString("lena@example.de");
-        t.Post();
-        DataModuleCust->LoginCustomer("lena@example.de");
-    }
-    ~TProgram()
-    {
-        DestroyDataModules();
-        AppParam = nullptr;
-        params.reset();
-        DataCollection = nullptr;
-        folders.reset();
-        std::filesystem::remove_all(dir);
-    }
-    std::string dir;
-    std::unique_ptr<TDataCollection> folders;
-    std::unique_ptr<TAppParam> params;
-};
-
-TProgram& Program()
-{
-    static TProgram program;
+    static bench::TBenchProgram program("sms", "lena@example.de");
     return program;
 }
 

@@ -188,6 +188,22 @@ void TDataModuleCust::FillUsersIntoStringList(std::vector<std::string>& list)
     }
 }
 
+std::string TDataModuleCust::LoggedInCellPhone() const
+{
+    if (LoggedInCustomerId < 0 || !CDSCustomer.Active())
+        return {};
+    const int idColumn = CDSCustomer.FindField("CUSTOMER_ID");
+    const int cellColumn = CDSCustomer.FindField("CELL_PHONE");
+    for (const auto& row : CDSCustomer.Rows()) {
+        const auto* id = std::get_if<std::int32_t>(&row->Values[idColumn]);
+        if (id && *id == LoggedInCustomerId) {
+            const auto* cell = std::get_if<std::string>(&row->Values[cellColumn]);
+            return cell ? *cell : std::string();
+        }
+    }
+    return {};
+}
+
 void TDataModuleCust::GoToAddress(const std::string& nick)
 {
     if (!CDSCustAddr().Locate("NICK_NAME", TValue(nick), true))

@@ -67,6 +67,9 @@ public:
     std::string LoggedInLastName;
     std::string LoggedInPassword;
     int LoggedInCustomerId = -1;
+    // The logged-in profile's mobile number (CELL_PHONE of its row, found without moving the
+    // table's current row, which other code moves); empty when there is none.
+    std::string LoggedInCellPhone() const;
 
     // Values the account windows hand over to the tasks.
     std::string DownloadEmail;

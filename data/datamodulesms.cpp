@@ -8,6 +8,7 @@
 #include "platform/text.h"
 
 #include <exception>
+#include <unordered_set>
 
 namespace riz {
 
@@ -235,10 +236,13 @@ void TDataModuleSMS::RebuildFolderTable()
 {
     DeleteAllRows(CDSTree);
     const int col = CDSSMSHistory.FindField("TREE");
+    // The paths appended so far, as FolderExists compares them. Asking FolderExists for each
+    // history row would compare every row with every folder: seconds for 100,000 rows.
+    std::unordered_set<std::string> appended;
     for (int i = 0; i < CDSSMSHistory.RecordCount(); ++i) {
         const std::string path =
             ValueToString(CDSSMSHistory.VisibleRow(i).Values[col], TFieldType::Memo);
-        if (!FolderExists(path)) {
+        if (appended.insert(AnsiUpperCase(path)).second) {
             CDSTree.Append();
             CDSTree.FieldByName("TREE").SetAsString(path);
             CDSTree.Post();

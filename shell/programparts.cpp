@@ -8,12 +8,14 @@
 #include "connection/formsettings.h"
 #include "data/datamodulecust.h"
 #include "organizer/formreminderpage.h"
+#include "organizer/organizerseams.h"
 #include "platform/clock.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "shell/appexception.h"
 #include "shell/formrizavivaze.h"
 #include "shell/mediapages.h"
+#include "shell/organizerbutton.h"
 #include "sms/formsmspage.h"
 #include "tasks/apptaskcontext.h"
 #include "tasks/datacollectionencryption.h"
@@ -90,6 +92,7 @@ void InstallSMSPage(TFormRIZAvivaze& form)
     hooks.Send = [page] { page->BtnSendClick(); };
     TSMSPage::THooks pageHooks;
     InstallMediaPages(*page, pageHooks);
+    InstallOrganizer(*page, pageHooks);
     page->Page().InstallHooks(std::move(pageHooks));
 }
 
@@ -205,6 +208,7 @@ void RemoveProgramParts()
     hooks.ResetSMSPage.clear();
     hooks.RefreshSMSPage.clear();
     hooks.Send = nullptr;
+    OrganizerSeams().ConfirmRegistration = nullptr;
     SetTaskContext(nullptr);
     g_context.reset();
     DataCollectionEncryption = nullptr;

@@ -75,20 +75,7 @@ std::string CutMessage(const std::string& text, int length)
 
 std::string LoggedInCellPhone()
 {
-    if (!DataModuleCust || DataModuleCust->LoggedInCustomerId < 0)
-        return {};
-    const TClientDataSet& customers = DataModuleCust->CDSCustomer;
-    if (!customers.Active())
-        return {};
-    const int idColumn = customers.FindField("CUSTOMER_ID");
-    const int cellColumn = customers.FindField("CELL_PHONE");
-    // The profile's row, found without moving the table's current row.
-    for (const auto& row : customers.Rows()) {
-        const auto* id = std::get_if<std::int32_t>(&row->Values[idColumn]);
-        if (id && *id == DataModuleCust->LoggedInCustomerId)
-            return TextOf(row->Values[cellColumn]);
-    }
-    return {};
+    return DataModuleCust ? DataModuleCust->LoggedInCellPhone() : std::string();
 }
 
 int CountReceivers(const std::string& field)

@@ -1,0 +1,44 @@
+#include "shell/organizerbutton.h"
+
+#include "account/formconfirmregistration.h"
+#include "data/datamodulesms.h"
+#include "organizer/formorganizer.h"
+#include "organizer/organizerseams.h"
+#include "sms/formsmspage.h"
+#include "widgets/shellrequests.h"
+
+namespace riz {
+
+void InstallOrganizer(TFormSMSPage& smsPage, TSMSPage::THooks& hooks)
+{
+    OrganizerSeams().ConfirmRegistration = [] { return ConfirmRegistration(); };
+    TFormSMSPage* page = &smsPage;
+    hooks.BtnOrganizer = [page] { RunOrganizer(*page); };
+}
+
+void RunOrganizer(TFormSMSPage& smsPage)
+{
+    TOrganizerResult result = TOrganizerResult::Cancel;
+    std::string text;
+    {
+        TFormOrganizer organizer(smsPage.window());
+        result = organizer.Run();
+        text = organizer.MessageText();
+    }
+    TSMSPage& page = smsPage.Page();
+    if (result == TOrganizerResult::SendAgain)
+        page.SetMessageText(text);
+    else if (result == TOrganizerResult::EditStored && OrganizerSeams().EditStoredMessage)
+        OrganizerSeams().EditStoredMessage();
+    DataModuleSMS->CommitMessageTables();
+    const TSMSPage::THooks& hooks = page.Hooks();
+    if (hooks.UpdateQueueCounter)
+        hooks.UpdateQueueCounter();
+    // "Auto Ordner" loads an empty address book from the service.
+    if (hooks.FillAddressBookList)
+        hooks.FillAddressBookList();
+    smsPage.UpdateView();
+    RequestUpdateCheck(1);
+}
+
+} // namespace riz
