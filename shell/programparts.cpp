@@ -1,6 +1,7 @@
 #include "shell/programparts.h"
 
 #include "account/creditwelcome.h"
+#include "account/formconfirmregistration.h"
 #include "account/formcreditspage.h"
 #include "account/formyouraccount.h"
 #include "account/login.h"
@@ -13,6 +14,7 @@
 #include "shell/appexception.h"
 #include "shell/formrizavivaze.h"
 #include "shell/mediapages.h"
+#include "sms/formaddressbookpage.h"
 #include "sms/formsmspage.h"
 #include "tasks/apptaskcontext.h"
 #include "tasks/datacollectionencryption.h"
@@ -132,6 +134,33 @@ void InstallCreditsPage(TFormRIZAvivaze& form)
     };
 }
 
+// The "Adressen" tab; the SMS page's refresh fills its list, and the page rebuilds the reminder
+// page's birthday list through the SMS page's hook (set by the reminder part).
+void InstallAddressBookPage(TFormRIZAvivaze& form)
+{
+    auto* page = FillTab<TFormAddressBookPage>(form, TFormRIZAvivaze::pgAddressBook);
+    TAddressBookPage::THooks hooks;
+    hooks.FillBirthdayList = [] {
+        if (TFormSMSPage* sms = FormSMSPage())
+            if (const auto& fill = sms->Page().Hooks().FillBirthdayList)
+                fill();
+    };
+    hooks.AddressBookChanged = [] {
+        if (TFormSMSPage* sms = FormSMSPage()) {
+            sms->Page().RecountReceivers();
+            sms->UpdateView();
+        }
+    };
+    hooks.ConfirmRegistration = [] { return ConfirmRegistration(); };
+    page->InstallHooks(std::move(hooks));
+    if (TFormSMSPage* sms = FormSMSPage()) {
+        TSMSPage::THooks smsHooks = sms->Page().Hooks();
+        smsHooks.FillAddressBookList = [page] { page->FillAddressBookList(); };
+        sms->Page().InstallHooks(smsHooks);
+        sms->UpdateView();
+    }
+}
+
 } // namespace
 
 void InstallProgramParts(TFormRIZAvivaze& form)
@@ -165,6 +194,7 @@ void InstallProgramParts(TFormRIZAvivaze& form)
     TFormSettings::AfterClose = [window] { window->UpdateAutoStartMenuItem(); };
 
     InstallSMSPage(form);
+    InstallAddressBookPage(form);
     ArmRingtoneCatalog(form);
     InstallCreditsPage(form);
 }
