@@ -16,6 +16,7 @@
 #include "shell/mediapages.h"
 #include "sms/formaddressbookpage.h"
 #include "sms/formsmspage.h"
+#include "sms/recipients.h"
 #include "tasks/apptaskcontext.h"
 #include "tasks/datacollectionencryption.h"
 #include "widgets/orvotrayicon.h"
@@ -31,6 +32,7 @@ namespace {
 
 std::unique_ptr<TAppTaskContext> g_context;
 std::unique_ptr<TDataCollectionEncryption> g_encryption;
+std::unique_ptr<TRecipients> g_recipients;
 
 // The login's view of the main window and its tray menu.
 class TMainWindowLoginHost final : public TLoginHost
@@ -91,6 +93,14 @@ void InstallSMSPage(TFormRIZAvivaze& form)
     hooks.Send = [page] { page->BtnSendClick(); };
     TSMSPage::THooks pageHooks;
     InstallMediaPages(*page, pageHooks);
+    // The receiver field and " An...   "; "SMS an Kontakt senden" switches to this tab.
+    g_recipients = std::make_unique<TRecipients>(page->Page());
+    TRecipients* recipients = g_recipients.get();
+    TFormRIZAvivaze* window = &form;
+    recipients->InstallHooks({[window] { window->ShowPage(TFormRIZAvivaze::pgSMS); }});
+    pageHooks.BtnTo = [recipients] { recipients->BtnToClick(); };
+    pageHooks.EReceiverChange = [recipients] { recipients->EReceiverChange(); };
+    pageHooks.EReceiverExit = [recipients] { recipients->EReceiverExit(); };
     page->Page().InstallHooks(std::move(pageHooks));
 }
 
@@ -152,6 +162,12 @@ void InstallAddressBookPage(TFormRIZAvivaze& form)
         }
     };
     hooks.ConfirmRegistration = [] { return ConfirmRegistration(); };
+    hooks.SendSMSToContact = [](const std::vector<TAddressRow>& selected) {
+        if (TRecipients* recipients = Recipients())
+            recipients->BtnSendSMSToContactClick(selected);
+        if (TFormSMSPage* sms = FormSMSPage())
+            sms->UpdateView();
+    };
     page->InstallHooks(std::move(hooks));
     if (TFormSMSPage* sms = FormSMSPage()) {
         TSMSPage::THooks smsHooks = sms->Page().Hooks();
@@ -214,6 +230,7 @@ void RemoveProgramParts()
     hooks.ResetSMSPage.clear();
     hooks.RefreshSMSPage.clear();
     hooks.Send = nullptr;
+    g_recipients.reset();
     SetTaskContext(nullptr);
     g_context.reset();
     DataCollectionEncryption = nullptr;
