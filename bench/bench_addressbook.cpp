@@ -1,13 +1,18 @@
 // The address book page with 5,000 contacts in 200 lists: filling its list beside filling a
 // plain QTreeWidget with the same rows (anchor), and one search keystroke with
 // "Namensbestandteil" and with "Anfangsbuchstaben". Runs offscreen; the lists are shown.
+// Recipients against the same book: resolving a field of 50 entries into receiver rows, and
+// normalising it when the field is left, beside one linear scan of the contacts per entry.
 #include "data/appparam.h"
 #include "data/datacollection.h"
 #include "data/datamoduleaddresses.h"
 #include "data/datamodulecust.h"
 #include "data/datamodules.h"
+#include "data/datamodulesms.h"
 #include "platform/text.h"
 #include "sms/formaddressbookpage.h"
+#include "sms/recipients.h"
+#include "sms/smspage.h"
 #include "widgets/sortedlistview.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -187,6 +193,91 @@ void BM_SearchInitial_Ma(benchmark::State& state)
 BENCHMARK(BM_SearchPart_mei)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchPart_e)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchInitial_Ma)->Unit(benchmark::kMillisecond);
+
+// 50 entries: 20 contact names, 20 list names (about 50 members each), 10 typed numbers; none
+// of them fits more than one contact or list.
+std::string Field50(bool typedForms)
+{
+    // Contacts whose name no other name contains, spread over the book.
+    static const std::vector<std::string> contacts = [] {
+        TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
+        const int name = book.FindField("NAME");
+        std::vector<std::string> names, lower;
+        for (int i = 0; i < book.RecordCount(); ++i) {
+            names.push_back(std::get<std::string>(book.VisibleRow(i).Values[name]));
+            lower.push_back(AnsiLowerCase(names.back()));
+        }
+        std::vector<std::string> chosen;
+        for (std::size_t i = 0; i < names.size() && chosen.size() < 20; i += 97) {
+            int containing = 0;
+            for (const std::string& other : lower)
+                containing += other.find(lower[i]) != std::string::npos ? 1 : 0;
+            if (containing == 1)
+                chosen.push_back(names[i]);
+        }
+        return chosen;
+    }();
+    std::string field;
+    for (const std::string& contact : contacts)
+        // Typed in lower case and with blanks, as a user would; the normalisation completes it.
+        field += typedForms ? AnsiLowerCase(contact) + " ,  " : contact + ";";
+    for (int i = 0; i < 20; ++i)
+        field += "Liste " + std::to_string(100 + i * 4) + (typedForms ? " ; " : ";");
+    for (int i = 0; i < 10; ++i)
+        field += "0160 " + std::to_string(5000000 + i) + ";";
+    return field;
+}
+
+void BM_ResolveReceivers50(benchmark::State& state)
+{
+    Program();
+    DataModuleSMS->ReceiverChosen = false;
+    const std::string field = Field50(false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ResolveReceivers(field));
+    state.counters["rows"] = DataModuleSMS->CDSSMSReceiver.RecordCount();
+    state.counters["entries"] = static_cast<double>(std::count(field.begin(), field.end(), ';'));
+}
+BENCHMARK(BM_ResolveReceivers50)->Unit(benchmark::kMillisecond);
+
+void BM_EReceiverExit50(benchmark::State& state)
+{
+    Program();
+    TSMSPage page;
+    TRecipients recipients(page);
+    const std::string typed = Field50(true);
+    for (auto _ : state) {
+        page.EReceiver.Text = typed;
+        DataModuleSMS->ReceiverChosen = false;
+        recipients.EReceiverExit();
+        benchmark::DoNotOptimize(page.EReceiver.Text.size());
+    }
+    state.counters["field_is_names"] = page.EReceiver.Text == Field50(false) ? 1 : 0;
+}
+BENCHMARK(BM_EReceiverExit50)->Unit(benchmark::kMillisecond);
+
+// One pass over the contacts per entry, each name lower-cased and searched for the entry.
+void BM_Anchor_LinearScanPerEntry50(benchmark::State& state)
+{
+    Program();
+    const TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
+    const int name = book.FindField("NAME");
+    std::vector<std::string> entries;
+    const std::string field = Field50(false);
+    for (std::size_t start = 0, end = field.find(';'); end != std::string::npos;
+         start = end + 1, end = field.find(';', start))
+        entries.push_back(AnsiLowerCase(field.substr(start, end - start)));
+    for (auto _ : state) {
+        int found = 0;
+        for (const std::string& entry : entries)
+            for (int i = 0; i < book.RecordCount(); ++i)
+                if (AnsiLowerCase(std::get<std::string>(book.VisibleRow(i).Values[name]))
+                        .find(entry) != std::string::npos)
+                    ++found;
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_Anchor_LinearScanPerEntry50)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
