@@ -196,12 +196,18 @@ void TAddressBookPage::BtnDeleteContactClick()
     for (const int i : selected)
         rows.push_back(m_list.Row(i));
     TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
+    bool deleted = false;
     for (const TAddressRow& row : rows) {
-        if (row.IsGroup)
+        if (row.IsGroup) {
             DataModuleAddresses->RemoveGroupFromAll(row.Name);
-        else if (book.Locate("NAME", TValue(row.Name), true))
+        } else if (book.Locate("NAME", TValue(row.Name), true)) {
             book.Delete();
+            deleted = true;
+        }
     }
+    // The table's hook sees posts only; a deleted contact is a change the backup lacks as well.
+    if (deleted)
+        RecordAddressBookChange(*AppParam, Clock::Now());
     CommonStepsAfterChange();
 }
 

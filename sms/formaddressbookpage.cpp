@@ -59,6 +59,8 @@ public:
             items.append(item);
         }
         m_list->addTopLevelItems(items);
+        // A new search starts at the top, not where the last one was scrolled to.
+        m_list->scrollToTop();
     }
     int RowCount() const override { return m_list->topLevelItemCount(); }
     TAddressRow Row(int row) const override

@@ -500,6 +500,16 @@ TEST_F(AddressBookPage, DeleteContactsAndListsTogether)
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna", "Bernd", "Sport [Gruppe]"}));
     EXPECT_EQ(ListsOf("Anna"), "Sport;");
     EXPECT_EQ(birthdayLists, 1);
+
+    // Deleting a contact is a change the backup reminder counts.
+    AppParam->SetLastAddrBookSave(kNow - 10);
+    AppParam->SetLastAddrBookChange(kNow - 20);
+    Select({"Bernd"});
+    Answer("question", TMsgBox::mrYes);
+    form->BtnDeleteContact->click();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna", "Sport [Gruppe]"}));
+    EXPECT_EQ(AppParam->dtLastAddrBookChange, kNow);
+    test::TakeShown();
 }
 
 TEST_F(AddressBookPage, SendToContactsHandsTheSelectionOn)
