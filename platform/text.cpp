@@ -140,7 +140,9 @@ std::string Utf8ToCp1252(const std::string& utf8)
 
 QString ToQString(std::string_view cp1252)
 {
-    // Written in place: lists of thousands of rows convert every cell.
+    // Written in place: lists of thousands of rows convert every cell, many of them empty.
+    if (cp1252.empty())
+        return QString();
     QString s(static_cast<qsizetype>(cp1252.size()), Qt::Uninitialized);
     QChar* out = s.data();
     for (unsigned char b : cp1252)

@@ -54,6 +54,9 @@ public:
                 cells << ToQString(row.Email) << ToQString(row.CellPhone)
                       << ToQString(row.HomePhone) << ToQString(row.WorkPhone)
                       << ToQString(row.Birthday);
+            // Empty cells at the end need no value of their own.
+            while (cells.size() > 1 && cells.back().isEmpty())
+                cells.removeLast();
             auto* item = new QTreeWidgetItem(cells);
             MarkGroupRow(item, row.IsGroup);
             items.append(item);
