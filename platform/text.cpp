@@ -138,12 +138,15 @@ std::string Utf8ToCp1252(const std::string& utf8)
     return out;
 }
 
-QString ToQString(const std::string& cp1252)
+QString ToQString(std::string_view cp1252)
 {
-    QString s;
-    s.reserve(static_cast<qsizetype>(cp1252.size()));
+    // Written in place: lists of thousands of rows convert every cell, many of them empty.
+    if (cp1252.empty())
+        return QString();
+    QString s(static_cast<qsizetype>(cp1252.size()), Qt::Uninitialized);
+    QChar* out = s.data();
     for (unsigned char b : cp1252)
-        s.append(QChar(static_cast<char16_t>(ByteToCodePoint(b))));
+        *out++ = QChar(static_cast<char16_t>(ByteToCodePoint(b)));
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 
 // The system's texts are Windows-1252 bytes: one byte is one character. These helpers convert
 // at the boundaries (widgets, files in UTF-8). Characters that Windows-1252 cannot hold become
@@ -12,7 +13,7 @@ namespace riz {
 std::string Cp1252ToUtf8(const std::string& cp1252);
 std::string Utf8ToCp1252(const std::string& utf8);
 
-QString ToQString(const std::string& cp1252);
+QString ToQString(std::string_view cp1252);
 std::string FromQString(const QString& text);
 
 // Upper case in the code page (ASCII letters and the accented letters of Windows-1252).

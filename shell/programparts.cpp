@@ -1,6 +1,7 @@
 #include "shell/programparts.h"
 
 #include "account/creditwelcome.h"
+#include "account/formconfirmregistration.h"
 #include "account/formcreditspage.h"
 #include "account/formyouraccount.h"
 #include "account/login.h"
@@ -16,7 +17,9 @@
 #include "shell/formrizavivaze.h"
 #include "shell/mediapages.h"
 #include "shell/organizerbutton.h"
+#include "sms/formaddressbookpage.h"
 #include "sms/formsmspage.h"
+#include "sms/recipients.h"
 #include "tasks/apptaskcontext.h"
 #include "tasks/datacollectionencryption.h"
 #include "widgets/orvotrayicon.h"
@@ -32,6 +35,7 @@ namespace {
 
 std::unique_ptr<TAppTaskContext> g_context;
 std::unique_ptr<TDataCollectionEncryption> g_encryption;
+std::unique_ptr<TRecipients> g_recipients;
 
 // The login's view of the main window and its tray menu.
 class TMainWindowLoginHost final : public TLoginHost
@@ -93,6 +97,14 @@ void InstallSMSPage(TFormRIZAvivaze& form)
     TSMSPage::THooks pageHooks;
     InstallMediaPages(*page, pageHooks);
     InstallOrganizer(*page, pageHooks);
+    // The receiver field and " An...   "; "SMS an Kontakt senden" switches to this tab.
+    g_recipients = std::make_unique<TRecipients>(page->Page());
+    TRecipients* recipients = g_recipients.get();
+    TFormRIZAvivaze* window = &form;
+    recipients->InstallHooks({[window] { window->ShowPage(TFormRIZAvivaze::pgSMS); }});
+    pageHooks.BtnTo = [recipients] { recipients->BtnToClick(); };
+    pageHooks.EReceiverChange = [recipients] { recipients->EReceiverChange(); };
+    pageHooks.EReceiverExit = [recipients] { recipients->EReceiverExit(); };
     page->Page().InstallHooks(std::move(pageHooks));
 }
 
@@ -134,6 +146,39 @@ void InstallCreditsPage(TFormRIZAvivaze& form)
             sms->UpdateView();
         }
     };
+}
+
+// The "Adressen" tab; the SMS page's refresh fills its list, and the page rebuilds the reminder
+// page's birthday list through the SMS page's hook (set by the reminder part).
+void InstallAddressBookPage(TFormRIZAvivaze& form)
+{
+    auto* page = FillTab<TFormAddressBookPage>(form, TFormRIZAvivaze::pgAddressBook);
+    TAddressBookPage::THooks hooks;
+    hooks.FillBirthdayList = [] {
+        if (TFormSMSPage* sms = FormSMSPage())
+            if (const auto& fill = sms->Page().Hooks().FillBirthdayList)
+                fill();
+    };
+    hooks.AddressBookChanged = [] {
+        if (TFormSMSPage* sms = FormSMSPage()) {
+            sms->Page().RecountReceivers();
+            sms->UpdateView();
+        }
+    };
+    hooks.ConfirmRegistration = [] { return ConfirmRegistration(); };
+    hooks.SendSMSToContact = [](const std::vector<TAddressRow>& selected) {
+        if (TRecipients* recipients = Recipients())
+            recipients->BtnSendSMSToContactClick(selected);
+        if (TFormSMSPage* sms = FormSMSPage())
+            sms->UpdateView();
+    };
+    page->InstallHooks(std::move(hooks));
+    if (TFormSMSPage* sms = FormSMSPage()) {
+        TSMSPage::THooks smsHooks = sms->Page().Hooks();
+        smsHooks.FillAddressBookList = [page] { page->FillAddressBookList(); };
+        sms->Page().InstallHooks(smsHooks);
+        sms->UpdateView();
+    }
 }
 
 // The Reminder tab's page; the SMS page's refresh fills its options, event list and birthday
@@ -188,6 +233,7 @@ void InstallProgramParts(TFormRIZAvivaze& form)
     TFormSettings::AfterClose = [window] { window->UpdateAutoStartMenuItem(); };
 
     InstallSMSPage(form);
+    InstallAddressBookPage(form);
     ArmRingtoneCatalog(form);
     InstallCreditsPage(form);
     InstallReminderPage(form);
@@ -209,6 +255,7 @@ void RemoveProgramParts()
     hooks.RefreshSMSPage.clear();
     hooks.Send = nullptr;
     OrganizerSeams().ConfirmRegistration = nullptr;
+    g_recipients.reset();
     SetTaskContext(nullptr);
     g_context.reset();
     DataCollectionEncryption = nullptr;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -271,7 +272,11 @@ void TFormSMSPage::Connect()
 bool TFormSMSPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == EReceiver && event->type() == QEvent::FocusOut) {
-        Handle([this] { m_page.ReceiverExit(); });
+        // Leaving the field for another control of the program; not the window losing the
+        // focus (another program, a message box, a menu), after which the focus comes back.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            Handle([this] { m_page.ReceiverExit(); });
     } else if (watched == EOtherSender && event->type() == QEvent::MouseButtonPress) {
         Handle([this] { m_page.EOtherSenderClick(); });
     } else if (watched == EOtherSender && event->type() == QEvent::KeyPress) {

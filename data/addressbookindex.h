@@ -1,0 +1,94 @@
+#pragma once
+
+#include "data/clientdataset.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace riz {
+
+// The text a cell holds; empty for null and for values that are no text.
+inline const std::string& ValueText(const TValue& value)
+{
+    static const std::string empty;
+    const auto* text = std::get_if<std::string>(&value);
+    return text ? *text : empty;
+}
+
+// The distribution list names of a contact's DISTRIBUTION_LIST text: the pieces before each
+// ";" in their order. Text after the last ";" is no name; empty pieces are left out.
+std::vector<std::string> SplitGroupList(const std::string& lists);
+// Whether the text names the list, as its first item or between two ";", without regard to
+// case.
+bool ListTextHoldsGroup(const std::string& lists, const std::string& group);
+// The text with the list's name added once: nothing when it names the list already. A text
+// whose last name lacks its ";" gets it first, so that the two names stay apart.
+std::string ListTextWithGroup(const std::string& lists, const std::string& group);
+// The text without the list's name (every occurrence, without regard to case); what else it
+// holds stays as it was.
+std::string ListTextWithoutGroup(const std::string& lists, const std::string& group);
+
+// A snapshot of the visible rows of the address book (the logged-in profile's contacts) made
+// for many lookups in a row: names lower-cased once, the lists and their members collected
+// once. It copies what it needs, so the table may change afterwards; the snapshot then no
+// longer follows it. Name comparisons ignore case in the Windows-1252 code page.
+class TAddressBookIndex final
+{
+public:
+    struct TContact
+    {
+        std::string Name;
+        std::string LowerName;
+        std::string CellPhone; // as stored; empty when null
+        std::string Lists;     // DISTRIBUTION_LIST as stored
+    };
+
+    explicit TAddressBookIndex(const TClientDataSet& book);
+
+    // The contacts in address book order.
+    const std::vector<TContact>& Contacts() const { return m_contacts; }
+    // Every list name, each distinct name (compared exactly) once, in order of first
+    // appearance.
+    const std::vector<std::string>& GroupNames() const { return m_groups; }
+
+    // A contact has a mobile number when its CELL_PHONE holds a text that is not empty; a
+    // null value and an empty text both count as none.
+    static bool HasCellPhone(const TContact& contact) { return !contact.CellPhone.empty(); }
+
+    bool IsGroup(const std::string& name) const;
+    // The first contact of that name; -1 when there is none.
+    int FindContact(const std::string& name) const;
+    bool IsContact(const std::string& name) const { return FindContact(name) >= 0; }
+    // Lists whose name contains the text: 0, 1 or 2 (two or more). On 1 the text becomes that
+    // list's name.
+    int CountMatchingGroups(std::string& text) const;
+    // The members of a list (contacts naming it), in address book order, each once.
+    const std::vector<int>& GroupMembers(const std::string& group) const;
+    void GetGroupMembers(const std::string& group, std::vector<std::string>& names,
+                         std::vector<std::string>& numbers) const;
+    // The first contact whose mobile number is the same number as the text (both split with
+    // trunk prefix "0" and country code "49"); -1 when the text does not split or no contact
+    // has it.
+    int FindContactByNumber(const std::string& number) const;
+    // Whether the contact's mobile number splits into this country code and national number.
+    bool HasNumber(int contact, const std::string& country, const std::string& national) const;
+
+private:
+    struct TSplit
+    {
+        bool Done = false;
+        bool Ok = false;
+        std::string Country;
+        std::string National;
+    };
+
+    std::vector<TContact> m_contacts;
+    std::vector<std::string> m_groups;
+    std::vector<std::string> m_lowerGroups;
+    std::unordered_map<std::string, int> m_contactByName;        // lower-cased name
+    std::unordered_map<std::string, std::vector<int>> m_members; // lower-cased list name
+    mutable std::vector<TSplit> m_splits;                        // mobile numbers, split once
+};
+
+} // namespace riz

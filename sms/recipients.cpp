@@ -1,0 +1,336 @@
+#include "sms/recipients.h"
+
+#include "data/addressbookindex.h"
+#include "data/datamoduleaddresses.h"
+#include "data/datamodulesms.h"
+#include "data/phonenumber.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "platform/widgets/msgbox.h"
+#include "sms/formselectreceiver.h"
+#include "sms/formsmsaddressbook.h"
+#include "sms/smspage.h"
+
+#include <unordered_map>
+
+namespace riz {
+namespace {
+
+TRecipients* g_recipients = nullptr;
+
+// The entries of a text: the pieces before each ";" (text after the last ";" is none).
+std::vector<std::string> Entries(const std::string& text)
+{
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    for (std::size_t end = text.find(';'); end != std::string::npos;
+         start = end + 1, end = text.find(';', start))
+        entries.push_back(text.substr(start, end - start));
+    return entries;
+}
+
+// Whether a list of names (each followed by ";") holds the name: at its start or after a ";".
+// Both texts are compared as given; callers lower-case them for a comparison without case.
+bool NameListHolds(const std::string& list, const std::string& name)
+{
+    const std::string item = name + ";";
+    return list.compare(0, item.size(), item) == 0 || list.find(";" + item) != std::string::npos;
+}
+
+bool NameListHoldsIgnoringCase(const std::string& list, const std::string& name)
+{
+    return NameListHolds(AnsiLowerCase(list), AnsiLowerCase(name));
+}
+
+void AddReceiverRow(TClientDataSet& rows, int& id, const std::string& name,
+                    const std::string& number)
+{
+    rows.Append();
+    rows.FieldByName("RECEIVER_ID").SetAsInteger(++id);
+    rows.FieldByName("RECEIVER_NAME").SetAsString(name);
+    rows.FieldByName("RECEIVER_NUMBER").SetAsString(InternationalNumber(number));
+    rows.FieldByName("RESPONSE_CODE").SetAsInteger(-1);
+    rows.Post();
+}
+
+} // namespace
+
+TRecipients* Recipients()
+{
+    return g_recipients;
+}
+
+std::string NormaliseReceiverText(const std::string& text)
+{
+    std::string out;
+    bool inRun = false;
+    bool runHasSemicolon = false;
+    for (char ch : text) {
+        if (ch == ',')
+            ch = ';';
+        if (ch == ' ' || ch == ';') {
+            inRun = true;
+            runHasSemicolon = runHasSemicolon || ch == ';';
+            continue;
+        }
+        // A run between two entries; one at the start is dropped.
+        if (inRun && !out.empty())
+            out += runHasSemicolon ? ';' : ' ';
+        inRun = false;
+        runHasSemicolon = false;
+        out += ch;
+    }
+    if (!out.empty())
+        out += ';';
+    return out;
+}
+
+std::string InternationalNumber(const std::string& number)
+{
+    std::string national, country;
+    SplitPhoneNumber(number, '0', "49", national, country);
+    return "+" + country + national;
+}
+
+TRecipients::TRecipients(TSMSPage& page) : m_page(page)
+{
+    g_recipients = this;
+}
+
+TRecipients::~TRecipients()
+{
+    if (g_recipients == this)
+        g_recipients = nullptr;
+}
+
+void TRecipients::SetFieldDetached(const std::string& text)
+{
+    m_page.EReceiver.Text = text;
+    m_page.RecountReceivers();
+}
+
+void TRecipients::EReceiverChange()
+{
+    const std::string& field = m_page.EReceiver.Text;
+    DataModuleSMS->ReceiverChosen = !field.empty() && field == ChosenReceiverText;
+    if (field != m_exitResult)
+        m_exitResult.clear();
+}
+
+void TRecipients::EReceiverExit()
+{
+    const std::string field = m_page.EReceiver.Text;
+    if (field.empty() || DataModuleSMS->ReceiverChosen || m_inExit)
+        return;
+    // The message below takes the focus; leaving the field again must not start over.
+    m_inExit = true;
+    const std::string normalised = NormaliseReceiverText(field);
+    TDataModuleAddresses& addresses = *DataModuleAddresses;
+    // Names found from typed numbers stay known while the field holds what the last
+    // normalisation made of it: normalising it again at the send must not offer them for
+    // choice after all.
+    if (normalised != m_exitResult)
+        addresses.NumberResolvedNames.clear();
+
+    const TAddressBookIndex index(addresses.CDSAddressBook);
+    const std::vector<TAddressBookIndex::TContact>& contacts = index.Contacts();
+    std::string result;
+    std::string lowerResult;
+    bool repeats = false;
+    for (const std::string& entry : Entries(normalised)) {
+        const std::string lowerEntry = AnsiLowerCase(entry);
+        std::string national, country;
+        const bool isNumber = SplitPhoneNumber(entry, '0', "49", national, country);
+        // One walk over the contacts: names containing the entry, and the first contact whose
+        // mobile number is the entry's number.
+        int candidate = -1;
+        int byNumber = -1;
+        bool ambiguous = false;
+        for (std::size_t i = 0; i < contacts.size() && !ambiguous; ++i) {
+            const TAddressBookIndex::TContact& c = contacts[i];
+            if (isNumber && byNumber < 0 && index.HasNumber(static_cast<int>(i), country, national))
+                byNumber = static_cast<int>(i);
+            if (c.LowerName.find(lowerEntry) == std::string::npos)
+                continue;
+            if (candidate >= 0 && TAddressBookIndex::HasCellPhone(c))
+                ambiguous = true;
+            else
+                candidate = static_cast<int>(i);
+        }
+        std::string group = entry;
+        const int groups = index.CountMatchingGroups(group);
+
+        std::string name = entry;
+        if (!ambiguous && candidate < 0 && groups == 1) {
+            name = group;
+        } else if (!ambiguous && candidate >= 0 && groups == 0) {
+            name = contacts[static_cast<std::size_t>(candidate)].Name;
+        } else if (candidate < 0 && groups == 0 && byNumber >= 0) {
+            name = contacts[static_cast<std::size_t>(byNumber)].Name;
+            if (!NameListHoldsIgnoringCase(addresses.NumberResolvedNames, name))
+                addresses.NumberResolvedNames += name + ";";
+        }
+
+        if (NameListHolds(lowerResult, AnsiLowerCase(name))) {
+            repeats = true;
+            continue;
+        }
+        result += name + ";";
+        lowerResult += AnsiLowerCase(name) + ";";
+    }
+    if (repeats)
+        MsgBox().Error(11019);
+    m_page.SetReceiverText(result);
+    m_exitResult = result;
+    m_inExit = false;
+}
+
+void TRecipients::BtnToClick()
+{
+    TDataModuleAddresses& addresses = *DataModuleAddresses;
+    addresses.ReceiverText = m_page.EReceiver.Text;
+    if (addresses.ReceiverText.empty())
+        DataModuleSMS->ReceiverChosen = true;
+    TFormSMSAddressBook::ChooseReceivers();
+    SetFieldDetached(addresses.ReceiverText);
+    ChosenReceiverText = DataModuleSMS->ReceiverChosen ? addresses.ReceiverText : std::string();
+}
+
+void TRecipients::BtnSendSMSToContactClick(const std::vector<TAddressRow>& selected)
+{
+    if (selected.empty()) {
+        MsgBox().Error(11029);
+        return;
+    }
+    SetFieldDetached(std::string());
+    std::string collected;
+    for (const TAddressRow& row : selected)
+        if (row.IsGroup || !row.CellPhone.empty())
+            collected += row.Name + ";";
+    if (collected.empty()) {
+        MsgBox().Error(11030);
+        return;
+    }
+    SetFieldDetached(collected);
+    ChosenReceiverText = collected;
+    DataModuleSMS->ReceiverChosen = true;
+    if (m_hooks.ShowSMSPage)
+        m_hooks.ShowSMSPage();
+}
+
+bool TRecipients::CheckReceivers(const std::string& receivers)
+{
+    if (!ResolveReceivers(receivers))
+        return false;
+    const std::string unknown = CollectUnknownReceivers();
+    if (!unknown.empty()) {
+        MsgBox().Error(Format(LoadStr(11011), unknown));
+        return false;
+    }
+    const std::string repeated = RemoveDuplicateReceivers();
+    if (!repeated.empty())
+        return MsgBox().Question(Format(LoadStr(20601), repeated));
+    return true;
+}
+
+bool ResolveReceivers(const std::string& text)
+{
+    TClientDataSet& rows = DataModuleSMS->CDSSMSReceiver;
+    rows.EmptyDataSet();
+    TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
+    const int current = book.RecNo();
+    const TAddressBookIndex index(book);
+    const std::vector<TAddressBookIndex::TContact>& contacts = index.Contacts();
+    int id = 0;
+    bool resolved = true;
+    for (std::string entry : Entries(text)) {
+        if (entry.empty())
+            continue;
+        if (!DataModuleSMS->ReceiverChosen) {
+            const std::string lowerEntry = AnsiLowerCase(entry);
+            int matches = 0;
+            for (std::size_t i = 0; i < contacts.size() && matches < 2; ++i)
+                if (contacts[i].LowerName.find(lowerEntry) != std::string::npos)
+                    ++matches;
+            std::string group = entry;
+            const int groups = index.CountMatchingGroups(group);
+            if ((matches == 2 || groups == 2 || (matches == 1 && groups == 1)) &&
+                !ChooseReceiver(entry)) {
+                resolved = false;
+                break;
+            }
+        }
+        if (index.IsGroup(entry)) {
+            for (const int member : index.GroupMembers(entry)) {
+                const TAddressBookIndex::TContact& c = contacts[static_cast<std::size_t>(member)];
+                if (TAddressBookIndex::HasCellPhone(c))
+                    AddReceiverRow(rows, id, c.Name, c.CellPhone);
+            }
+        } else if (const int contact = index.FindContact(entry); contact >= 0) {
+            AddReceiverRow(rows, id, entry, contacts[static_cast<std::size_t>(contact)].CellPhone);
+        } else {
+            AddReceiverRow(rows, id, entry, entry);
+        }
+    }
+    if (current > 0 && current <= book.RecordCount())
+        book.SetRecNo(current);
+    return resolved;
+}
+
+bool ChooseReceiver(std::string& entry)
+{
+    if (NameListHoldsIgnoringCase(DataModuleAddresses->NumberResolvedNames, entry))
+        return true;
+    return TFormSelectReceiver::Choose(entry);
+}
+
+std::string CollectUnknownReceivers()
+{
+    TClientDataSet& rows = DataModuleSMS->CDSSMSReceiver;
+    std::string unknown;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const std::string number = rows.FieldByName("RECEIVER_NUMBER").AsString();
+        std::string national, country;
+        std::string stripped = number;
+        if (SplitPhoneNumber(number, '0', "49", national, country) &&
+            StripPhoneSeparators(stripped)) {
+            if (stripped != number) {
+                rows.Edit();
+                rows.FieldByName("RECEIVER_NUMBER").SetAsString(stripped);
+                rows.Post();
+            }
+            continue;
+        }
+        const std::string name = rows.FieldByName("RECEIVER_NAME").AsString();
+        if (!NameListHoldsIgnoringCase(unknown, name))
+            unknown += name + ";";
+    }
+    return unknown;
+}
+
+std::string RemoveDuplicateReceivers()
+{
+    TClientDataSet& rows = DataModuleSMS->CDSSMSReceiver;
+    // Numbers in the order of their first row, with the name of the first row deleted for it.
+    std::vector<std::string> order;
+    std::unordered_map<std::string, std::string> deletedName;
+    for (int recNo = 1; recNo <= rows.RecordCount();) {
+        rows.SetRecNo(recNo);
+        const std::string number = rows.FieldByName("RECEIVER_NUMBER").AsString();
+        const auto [it, first] = deletedName.try_emplace(number);
+        if (first) {
+            order.push_back(number);
+            ++recNo;
+            continue;
+        }
+        if (it->second.empty())
+            it->second = rows.FieldByName("RECEIVER_NAME").AsString() + ";";
+        rows.Delete();
+    }
+    std::string repeated;
+    for (const std::string& number : order)
+        repeated += deletedName[number];
+    return repeated;
+}
+
+} // namespace riz

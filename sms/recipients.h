@@ -1,0 +1,86 @@
+#pragma once
+
+#include "sms/addressbookpage.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace riz {
+
+class TSMSPage;
+
+// The receiver side of the SMS page: the field EReceiver of a TSMSPage, normalised when it is
+// left, filled by the "An..." dialog and by "SMS an Kontakt senden", and turned into the rows of
+// CDSSMSReceiver for a send. ReceiverChosen lives in DataModuleSMS, ReceiverText and
+// NumberResolvedNames in DataModuleAddresses; prompts go through MsgBox and DialogDriver.
+class TRecipients final
+{
+public:
+    struct THooks
+    {
+        // Makes the SMS tab the active page ("SMS an Kontakt senden").
+        std::function<void()> ShowSMSPage;
+    };
+
+    explicit TRecipients(TSMSPage& page);
+    ~TRecipients();
+    TRecipients(const TRecipients&) = delete;
+    TRecipients& operator=(const TRecipients&) = delete;
+
+    void InstallHooks(THooks hooks) { m_hooks = std::move(hooks); }
+
+    // The text the field held when a dialog last filled it; empty when it was not so filled.
+    std::string ChosenReceiverText;
+
+    // Every change of the field.
+    void EReceiverChange();
+    // Leaving the field, and the start of every send: the field normalised, names completed,
+    // typed numbers of contacts turned into their names, repeats removed (11019).
+    void EReceiverExit();
+    // " An...   ": the receiver selection dialog.
+    void BtnToClick();
+    // "SMS Senden" / "SMS an Kontakt senden" of the address book page, with its selected rows.
+    void BtnSendSMSToContactClick(const std::vector<TAddressRow>& selected);
+    // Builds the receiver rows of a send from the text and checks them (11011, 20601); false
+    // when nothing may be sent.
+    bool CheckReceivers(const std::string& receivers);
+
+private:
+    // Puts a text into the field without its change handler.
+    void SetFieldDetached(const std::string& text);
+
+    TSMSPage& m_page;
+    THooks m_hooks;
+    bool m_inExit = false;
+    // The field as the last normalisation left it; emptied when the field changes.
+    std::string m_exitResult;
+};
+
+// The recipients of the SMS page while they exist (for the send flow).
+TRecipients* Recipients();
+
+// The field's text normalised: "," read as ";", blanks and ";" at both ends dropped, a run of
+// blanks and ";" holding a ";" made one ";", other runs of blanks one blank; every entry, the
+// last one included, followed by ";". Empty when nothing is left.
+std::string NormaliseReceiverText(const std::string& text);
+
+// The receiver rows of CDSSMSReceiver for the entries of the text (each followed by ";"):
+// lists expanded to their members with a mobile number, contacts to their number, anything
+// else read as a number. An entry that fits several contacts or lists is settled by the choice
+// dialog unless ReceiverChosen; false when the user cancels it.
+bool ResolveReceivers(const std::string& text);
+// The settled name for an ambiguous entry: the choice dialog, unless the name came from a
+// typed number. False on "Abbrechen".
+bool ChooseReceiver(std::string& entry);
+// The names whose number cannot be read, each followed by ";" (once); the readable numbers are
+// stored without separators.
+std::string CollectUnknownReceivers();
+// Deletes rows whose number an earlier row has; the name of the first deleted row of each such
+// number, followed by ";".
+std::string RemoveDuplicateReceivers();
+// The international form of a number for a receiver row: "+", country code and national
+// number; "+" alone when it cannot be read.
+std::string InternationalNumber(const std::string& number);
+
+} // namespace riz
