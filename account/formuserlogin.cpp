@@ -48,7 +48,13 @@ int TFormUserLogin::Execute()
 
 void TFormUserLogin::BtnLoginClick()
 {
-    if (FromQString(EditPassword->text()) != m_password) {
+    const std::string typed = FromQString(EditPassword->text());
+    // Without a stored password there is nothing to compare with; the service checks it.
+    if (m_password.empty() && typed.empty()) {
+        MsgBox().Error(10602);
+        return;
+    }
+    if (!m_password.empty() && typed != m_password) {
         MsgBox().Error(10302);
         return;
     }
