@@ -3,6 +3,7 @@
 #include "account/accountui.h"
 #include "account/registrationchecks.h"
 #include "data/appparam.h"
+#include "data/credentials.h"
 #include "data/datamodulecust.h"
 #include "platform/ezkerror.h"
 #include "platform/text.h"
@@ -87,7 +88,7 @@ bool RefreshAccountData()
     const bool remember = c.FieldByName("REMEMBER_PASSWORD").AsBoolean();
     c.Edit();
     DataModuleCust->DownloadEmail = ProfileField("EMAIL_ADDRESS");
-    DataModuleCust->DownloadPassword = ProfileField("PASSWORD");
+    DataModuleCust->DownloadPassword = CurrentProfilePassword();
     int result = 0;
     if (RunCustomerTask(50412, result) != 1) {
         CancelProfileEdit();
@@ -137,7 +138,7 @@ bool SaveGeneralData(const TGeneralDataInput& in)
         return false;
     }
     DataModuleCust->ChangeEmail = ProfileField("EMAIL_ADDRESS");
-    DataModuleCust->ChangePassword = ProfileField("PASSWORD");
+    DataModuleCust->ChangePassword = CurrentProfilePassword();
     TClientDataSet& c = Customer();
     c.Edit();
     c.FieldByName("HOME_PHONE").SetAsString(in.HomePhone);
@@ -166,7 +167,7 @@ TEmailCheck CheckEmailChange(const TEmailChangeInput& in)
         if (taken)
             return {10607, TEmailField::Email};
     }
-    const std::string stored = ProfileField("PASSWORD");
+    const std::string stored = CurrentProfilePassword();
     if (in.OldPassword.empty())
         return {10801, TEmailField::OldPassword};
     if (in.OldPassword != stored)
@@ -184,7 +185,7 @@ bool SaveEmailChange(const TEmailChangeInput& in, TEmailField& focus)
 {
     const std::string oldEmail = ProfileField("EMAIL_ADDRESS");
     DataModuleCust->ChangeEmail = oldEmail;
-    DataModuleCust->ChangePassword = ProfileField("PASSWORD");
+    DataModuleCust->ChangePassword = CurrentProfilePassword();
     const TEmailCheck check = CheckEmailChange(in);
     focus = check.Focus;
     if (check.MessageId) {
@@ -199,6 +200,8 @@ bool SaveEmailChange(const TEmailChangeInput& in, TEmailField& focus)
         return false;
     DataModuleCust->LoggedInPassword = in.NewPassword;
     if (in.Email != oldEmail) {
+        // The written row took the new password under the new address; the old one goes.
+        Credentials().RenameProfile(oldEmail, in.Email);
         DataModuleCust->LoggedInEmail = in.Email;
         // The default profile follows its address; profiles are looked up without regard to case.
         if (AnsiSameText(AppParam->sDefaultUser, oldEmail))

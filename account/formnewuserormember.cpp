@@ -4,6 +4,7 @@
 #include "account/registrationchecks.h"
 #include "data/appparam.h"
 #include "data/clientdataset.h"
+#include "data/credentials.h"
 #include "data/datamodulecust.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -315,7 +316,7 @@ void TFormNewUserOrMember::SaveOptionalData()
     }
     TClientDataSet& c = DataModuleCust->CDSCustomer;
     DataModuleCust->ChangeEmail = c.FieldByName("EMAIL_ADDRESS").AsString();
-    DataModuleCust->ChangePassword = c.FieldByName("PASSWORD").AsString();
+    DataModuleCust->ChangePassword = CurrentProfilePassword();
     c.Edit();
     c.FieldByName("HOME_PHONE").SetAsString(Text(EHomePhone));
     c.FieldByName("WORK_PHONE").SetAsString(Text(EWorkPhone));

@@ -28,6 +28,16 @@ TFormUserLogin::TFormUserLogin(const std::string& email, const std::string& stor
     EditPassword->setEchoMode(QLineEdit::Password);
     EditPassword->setMaxLength(100);
     form->addRow(QStringLiteral("E-Mail Adresse:"), LEmail);
+    if (storedPassword.empty()) {
+        // Asked although it may be remembered: say why.
+        auto* note = new QLabel(
+            QString::fromUtf8("Ihr gespeichertes Passwort ist zur Zeit nicht verfügbar (z.B. weil "
+                              "der Schlüsselbund gesperrt ist).  Geben Sie es bitte ein."),
+            this);
+        note->setWordWrap(true);
+        note->setObjectName(QStringLiteral("LPasswordUnavailable"));
+        form->addRow(QString(), note);
+    }
     form->addRow(QStringLiteral("Kennwort:"), EditPassword);
     CBRememberPassword = new QCheckBox(QStringLiteral("Passwort merken"), this);
     form->addRow(QString(), CBRememberPassword);
@@ -48,7 +58,13 @@ int TFormUserLogin::Execute()
 
 void TFormUserLogin::BtnLoginClick()
 {
-    if (FromQString(EditPassword->text()) != m_password) {
+    const std::string typed = FromQString(EditPassword->text());
+    // Without a stored password there is nothing to compare with; the service checks it.
+    if (m_password.empty() && typed.empty()) {
+        MsgBox().Error(10602);
+        return;
+    }
+    if (!m_password.empty() && typed != m_password) {
         MsgBox().Error(10302);
         return;
     }

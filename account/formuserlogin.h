@@ -10,7 +10,8 @@ class QPushButton;
 
 namespace riz {
 
-// The local password prompt for a profile whose password is not remembered.
+// The local password prompt for a profile whose password is not remembered. An empty stored
+// password (the secret store could not give it) takes any password typed.
 class TFormUserLogin final : public QDialog
 {
     Q_OBJECT

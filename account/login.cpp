@@ -4,6 +4,7 @@
 #include "account/formuserlogin.h"
 #include "account/formuserselection.h"
 #include "data/appparam.h"
+#include "data/credentials.h"
 #include "data/datamodulecust.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -11,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 
 #include <vector>
 
@@ -78,13 +80,18 @@ bool LoginAtStart(TLoginHost& host, bool forceList)
     }
     DataModuleCust->GoToCustomer(email);
     TClientDataSet& c = DataModuleCust->CDSCustomer;
-    if (!c.FieldByName("REMEMBER_PASSWORD").AsBoolean()) {
-        TFormUserLogin login(c.FieldByName("EMAIL_ADDRESS").AsString(),
-                             c.FieldByName("PASSWORD").AsString());
+    const std::string address = c.FieldByName("EMAIL_ADDRESS").AsString();
+    // A password the secret store cannot give (locked and not unlocked, or removed there) is
+    // asked for even when it is remembered.
+    const std::string stored = Credentials().ProfilePassword(address);
+    if (!c.FieldByName("REMEMBER_PASSWORD").AsBoolean() || stored.empty()) {
+        TFormUserLogin login(address, stored);
         if (login.Execute() != QDialog::Accepted) {
             host.SetTerminating();
             return false;
         }
+        if (stored.empty())
+            Credentials().SetSessionPassword(address, FromQString(login.EditPassword->text()));
         c.Edit();
         c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(login.CBRememberPassword->isChecked());
         c.Post();

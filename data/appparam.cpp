@@ -1,5 +1,6 @@
 #include "data/appparam.h"
 
+#include "data/credentials.h"
 #include "platform/autostart.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -27,6 +28,9 @@ TAppParam::TAppParam(const std::string& programDir)
     : m_ini(programDir + "/RIZAvivaze.ini"), m_programDir(programDir)
 {
     Load();
+    // A proxy password in the file moves into the secret store now.
+    if (m_proxyPasswordInFile && Credentials().UsesSecretStore())
+        Save();
 }
 
 TAppParam::~TAppParam()
@@ -45,6 +49,7 @@ void TAppParam::Load()
     bOneUserProfileFinished = f.ReadBool("user", "bOneUserProfileFinished", false);
     bPromptForUser = f.ReadBool("user", "bPromptForUser", false);
     sDefaultUser = f.ReadString("user", "sDefaultUser", "");
+    bPasswordsInFilesNoticed = f.ReadBool("user", "bPasswordsInFilesNoticed", false);
     ServerNames = TServerNames();
     ServerNames.SetServerList(f.ReadString("servers", "sServerList", kDefaultServerList));
     iConnectionSpeed = f.ReadInteger("internet", "iConnectionSpeed", 0);
@@ -55,6 +60,9 @@ void TAppParam::Load()
     ProxyInfo.Port = f.ReadInteger("internet", "iProxyPort", 0);
     ProxyInfo.UserCode = f.ReadString("internet", "sProxyUserCode", "");
     ProxyInfo.Password = f.ReadString("internet", "sProxyPassword", "");
+    m_proxyPasswordInFile = !ProxyInfo.Password.empty();
+    if (!m_proxyPasswordInFile)
+        ProxyInfo.Password = Credentials().ProxyPassword();
     sWebsiteHome = f.ReadString("web-servers", "sWebsiteHome", kDefaultWebsiteHome);
     sClientSiteHome = f.ReadString("web-servers", "sClientSiteHome", kDefaultClientSiteHome);
     sClientSiteHelp = f.ReadString("web-servers", "sClientSiteHelp", kDefaultClientSiteHelp);
@@ -96,6 +104,7 @@ void TAppParam::Save()
     f.WriteBool("user", "bOneUserProfileFinished", bOneUserProfileFinished);
     f.WriteBool("user", "bPromptForUser", bPromptForUser);
     f.WriteString("user", "sDefaultUser", sDefaultUser);
+    f.WriteBool("user", "bPasswordsInFilesNoticed", bPasswordsInFilesNoticed);
     f.WriteString("servers", "sServerList", ServerNames.GetServerList());
     f.WriteInteger("internet", "iConnectionSpeed", iConnectionSpeed);
     f.WriteInteger("internet", "iHttpPort", iHttpPort);
@@ -104,7 +113,8 @@ void TAppParam::Save()
     f.WriteString("internet", "sProxyAddress", ProxyInfo.Address);
     f.WriteInteger("internet", "iProxyPort", ProxyInfo.Port);
     f.WriteString("internet", "sProxyUserCode", ProxyInfo.UserCode);
-    f.WriteString("internet", "sProxyPassword", ProxyInfo.Password);
+    const std::string proxyPassword = Credentials().ProxyPasswordForFile(ProxyInfo.Password);
+    f.WriteString("internet", "sProxyPassword", proxyPassword);
     f.WriteString("other-data", "sValidPaymentOptions", sValidPaymentOptions);
     f.WriteDateTime("other-data", "dtLowBalanceNoticed", dtLowBalanceNoticed);
     f.WriteString("update", "sLatestVersion", sLatestVersion);
@@ -131,6 +141,7 @@ void TAppParam::Save()
                     dtSoundCategoriesLastUpdated);
     f.WriteDateTime("logo/sound/text", "dtTextCategoriesLastUpdated", dtTextCategoriesLastUpdated);
     f.UpdateFile();
+    m_proxyPasswordInFile = !proxyPassword.empty();
 }
 
 namespace {
@@ -176,6 +187,12 @@ void TAppParam::SetHttpPort(int value)
 void TAppParam::SetValidPaymentOptions(const std::string& value)
 {
     if (Change(sValidPaymentOptions, value))
+        Save();
+}
+
+void TAppParam::SetPasswordsInFilesNoticed(bool value)
+{
+    if (Change(bPasswordsInFilesNoticed, value))
         Save();
 }
 

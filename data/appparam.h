@@ -35,6 +35,7 @@ public:
     void SetHttpPort(int value);
     void SetValidPaymentOptions(const std::string& value);
     void SetLowBalanceNoticed(TDateTime value);
+    void SetPasswordsInFilesNoticed(bool value);
     // A new version also clears bDontAskForUpdates: a declined version does not silence the
     // offer of a newer one.
     void SetLatestVersion(const std::string& value);
@@ -60,13 +61,17 @@ public:
     bool bOneUserProfileFinished = false;
     bool bPromptForUser = false;
     std::string sDefaultUser;
+    // The tray has told that passwords are kept in the program's files, as no secret store
+    // answered; cleared while the store is in use, so that a later fallback is told again.
+    bool bPasswordsInFilesNoticed = false;
     // [servers] sServerList
     TServerNames ServerNames;
     // [internet]
     int iConnectionSpeed = 0;
     int iHttpPort = 80;
     TProxyInfo ProxyInfo; // bProxyEnabled, sProxyType, sProxyAddress, iProxyPort, sProxyUserCode,
-                          // sProxyPassword
+                          // sProxyPassword (the password read from and written to the secret
+                          // store through Credentials() while one is in use)
     // [web-servers], never written
     std::string sWebsiteHome;
     std::string sClientSiteHome;
@@ -117,6 +122,7 @@ public:
 private:
     TIniFile m_ini;
     std::string m_programDir;
+    bool m_proxyPasswordInFile = false; // the file's sProxyPassword holds the password
 };
 
 // The one instance, created and destroyed by the main window.

@@ -1,5 +1,6 @@
 #include "data/datamodulecust.h"
 
+#include "data/credentials.h"
 #include "data/datasetutils.h"
 #include "data/tablefile.h"
 #include "data/tablesupport.h"
@@ -98,7 +99,16 @@ TClientDataSet& TDataModuleCust::CDSPaymentInfoNickNames()
 
 void TDataModuleCust::OpenCustomerTables()
 {
-    if (OpenWrittenTable(CDSCustomer, m_customerFile))
+    bool commit = OpenWrittenTable(CDSCustomer, m_customerFile);
+    // Passwords of a file written without the secret store move into it now.
+    if (!commit && Credentials().UsesSecretStore()) {
+        const int col = CDSCustomer.FindField("PASSWORD");
+        for (const auto& row : CDSCustomer.Rows()) {
+            const auto* password = std::get_if<std::string>(&row->Values[col]);
+            commit = commit || (password && !password->empty());
+        }
+    }
+    if (commit)
         CommitCustomerTables();
     CDSPaymentInfoTemp.CreateDataSet();
 }
@@ -110,6 +120,12 @@ bool TDataModuleCust::CustomerFileExists() const
 
 void TDataModuleCust::CommitCustomerTables()
 {
+    if (CDSCustomer.State() != TDataSetState::Browse)
+        CDSCustomer.Post();
+    // With the secret store in use no password reaches the file; a file that held one is
+    // written anew rather than changed in place.
+    if (Credentials().TakePasswordsFromRows(CDSCustomer))
+        CDSCustomer.ForgetFile();
     CDSCustomer.SaveToFile(m_customerFile);
 }
 
@@ -158,7 +174,7 @@ void TDataModuleCust::LoginCustomer(const std::string& email)
     GoToLoggedInCustomer();
     LoggedInFirstName = CDSCustomer.FieldByName("FIRST_NAME").AsString();
     LoggedInLastName = CDSCustomer.FieldByName("LAST_NAME").AsString();
-    LoggedInPassword = CDSCustomer.FieldByName("PASSWORD").AsString();
+    LoggedInPassword = Credentials().ProfilePassword(email);
     LoggedInCustomerId = CDSCustomer.FieldByName("CUSTOMER_ID").AsInteger();
 }
 
@@ -177,6 +193,7 @@ void TDataModuleCust::DeleteCustomer(const std::string& email)
     DeleteAllRows(CDSPaymentInfoNickNames());
     CDSCustomer.Delete();
     CommitCustomerTables();
+    Credentials().RemoveProfile(email);
 }
 
 void TDataModuleCust::FillUsersIntoStringList(std::vector<std::string>& list)

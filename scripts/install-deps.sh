@@ -16,6 +16,8 @@ PACKAGES=(
   libio-socket-socks-perl
   # the desktop's proxy settings the connection search reads (GNOME's through gsettings)
   libglib2.0-bin gsettings-desktop-schemas
+  # passwords in the desktop's secret store; its tests run GNOME Keyring on a private bus
+  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-daemon dbus-bin
 )
 
 missing=()

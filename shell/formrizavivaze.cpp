@@ -1,6 +1,7 @@
 #include "shell/formrizavivaze.h"
 
 #include "data/appparam.h"
+#include "data/credentials.h"
 #include "data/datacollection.h"
 #include "data/datamodulecust.h"
 #include "data/datamodules.h"
@@ -99,6 +100,7 @@ TFormRIZAvivaze::~TFormRIZAvivaze()
     SetAppTerminateHandler({});
     SetUpdateCheckHandler({});
     SetSponsorBannerHandler({});
+    SetCredentialsFallbackHandler({});
     if (g_form == this)
         g_form = nullptr;
 }
@@ -172,6 +174,8 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
         // Without a notification area the program would be unreachable: show the window.
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             m_startup.Popup = true;
+        m_trayStepDone = true;
+        TellWherePasswordsAreKept();
     };
     m_startup.NavigateHomePage = [this] { HomePage()->Navigate(m_appParam->sClientSiteHome); };
     m_startup.ShowMainWindow = [this] { ShowMainWindow(); };
@@ -181,6 +185,8 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
     // The feature pages reach the update offer and the sponsor banner through these.
     SetUpdateCheckHandler([this](int mode) { CheckForUpdate(mode); });
     SetSponsorBannerHandler([](QWidget* parent) { ShowSponsorBanner(parent); });
+    // A secret store that stops answering later in the run.
+    SetCredentialsFallbackHandler([this] { TellWherePasswordsAreKept(); });
 
     m_startupTimer.setSingleShot(true);
     m_startupTimer.setInterval(50);
@@ -313,6 +319,27 @@ void TFormRIZAvivaze::CheckForUpdate(int mode)
     TUpdateOffer offer(params, LoadStr(50001), m_dataCollection->ProgramDir);
     offer.RunTask = RunTaskHook();
     offer.CheckForUpdate(mode);
+}
+
+void TFormRIZAvivaze::TellWherePasswordsAreKept()
+{
+    if (!m_appParam || !m_trayStepDone)
+        return;
+    TCredentials& credentials = Credentials();
+    if (credentials.UsesSecretStore()) {
+        // The store is in use: a later fallback is told again.
+        m_appParam->SetPasswordsInFilesNoticed(false);
+        return;
+    }
+    if (!credentials.FellBackToFiles() || m_appParam->bPasswordsInFilesNoticed)
+        return;
+    bool told = true;
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        told = m_trayIcon->ShowMessage(LoadQStr(51851), LoadQStr(30111));
+    else
+        MsgBox().Info(30111); // the window stands in for the missing tray, a box for its message
+    if (told)
+        m_appParam->SetPasswordsInFilesNoticed(true);
 }
 
 void TFormRIZAvivaze::ShowMainWindow()

@@ -92,6 +92,9 @@ public:
     void UpdateLogOffMenuItem();
     void RefreshSMSPage();
     void CheckForUpdate(int mode);
+    // Says once, in the tray, that passwords are kept in the program's files because no
+    // secret store answered (from the start's tray step on; before it there is no tray).
+    void TellWherePasswordsAreKept();
 
     // Shows the window if hidden and brings it to the front.
     void ShowMainWindow();
@@ -155,6 +158,7 @@ private:
     THelpPageState m_help;
     bool m_closeAllowed = false;
     bool m_accountItemsEnabled = true;
+    bool m_trayStepDone = false; // the start has reached its tray icon step
     bool m_isOnlyInstance = false;
 };
 

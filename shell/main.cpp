@@ -1,3 +1,4 @@
+#include "data/credentials.h"
 #include "data/datacollection.h"
 #include "data/datamodules.h"
 #include "platform/text.h"
@@ -46,6 +47,10 @@ int main(int argc, char** argv)
 
         // The runner knows every server task before the first one can be asked for.
         riz::RegisterAllTasks();
+        // Where the passwords go is settled before the parameters are read (the proxy's) and
+        // outlives the window, whose parameters save themselves when it goes.
+        riz::TCredentialsScope credentials(
+            riz::MakeDesktopCredentials(std::make_unique<riz::TKeychainSecretStore>()));
         riz::TFormRIZAvivaze form(app.arguments());
         riz::CreateDataModules(*riz::DataCollection);
         riz::InstallProgramParts(form);

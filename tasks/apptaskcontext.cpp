@@ -1,6 +1,7 @@
 #include "tasks/apptaskcontext.h"
 
 #include "data/appparam.h"
+#include "data/credentials.h"
 #include "data/datamoduleaddresses.h"
 #include "data/datamodulecust.h"
 #include "data/datamodulereminder.h"
@@ -71,7 +72,7 @@ std::string TAppTaskContext::LoginEmail() const
 
 std::string TAppTaskContext::LoginPassword() const
 {
-    return DataModuleCust->CDSCustomer.FieldByName("PASSWORD").AsString();
+    return CurrentProfilePassword();
 }
 
 void TAppTaskContext::StoreLatestVersion(const std::string& version)

@@ -55,6 +55,10 @@ void TComTaskChangeCustomer::AssembleDataString(TCSDataString& message)
                                 "WORK_PHONE",    "CELL_PHONE", "FAX"};
         for (int i = 0; i < 6; ++i)
             data.CurrentCell(i).SetString(customer.FieldByName(fields[i]).AsString());
+        // The row holds a password only while it is being changed (the secret store keeps it
+        // otherwise); an unchanged password is the one valid before.
+        if (customer.FieldByName("PASSWORD").AsString().empty())
+            data.CurrentCell(1).SetString(cust.ChangePassword);
         data.CurrentCell(6).SetDateTime(customer.FieldByName("BIRTHDATE").AsDateTime());
         data.CurrentCell(7).SetString(customer.FieldByName("LANGUAGE_CODE").AsString());
         message.AddParam(TCSParam::Table("custdata", data));

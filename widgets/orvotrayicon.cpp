@@ -32,6 +32,10 @@ TOrvoTrayIcon::TOrvoTrayIcon(QObject* parent)
                     break;
                 }
             });
+    m_messageTimer.setSingleShot(true);
+    connect(&m_messageTimer, &QTimer::timeout, this, &TOrvoTrayIcon::ShowNextMessage);
+    // A click on the message closes it: the next one may come.
+    connect(m_tray.get(), &QSystemTrayIcon::messageClicked, this, &TOrvoTrayIcon::ShowNextMessage);
     Update();
 }
 
@@ -86,8 +90,21 @@ bool TOrvoTrayIcon::ShowMessage(const QString& title, const QString& text)
 {
     if (!m_visible)
         return false;
-    m_tray->showMessage(title, text, QSystemTrayIcon::Information);
+    m_messages.emplace_back(title, text);
+    if (!m_messageTimer.isActive())
+        ShowNextMessage();
     return true;
+}
+
+void TOrvoTrayIcon::ShowNextMessage()
+{
+    m_messageTimer.stop();
+    if (m_messages.empty() || !m_visible)
+        return;
+    const auto [title, text] = m_messages.front();
+    m_messages.pop_front();
+    m_tray->showMessage(title, text, QSystemTrayIcon::Information, m_messageMs);
+    m_messageTimer.start(m_messageMs);
 }
 
 void TOrvoTrayIcon::Update()

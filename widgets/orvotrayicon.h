@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
+#include <deque>
 #include <memory>
 
 class QMenu;
@@ -47,8 +49,14 @@ public:
     // happens without a popup menu.
     void ShowMenu(const QPoint& at);
     void ShowMenu();
-    // A notification beside the icon; nothing while the icon is hidden (false).
+    // A notification beside the icon; nothing while the icon is hidden (false). A message
+    // stands MessageMs; one that comes meanwhile waits its turn (a desktop without a
+    // notification service shows one balloon at a time, and the next would replace it unread).
     bool ShowMessage(const QString& title, const QString& text);
+    static constexpr int kMessageMs = 10000;
+    void SetMessageTime(int ms) { m_messageMs = ms; } // tests shorten it
+    // Messages waiting for the one that stands.
+    int WaitingMessages() const { return static_cast<int>(m_messages.size()); }
     // Removes the icon at the end of the session.
     void EndSession();
 
@@ -61,6 +69,7 @@ signals:
 
 private:
     void Update();
+    void ShowNextMessage();
 
     std::unique_ptr<QSystemTrayIcon> m_tray;
     bool m_visible = false;
@@ -69,6 +78,9 @@ private:
     const QList<QIcon>* m_icons = nullptr;
     int m_iconIndex = 0;
     QIcon m_icon;
+    std::deque<std::pair<QString, QString>> m_messages; // title, text
+    QTimer m_messageTimer;                              // runs while a message stands
+    int m_messageMs = kMessageMs;
 };
 
 } // namespace riz

@@ -21,6 +21,25 @@ protected:
     void SetUp() override { test::GuiApp(); }
 };
 
+TEST_F(TrayIcon, AMessageWaitsWhileAnotherStandsAndNoneWhileHidden)
+{
+    TOrvoTrayIcon tray;
+    EXPECT_FALSE(tray.ShowMessage(QStringLiteral("a"), QStringLiteral("hidden")));
+    tray.SetVisible(true);
+    tray.SetMessageTime(500);
+    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("Passwörter"), QStringLiteral("erste")));
+    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("Guthaben niedrig"), QStringLiteral("zweite")));
+    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("c"), QStringLiteral("dritte")));
+    EXPECT_EQ(tray.WaitingMessages(), 2); // the first stands
+    // When the first has stood its time, the second comes; the third waits for it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tray.WaitingMessages() < 2; }, 5000));
+    EXPECT_EQ(tray.WaitingMessages(), 1);
+    // A click on the standing message lets the next one come at once.
+    emit tray.Native()->messageClicked();
+    EXPECT_EQ(tray.WaitingMessages(), 0);
+    tray.SetVisible(false);
+}
+
 TEST_F(TrayIcon, HintShorterThan64CharactersIsTaken)
 {
     TOrvoTrayIcon tray;
