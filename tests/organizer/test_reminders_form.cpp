@@ -297,6 +297,7 @@ TEST_F(ReminderForm, InTheMainWindow)
         c.Append();
         c.FieldByName("CUSTOMER_ID").SetAsInteger(7);
         c.FieldByName("EMAIL_ADDRESS").SetAsString("anna@example.de");
+        c.FieldByName("PASSWORD").SetAsString("geheim");
         c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(true);
         c.Post();
         DataModuleCust->CommitCustomerTables();
