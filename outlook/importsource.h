@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/datetime.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace riz {
+
+// What the import reads from a source of contacts or appointments: items in the order the
+// source holds them, each with a class ("IPM.Contact", "IPM.Appointment"; anything else is not
+// taken) and the properties of its class. Texts are UTF-8 as the sources hold them.
+
+struct TImportContact
+{
+    std::string FullName;
+    std::string Email1Address;
+    std::string HomeTelephoneNumber;
+    std::string BusinessTelephoneNumber;
+    std::string MobileTelephoneNumber;
+    // The birthday's fields; BirthMonth 0 when the card has none. A birthday without a year
+    // has BirthYear 9999, the address book's unknown year.
+    int BirthYear = 0;
+    int BirthMonth = 0;
+    int BirthDay = 0;
+};
+
+struct TImportAppointment
+{
+    TDateTime Start = 0; // local time
+    TDateTime End = 0;   // local time; read and not used
+    int ReminderMinutesBeforeStart = 0;
+    std::string Subject;
+};
+
+inline constexpr const char* kContactClass = "IPM.Contact";
+inline constexpr const char* kAppointmentClass = "IPM.Appointment";
+
+struct TImportItem
+{
+    std::string MessageClass;
+    TImportContact Contact;
+    TImportAppointment Appointment;
+};
+
+// One item of a source could not be read; the import skips it and goes on.
+class EImportItemError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A source cannot be read at all (a file that is not vCard or iCalendar, a file that cannot be
+// opened). The text is the message for the user, in Windows-1252.
+class EImportSourceError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class IImportSource
+{
+public:
+    virtual ~IImportSource() = default;
+
+    // What the user knows the source by: a file's path, "Evolution", "Thunderbird".
+    virtual std::string Name() const = 0;
+    // Reads the source far enough to count its items; EImportSourceError when it cannot.
+    virtual void Open() = 0;
+    virtual int Count() const = 0;
+    // Item 0 .. Count() - 1; EImportItemError when that item cannot be read.
+    virtual TImportItem Item(int index) = 0;
+};
+
+using TImportSources = std::vector<std::unique_ptr<IImportSource>>;
+
+// Reads a whole file; EImportSourceError naming it when it cannot be read or is larger than
+// the import takes (256 MB).
+std::string ReadImportFile(const std::string& path);
+
+// A UTF-16 text (with its byte order mark) as UTF-8; other texts as they are, without a UTF-8
+// byte order mark.
+std::string ImportTextAsUtf8(std::string bytes);
+
+// A moment given as seconds since 1970 (UTC), in local time.
+TDateTime LocalFromUnixTime(std::int64_t seconds);
+
+} // namespace riz

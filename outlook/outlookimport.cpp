@@ -1,0 +1,202 @@
+#include "outlook/outlookimport.h"
+
+#include "data/datamodulereminder.h"
+#include "organizer/remindbefore.h"
+#include "organizer/reminderevents.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "platform/trace.h"
+#include "platform/widgets/msgbox.h"
+#include "widgets/listcompare.h"
+
+#include <cmath>
+
+namespace riz {
+
+TParvionOutlookReader::TParvionOutlookReader(TImportSources sources) : m_sources(std::move(sources))
+{}
+
+bool TParvionOutlookReader::Connect()
+{
+    m_errors.clear();
+    m_hadSources = !m_sources.empty();
+    TImportSources open;
+    for (auto& source : m_sources) {
+        try {
+            source->Open();
+            open.push_back(std::move(source));
+        } catch (const EImportSourceError& e) {
+            m_errors.emplace_back(e.what());
+        }
+    }
+    m_sources = std::move(open);
+    return !m_sources.empty();
+}
+
+int TParvionOutlookReader::Count() const
+{
+    int total = 0;
+    for (const auto& source : m_sources)
+        total += source->Count();
+    return total;
+}
+
+TImportItem TParvionOutlookReader::Item(int index)
+{
+    for (auto& source : m_sources) {
+        const int n = source->Count();
+        if (index < n)
+            return source->Item(index);
+        index -= n;
+    }
+    throw EImportItemError("no such item");
+}
+
+void TParvionOutlookReader::Disconnect()
+{
+    m_sources.clear();
+}
+
+TFoundContact FoundContactOf(const TImportContact& contact, TDateTime now)
+{
+    TFoundContact row;
+    row.Name = Utf8ToCp1252(contact.FullName);
+    row.Email = Utf8ToCp1252(contact.Email1Address);
+    row.HomePhone = Utf8ToCp1252(contact.HomeTelephoneNumber);
+    row.WorkPhone = Utf8ToCp1252(contact.BusinessTelephoneNumber);
+    row.CellPhone = Utf8ToCp1252(contact.MobileTelephoneNumber);
+    if (contact.BirthMonth != 0) {
+        bool keep = contact.BirthYear == 9999;
+        TDateTime date = 0;
+        if (!keep && TryEncodeDate(contact.BirthYear, contact.BirthMonth, contact.BirthDay, date))
+            keep = date > EncodeDate(1850, 1, 1) && date < now;
+        if (keep) {
+            row.BirthYear = contact.BirthYear;
+            row.BirthMonth = contact.BirthMonth;
+            row.BirthDay = contact.BirthDay;
+            row.Birthday = Format(std::string("%02d.%02d.%04d"), contact.BirthDay,
+                                  contact.BirthMonth, contact.BirthYear);
+        }
+    }
+    return row;
+}
+
+bool FoundAppointmentOf(const TImportAppointment& appointment, TDateTime now,
+                        TFoundAppointment& row)
+{
+    const double remind = appointment.ReminderMinutesBeforeStart / 1440.0;
+    if (remind < 0 || appointment.Start - remind < now || appointment.Subject.empty())
+        return false;
+    row.Start = appointment.Start;
+    row.Date = FormatShortDate(appointment.Start);
+    row.Time = FormatLongTime(appointment.Start);
+    row.Subject = Utf8ToCp1252(appointment.Subject);
+    row.RemindBefore = RemindBeforeToText(remind);
+    return true;
+}
+
+TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
+                             IReadProgress& progress, TDateTime now)
+{
+    TReadResult result;
+    const bool contacts = kind == TImportKind::Contacts;
+    progress.ShowCount(0, 0);
+    const bool connected = reader.Connect();
+    for (const std::string& error : reader.SourceErrors())
+        MsgBox().Error(error);
+    if (!connected) {
+        // Each unreadable source has had its message; with no source at all, say where the
+        // import looks.
+        if (!reader.HadSources())
+            MsgBox().Error(11701);
+        return result;
+    }
+    const int n = reader.Count();
+    if (n == 0) {
+        MsgBox().Error(contacts ? 11702 : 11703);
+        reader.Disconnect();
+        return result;
+    }
+    progress.ShowCount(0, n);
+    const char* wanted = contacts ? kContactClass : kAppointmentClass;
+    bool met = false;
+    for (int i = 1; i <= n; ++i) {
+        progress.ShowCount(i, n);
+        if (progress.CancelConfirmed()) {
+            reader.Disconnect();
+            return TReadResult{};
+        }
+        TImportItem item;
+        try {
+            item = reader.Item(i - 1);
+        } catch (const EImportItemError& e) {
+            ++result.Unreadable;
+            Trace(Format(std::string("import: item %d of %d skipped: %s"), i, n,
+                         std::string(e.what())));
+            continue;
+        }
+        if (item.MessageClass != wanted)
+            continue;
+        met = true;
+        if (contacts) {
+            result.Contacts.push_back(FoundContactOf(item.Contact, now));
+        } else {
+            TFoundAppointment row;
+            if (FoundAppointmentOf(item.Appointment, now, row))
+                result.Appointments.push_back(std::move(row));
+        }
+    }
+    reader.Disconnect();
+    result.Outcome = met ? TReadResult::Found : TReadResult::NothingFound;
+    return result;
+}
+
+bool ContactRowLess(const TFoundContact& a, const TFoundContact& b)
+{
+    return ListViewCompareTexts(ToQString(a.Name), ToQString(b.Name), false,
+                                TDateColumnType::dctDate, false) < 0;
+}
+
+bool AppointmentRowLess(const TFoundAppointment& a, const TFoundAppointment& b)
+{
+    return a.Start < b.Start;
+}
+
+int TakeOverAppointments(const std::vector<TFoundAppointment>& rows)
+{
+    // The profile's events as values, with the ones added in this run.
+    std::vector<TEventValues> known;
+    for (const TEventRow& row : EventRows()) {
+        TEventValues values;
+        if (FindEvent(row.Id, values))
+            known.push_back(values);
+    }
+    int added = 0;
+    for (const TFoundAppointment& row : rows) {
+        TEventValues event;
+        if (!TryParseShortDateTime(row.Date + " " + row.Time, event.When))
+            continue;
+        // The description as the event table keeps it: one line, at most 200 characters.
+        event.Description = EventDescription(row.Subject).substr(0, 200);
+        event.RemindBefore = TextToRemindBefore(row.RemindBefore);
+        if (event.RemindBefore < 0)
+            continue;
+        bool duplicate = false;
+        for (const TEventValues& k : known)
+            if (std::fabs(k.When - event.When) < 1e-7 && k.Description == event.Description &&
+                std::fabs(k.RemindBefore - event.RemindBefore) < 1e-7) {
+                duplicate = true;
+                break;
+            }
+        if (duplicate)
+            continue;
+        AddEvent(event);
+        known.push_back(event);
+        ++added;
+    }
+    if (added > 0 && DataModuleReminder)
+        DataModuleReminder->CommitReminderList();
+    return added;
+}
+
+} // namespace riz
