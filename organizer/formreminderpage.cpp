@@ -1,5 +1,6 @@
 #include "organizer/formreminderpage.h"
 
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "widgets/sortedlistview.h"
 
@@ -148,7 +149,7 @@ void TFormReminderPage::Build()
     BtnNew = button(QStringLiteral("Neu"), 120);
     BtnChange = button(QString::fromUtf8("Ändern"), 148);
     BtnDelete = button(QString::fromUtf8("Löschen"), 176);
-    BtnOutlook = button(QStringLiteral("Outlook auslesen"), 210);
+    BtnOutlook = button(LoadQStr(52126), 210);
     BtnSave = button(QStringLiteral("Daten speichern"), 246);
 
     LCreditNote = Place(

@@ -173,6 +173,26 @@ bool AppointmentRowLess(const TFoundAppointment& a, const TFoundAppointment& b);
 using TContactSelection = TImportSelection<TFoundContact>;
 using TCalendarSelection = TImportSelection<TFoundAppointment>;
 
+// The answers of the name clash dialog (the values of its results).
+enum TClashAnswer
+{
+    caReplace = 1,    // "Bestehenden Kontakt ersetzen", or "OK" after renaming
+    caCancel = 2,     // the dialog closed otherwise: the contact is not taken
+    caIgnore = 5,     // "Den neuen Kontakt ignorieren"
+    caIgnoreAll = 9,  // "Alle ignorieren"
+    caReplaceAll = 10 // "Alle ersetzen"
+};
+// Asks what to do with a contact whose name the address book already has (as a contact, or as
+// a distribution list when group is true); offerAll: "Alle ersetzen" and "Alle ignorieren" are
+// offered. name may come back renamed. Returns a TClashAnswer.
+using TAskNameClash = std::function<int(std::string& name, bool group, bool offerAll)>;
+
+// "Übernehmen" of the contacts dialog: each row becomes a contact of the logged-in profile in
+// list order; a name the address book already has goes through ask. ";" in names becomes ","
+// (it separates the names of distribution lists). Writes the address book. Returns the number
+// of contacts added or replaced.
+int TakeOverContacts(const std::vector<TFoundContact>& rows, const TAskNameClash& ask);
+
 // "Übernehmen" of the calendar dialog: each row becomes an event of the logged-in profile
 // unless the event list already has the same one (its time and its remind-before within 1e-7
 // days, the same description); the ids count on from the largest. Writes the event table when

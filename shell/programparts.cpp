@@ -10,6 +10,7 @@
 #include "data/datamodulecust.h"
 #include "organizer/formreminderpage.h"
 #include "organizer/organizerseams.h"
+#include "outlook/formoutlookprogress.h"
 #include "platform/clock.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -196,6 +197,16 @@ void InstallReminderPage(TFormRIZAvivaze& form)
         };
         sms->Page().InstallHooks(hooks);
     }
+    // "Importieren...": appointments of calendar files and the desktop's calendars become
+    // events; nothing is uploaded until "Daten speichern".
+    TReminderPage::THooks pageHooks = reminder->Page().Hooks();
+    QWidget* window = &form;
+    pageHooks.BtnOutlook = [window] {
+        if (RunOutlookImport(TImportKind::Calendar, window))
+            RefreshReminderList();
+    };
+    reminder->Page().InstallHooks(pageHooks);
+    reminder->UpdateView();
 }
 
 } // namespace

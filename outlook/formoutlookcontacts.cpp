@@ -1,0 +1,81 @@
+#include "outlook/formoutlookselection.h"
+
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "platform/widgets/dialogdriver.h"
+#include "platform/widgets/msgbox.h"
+#include "widgets/sortedlistview.h"
+
+namespace riz {
+
+TAskNameClash& ContactNameClashDialog()
+{
+    static TAskNameClash ask;
+    return ask;
+}
+
+TFormOutlookContacts::TFormOutlookContacts(std::vector<TFoundContact> found, QWidget* parent)
+    : TFormOutlookSelection(
+          {LoadQStr(52101),
+           QStringLiteral("In den gewählten Adressbüchern gefunden:"),
+           QStringLiteral("Übernehmen ins RIZ Avivaze Adressbuch:"),
+           {QStringLiteral("Name"), QStringLiteral("E-Mail"), QStringLiteral("Tel. privat"),
+            QStringLiteral("Tel. Büro"), QStringLiteral("Handy"), QStringLiteral("Geburtstag")},
+           {120, 120, 80, 80, 80, 70},
+           -1,
+           true,
+           11029},
+          parent)
+{
+    LVAddressBook = LVLeft;
+    LVAddressBookCopy = LVRight;
+    Selection.Left = std::move(found);
+    Selection.SortLeft();
+    UpdateView();
+}
+
+namespace {
+QStringList ContactCells(const TFoundContact& c)
+{
+    return {ToQString(c.Name),      ToQString(c.Email),     ToQString(c.HomePhone),
+            ToQString(c.WorkPhone), ToQString(c.CellPhone), ToQString(c.Birthday)};
+}
+} // namespace
+
+std::vector<QStringList> TFormOutlookContacts::LeftRows() const
+{
+    std::vector<QStringList> rows;
+    for (const auto& c : Selection.Left)
+        rows.push_back(ContactCells(c));
+    return rows;
+}
+
+std::vector<QStringList> TFormOutlookContacts::RightRows() const
+{
+    std::vector<QStringList> rows;
+    for (const auto& c : Selection.Right)
+        rows.push_back(ContactCells(c));
+    return rows;
+}
+
+void TFormOutlookContacts::MoveMobileRight()
+{
+    Selection.MoveRightIf([](const TFoundContact& c) { return !c.CellPhone.empty(); });
+}
+
+void TFormOutlookContacts::TakeOver()
+{
+    if (Selection.Right.empty()) {
+        MsgBox().Error(11029);
+        return;
+    }
+    TakeOverContacts(Selection.Right, ContactNameClashDialog());
+    accept();
+}
+
+int TFormOutlookContacts::Execute()
+{
+    return DialogDriver::Exec(*this, "TFormOutlookContacts");
+}
+
+} // namespace riz

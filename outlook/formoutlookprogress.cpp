@@ -1,0 +1,129 @@
+#include "outlook/formoutlookprogress.h"
+
+#include "outlook/formoutlookselection.h"
+#include "platform/clock.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "platform/widgets/filedialog.h"
+#include "platform/widgets/msgbox.h"
+#include "widgets/dialogstyle.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace riz {
+
+TFormOutlookProgress::TFormOutlookProgress(TImportKind kind, TParvionOutlookReader& reader,
+                                           QWidget* parent)
+    : QDialog(parent), m_kind(kind), m_reader(reader)
+{
+    const bool contacts = kind == TImportKind::Contacts;
+    QVBoxLayout* layout = SetUpBannerDialog(this, LoadQStr(contacts ? 52101 : 52111));
+    auto* body = new QVBoxLayout();
+    body->setContentsMargins(12, 6, 12, 8);
+    LHeading = new QLabel(LoadQStr(contacts ? 52102 : 52112), this);
+    body->addWidget(LHeading);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setRange(0, 1);
+    ProgressBar->setValue(0);
+    body->addWidget(ProgressBar);
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel(QStringLiteral("Gelesen:"), this));
+    LCount = new QLabel(this);
+    row->addWidget(LCount);
+    row->addStretch();
+    BtnCancel = new QPushButton(QStringLiteral("Abbruch"), this);
+    row->addWidget(BtnCancel);
+    body->addLayout(row);
+    layout->addLayout(body);
+    connect(BtnCancel, &QPushButton::clicked, this, &TFormOutlookProgress::BtnCancelClick);
+    setFixedWidth(360);
+    ShowCount(0, 0);
+}
+
+void TFormOutlookProgress::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    QTimer::singleShot(1, this, &TFormOutlookProgress::Read);
+}
+
+void TFormOutlookProgress::ShowCount(int done, int total)
+{
+    LCount->setText(ToQString(Format(LoadStr(51701), done, total)));
+    ProgressBar->setRange(0, std::max(total, 1));
+    ProgressBar->setValue(done);
+    // Input (the "Abbruch" button) is taken between two items.
+    if (m_reading)
+        QCoreApplication::processEvents();
+}
+
+void TFormOutlookProgress::BtnCancelClick()
+{
+    if (!m_reading) {
+        QDialog::reject();
+        return;
+    }
+    if (MsgBox().Question(20001))
+        m_cancelled = true;
+}
+
+void TFormOutlookProgress::reject()
+{
+    // Escape and the frame's close button are "Abbruch".
+    BtnCancelClick();
+}
+
+void TFormOutlookProgress::Read()
+{
+    m_reading = true;
+    TReadResult result = ReadOutlookItems(m_kind, m_reader, *this, Clock::Now());
+    m_reading = false;
+    if (result.Outcome != TReadResult::Found) {
+        done(QDialog::Rejected);
+        return;
+    }
+    hide();
+    int answer = QDialog::Rejected;
+    if (m_kind == TImportKind::Contacts) {
+        TFormOutlookContacts dialog(std::move(result.Contacts), parentWidget());
+        dialog.SetUnreadable(result.Unreadable);
+        answer = dialog.Execute();
+    } else {
+        TFormOutlookCalendar dialog(std::move(result.Appointments), parentWidget());
+        dialog.SetUnreadable(result.Unreadable);
+        answer = dialog.Execute();
+    }
+    done(answer == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
+}
+
+bool RunOutlookImport(TImportKind kind, QWidget* parent, const TDesktopPlaces& places)
+{
+    const bool contacts = kind == TImportKind::Contacts;
+    if (!contacts)
+        MsgBox().Info(30507);
+    // The folder of the last chosen file, for this run of the program.
+    static QString lastFolder;
+    if (lastFolder.isEmpty())
+        lastFolder = QString::fromStdString(places.Home);
+    const QStringList files = GetOpenFileNames(parent, LoadQStr(contacts ? 52121 : 52122),
+                                               lastFolder, LoadQStr(contacts ? 52123 : 52124));
+    if (!files.isEmpty())
+        lastFolder = QFileInfo(files.front()).absolutePath();
+    TParvionOutlookReader reader(contacts ? ContactSources(files, places)
+                                          : CalendarSources(files, places, Clock::Now()));
+    TFormOutlookProgress progress(kind, reader, parent);
+    return progress.exec() == QDialog::Accepted;
+}
+
+} // namespace riz

@@ -1,0 +1,387 @@
+// The import without a window: the reading run with its messages, the moves of the selection
+// lists, and the take-over into the event list and the address book of the logged-in profile.
+#include "outlook/icalreader.h"
+#include "outlook/outlookimport.h"
+#include "outlook/vcardreader.h"
+#include "tests/organizer/remindertest.h"
+
+#include <gtest/gtest.h>
+
+namespace riz {
+namespace {
+
+class ImportFixture : public test::ReminderFixture
+{
+protected:
+    void SetUp() override
+    {
+        ReminderFixture::SetUp();
+        Clock::SetNow(Now());
+    }
+    static TDateTime Now() { return EncodeDateTime({2026, 6, 1, 10, 0, 0, 0}); }
+
+    static TFoundAppointment Appointment(TDateTime start, const std::string& subject, int minutes)
+    {
+        TImportAppointment a;
+        a.Start = start;
+        a.Subject = subject;
+        a.ReminderMinutesBeforeStart = minutes;
+        TFoundAppointment row;
+        EXPECT_TRUE(FoundAppointmentOf(a, Now(), row));
+        return row;
+    }
+    static std::vector<std::pair<int, std::string>> Events()
+    {
+        std::vector<std::pair<int, std::string>> out;
+        for (const TEventRow& r : EventRows())
+            out.emplace_back(r.Id,
+                             r.Date + " " + r.Time + " " + r.Description + " / " + r.RemindBefore);
+        return out;
+    }
+};
+
+// A progress that records the counts and confirms "Abbruch" at a chosen count.
+class RecordingProgress final : public IReadProgress
+{
+public:
+    void ShowCount(int done, int total) override
+    {
+        Shown.push_back(std::to_string(done) + "/" + std::to_string(total));
+        m_done = done;
+    }
+    bool CancelConfirmed() override { return CancelAt > 0 && m_done >= CancelAt; }
+
+    std::vector<std::string> Shown;
+    int CancelAt = 0;
+
+private:
+    int m_done = 0;
+};
+
+TImportSources CalendarText(const std::string& text)
+{
+    TImportSources sources;
+    sources.push_back(
+        TICalendarSource::FromText("termine.ics", text, EncodeDateTime({2026, 6, 1, 10, 0, 0, 0})));
+    return sources;
+}
+
+TEST_F(ImportFixture, ReadingRunCountsSkipsAndFilters)
+{
+    const std::string text =
+        "BEGIN:VCALENDAR\r\n"
+        "BEGIN:VEVENT\r\nDTSTART:20260602T100000\r\nSUMMARY:Zahnarzt\r\nBEGIN:VALARM\r\n"
+        "TRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART:nie\r\nSUMMARY:Kaputt\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART:20260531T100000\r\nSUMMARY:Gestern\r\nEND:VEVENT\r\n"
+        "BEGIN:VTODO\r\nSUMMARY:Aufgabe\r\nEND:VTODO\r\n"
+        "END:VCALENDAR\r\n";
+    TParvionOutlookReader reader(CalendarText(text));
+    RecordingProgress progress;
+    const TReadResult result = ReadOutlookItems(TImportKind::Calendar, reader, progress, Now());
+    EXPECT_EQ(result.Outcome, TReadResult::Found);
+    EXPECT_EQ(result.Unreadable, 1);
+    ASSERT_EQ(result.Appointments.size(), 1u);
+    EXPECT_EQ(result.Appointments[0].Subject, "Zahnarzt");
+    EXPECT_EQ(result.Appointments[0].RemindBefore, "15 Minuten");
+    EXPECT_EQ(progress.Shown, (std::vector<std::string>{"0/0", "0/4", "1/4", "2/4", "3/4", "4/4"}));
+    EXPECT_TRUE(Prompts().empty());
+}
+
+TEST_F(ImportFixture, ReadingRunMessages)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> texts; // calendar texts; none: no source at all
+        TReadResult::TOutcome outcome;
+        std::vector<std::string> prompts;
+    };
+    const std::string onlyTask =
+        "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:x\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    const std::string empty = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n";
+    const Case cases[] = {
+        {"nothing to read", {}, TReadResult::Cancelled, {Prompt("error", 11701)}},
+        {"a file that is no calendar",
+         {"hallo"},
+         TReadResult::Cancelled,
+         {"error: " + Cp1252ToUtf8(Format(LoadStr(11713), std::string("termine.ics")))}},
+        {"an empty calendar", {empty}, TReadResult::Cancelled, {Prompt("error", 11703)}},
+        {"only items of another class", {onlyTask}, TReadResult::NothingFound, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TImportSources sources;
+        for (const std::string& text : c.texts)
+            sources.push_back(TICalendarSource::FromText("termine.ics", text, Now()));
+        TParvionOutlookReader reader(std::move(sources));
+        for (std::size_t i = 0; i < c.prompts.size(); ++i)
+            ModalHook::PushAnswer("error", 1);
+        RecordingProgress progress;
+        EXPECT_EQ(ReadOutlookItems(TImportKind::Calendar, reader, progress, Now()).Outcome,
+                  c.outcome);
+        EXPECT_EQ(Prompts(), c.prompts);
+    }
+    TParvionOutlookReader none(TImportSources{});
+    ModalHook::PushAnswer("error", 1);
+    RecordingProgress progress;
+    EXPECT_EQ(ReadOutlookItems(TImportKind::Contacts, none, progress, Now()).Outcome,
+              TReadResult::Cancelled);
+    EXPECT_EQ(Prompts(), std::vector<std::string>{Prompt("error", 11701)});
+}
+
+TEST_F(ImportFixture, CancelConfirmedStopsTheRunWithNothing)
+{
+    std::string text = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < 5; ++i)
+        text += "BEGIN:VEVENT\r\nDTSTART:20260602T100000\r\nSUMMARY:T" + std::to_string(i) +
+                "\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    TParvionOutlookReader reader(CalendarText(text));
+    RecordingProgress progress;
+    progress.CancelAt = 3;
+    const TReadResult result = ReadOutlookItems(TImportKind::Calendar, reader, progress, Now());
+    EXPECT_EQ(result.Outcome, TReadResult::Cancelled);
+    EXPECT_TRUE(result.Appointments.empty());
+    EXPECT_EQ(progress.Shown.back(), "3/5");
+}
+
+TEST_F(ImportFixture, SelectionMovesAndSorts)
+{
+    TContactSelection s(ContactRowLess);
+    auto contact = [](const char* name, const char* cell) {
+        TFoundContact c;
+        c.Name = Utf8ToCp1252(name);
+        c.CellPhone = cell;
+        return c;
+    };
+    s.Left = {contact("Zoe", "0170 1"), contact("anton", ""), contact("Ärger", "0171 2"),
+              contact("Bernd", "")};
+    s.SortLeft();
+    auto names = [](const std::vector<TFoundContact>& rows) {
+        std::vector<std::string> out;
+        for (const auto& r : rows)
+            out.push_back(Cp1252ToUtf8(r.Name));
+        return out;
+    };
+    EXPECT_EQ(names(s.Left), (std::vector<std::string>{"anton", "Ärger", "Bernd", "Zoe"}));
+    // "Alle mit Handy >" leaves the contacts without a mobile number.
+    s.MoveRightIf([](const TFoundContact& c) { return !c.CellPhone.empty(); });
+    EXPECT_EQ(names(s.Left), (std::vector<std::string>{"anton", "Bernd"}));
+    EXPECT_EQ(names(s.Right), (std::vector<std::string>{"Ärger", "Zoe"}));
+    s.MoveRight({1});
+    EXPECT_EQ(names(s.Right), (std::vector<std::string>{"Ärger", "Bernd", "Zoe"}));
+    s.MoveLeft({0, 2, 2});
+    EXPECT_EQ(names(s.Left), (std::vector<std::string>{"anton", "Ärger", "Zoe"}));
+    s.MoveAllRight();
+    EXPECT_TRUE(s.Left.empty());
+    EXPECT_EQ(names(s.Right), (std::vector<std::string>{"anton", "Ärger", "Bernd", "Zoe"}));
+    s.MoveAllLeft();
+    EXPECT_EQ(s.Left.size(), 4u);
+
+    // Dates sort as dates, not as their text.
+    TCalendarSelection c(AppointmentRowLess);
+    c.Left = {Appointment(EncodeDateTime({2026, 12, 1, 9, 0, 0, 0}), "Dezember", 0),
+              Appointment(EncodeDateTime({2026, 7, 2, 9, 0, 0, 0}), "Juli", 0),
+              Appointment(EncodeDateTime({2026, 7, 2, 8, 0, 0, 0}), "Juli früh", 0)};
+    c.MoveAllRight();
+    std::vector<std::string> order;
+    for (const auto& r : c.Right)
+        order.push_back(r.Date + " " + r.Time);
+    EXPECT_EQ(order, (std::vector<std::string>{"02.07.2026 08:00:00", "02.07.2026 09:00:00",
+                                               "01.12.2026 09:00:00"}));
+}
+
+TEST_F(ImportFixture, AppointmentsTakenOverOnceWithIdsCountingOn)
+{
+    AddRawEvent(1, Now() + 3, "alt", 0);
+    AddRawEvent(2, Now() + 4, "alt 2", 0);
+    AddRawEvent(5, Now() + 5, "alt 5", 0);
+    const TDateTime tomorrowTen = EncodeDateTime({2026, 6, 2, 10, 0, 0, 0});
+    const std::vector<TFoundAppointment> rows = {
+        Appointment(tomorrowTen, "Zahnarzt", 15),
+        Appointment(tomorrowTen, "Zahnarzt", 15),     // the same appointment twice
+        Appointment(tomorrowTen + 1, "Zahnarzt", 15), // the same subject another day
+        Appointment(tomorrowTen, "Zahnarzt", 30),     // another reminder
+        Appointment(tomorrowTen, "Sitzung\r\nRaum 4", 0),
+    };
+    EXPECT_EQ(TakeOverAppointments(rows), 4);
+    EXPECT_EQ(Events(), (std::vector<std::pair<int, std::string>>{
+                            {6, "02.06.2026 10:00:00 Zahnarzt / 15 Minuten"},
+                            {8, "02.06.2026 10:00:00 Zahnarzt / 30 Minuten"},
+                            {9, "02.06.2026 10:00:00 Sitzung Raum 4 / 0 Minuten"},
+                            {7, "03.06.2026 10:00:00 Zahnarzt / 15 Minuten"},
+                            {1, "04.06.2026 10:00:00 alt / 0 Minuten"},
+                            {2, "05.06.2026 10:00:00 alt 2 / 0 Minuten"},
+                            {5, "06.06.2026 10:00:00 alt 5 / 0 Minuten"},
+                        }));
+    // A second run over the same rows adds nothing; the table file holds the events.
+    EXPECT_EQ(TakeOverAppointments(rows), 0);
+    env.Stop();
+    env.Start();
+    DataModuleCust->LoginCustomer("anna@example.de");
+    EXPECT_EQ(EventRows().size(), 7u);
+}
+
+TEST_F(ImportFixture, LongSubjectIsCutToTheFieldAndStillRecognised)
+{
+    const std::string subject(250, 'x');
+    const std::vector<TFoundAppointment> rows = {
+        Appointment(EncodeDateTime({2026, 6, 2, 10, 0, 0, 0}), subject, 0)};
+    EXPECT_EQ(TakeOverAppointments(rows), 1);
+    EXPECT_EQ(TakeOverAppointments(rows), 0);
+    EXPECT_EQ(EventRows()[0].Description.size(), 200u);
+}
+
+// The address book of the logged-in profile as "name | e-mail | home | work | cell | birthday
+// | lists".
+std::vector<std::string> Book()
+{
+    std::vector<std::string> out;
+    TClientDataSet& b = DataModuleAddresses->CDSAddressBook;
+    for (int i = 0; i < b.RecordCount(); ++i) {
+        const TRow& r = b.VisibleRow(i);
+        auto text = [&](const char* field) {
+            const auto* s = std::get_if<std::string>(&r.Values[b.FindField(field)]);
+            return s ? Cp1252ToUtf8(*s) : std::string();
+        };
+        const auto* birthday = std::get_if<double>(&r.Values[b.FindField("BIRTHDAY")]);
+        out.push_back(text("NAME") + " | " + text("EMAIL_ADDRESS") + " | " + text("HOME_PHONE") +
+                      " | " + text("WORK_PHONE") + " | " + text("CELL_PHONE") + " | " +
+                      (birthday ? FormatShortDate(*birthday) : std::string()) + " | " +
+                      text("DISTRIBUTION_LIST"));
+    }
+    return out;
+}
+
+TFoundContact Found(const std::string& name, const std::string& cell = "", int year = 0,
+                    int month = 0, int day = 0)
+{
+    TImportContact c;
+    c.FullName = name;
+    c.MobileTelephoneNumber = cell;
+    c.BirthYear = year;
+    c.BirthMonth = month;
+    c.BirthDay = day;
+    return FoundContactOf(c, EncodeDateTime({2026, 6, 1, 10, 0, 0, 0}));
+}
+
+void AddBookContact(const std::string& name, const std::string& lists = "",
+                    const std::string& cell = "")
+{
+    TClientDataSet& t = DataModuleAddresses->CDSAddressBook;
+    t.Append();
+    t.FieldByName("NAME").SetAsString(Utf8ToCp1252(name));
+    t.FieldByName("CELL_PHONE").SetAsString(cell);
+    t.FieldByName("DISTRIBUTION_LIST").SetAsString(lists);
+    t.Post();
+}
+
+// A clash dialog that records what it was asked and answers from a list.
+struct ClashAnswers
+{
+    std::vector<int> answers;
+    std::vector<std::string> renames; // for caReplace after "umbenennen"; empty: keep
+    std::vector<std::string> asked;
+
+    TAskNameClash Ask()
+    {
+        return [this](std::string& name, bool group, bool offerAll) {
+            asked.push_back(Cp1252ToUtf8(name) + (group ? " (Gruppe)" : "") +
+                            (offerAll ? " [alle]" : ""));
+            const std::size_t i = asked.size() - 1;
+            if (i < renames.size() && !renames[i].empty())
+                name = Utf8ToCp1252(renames[i]);
+            return i < answers.size() ? answers[i] : caIgnore;
+        };
+    }
+};
+
+TEST_F(ImportFixture, ContactsTakenOverWithTheirFields)
+{
+    TImportContact c;
+    c.FullName = "Meier; Peter";
+    c.Email1Address = "peter@example.de";
+    c.HomeTelephoneNumber = "030 1";
+    c.BusinessTelephoneNumber = "030 2";
+    c.MobileTelephoneNumber = "0170 3";
+    c.BirthYear = 1960;
+    c.BirthMonth = 5;
+    c.BirthDay = 17;
+    ClashAnswers clash;
+    EXPECT_EQ(TakeOverContacts({FoundContactOf(c, Now()), Found("Jörg", "", 9999, 2, 29),
+                                Found("Alt", "", 1850, 1, 1)},
+                               clash.Ask()),
+              3);
+    EXPECT_TRUE(clash.asked.empty());
+    EXPECT_EQ(Book(),
+              (std::vector<std::string>{
+                  "Alt |  |  |  |  |  | ",
+                  "Jörg |  |  |  |  | 29.02.9996 | ",
+                  "Meier, Peter | peter@example.de | 030 1 | 030 2 | 0170 3 | 17.05.1960 | ",
+              }));
+    // Written to the file.
+    env.Stop();
+    env.Start();
+    DataModuleCust->LoginCustomer("anna@example.de");
+    EXPECT_EQ(Book().size(), 3u);
+}
+
+TEST_F(ImportFixture, NameClashes)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<TFoundContact> rows;
+        std::vector<int> answers;
+        std::vector<std::string> renames;
+        std::vector<std::string> asked;
+        std::vector<std::string> book;
+    };
+    const Case cases[] = {
+        {"two clashes, \"Alle ignorieren\" at the first: neither added, asked once",
+         {Found("anna", "1"), Found("Bodo", "2"), Found("Neu", "3")},
+         {caIgnoreAll},
+         {},
+         {"anna [alle]"},
+         {"Anna |  |  |  |  |  | ", "Bodo |  |  |  |  |  | Verein;", "Neu |  |  |  | 3 |  | "}},
+        {"\"Alle ersetzen\" replaces both, asked once",
+         {Found("anna", "1"), Found("Bodo", "2")},
+         {caReplaceAll},
+         {},
+         {"anna [alle]"},
+         {"anna |  |  |  | 1 |  | ", "Bodo |  |  |  | 2 |  | Verein;"}},
+        {"one contact: no \"Alle\" buttons; ignored",
+         {Found("ANNA", "1")},
+         {caIgnore},
+         {},
+         {"ANNA"},
+         {"Anna |  |  |  |  |  | ", "Bodo |  |  |  |  |  | Verein;"}},
+        {"renamed, and the dialog closed without an answer",
+         {Found("Anna", "1"), Found("Bodo", "2")},
+         {caReplace, caCancel},
+         {"Anna Neu", ""},
+         {"Anna [alle]", "Bodo [alle]"},
+         {"Anna |  |  |  |  |  | ", "Anna Neu |  |  |  | 1 |  | ",
+          "Bodo |  |  |  |  |  | Verein;"}},
+        {"a list of that name: \"Bestehende Gruppe Löschen\" takes the list away",
+         {Found("verein", "4")},
+         {caReplace},
+         {},
+         {"verein (Gruppe)"},
+         {"Anna |  |  |  |  |  | ", "Bodo |  |  |  |  |  | ", "verein |  |  |  | 4 |  | "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataModuleAddresses->CDSAddressBook.DeleteVisibleRows();
+        AddBookContact("Anna");
+        AddBookContact("Bodo", "Verein;");
+        ClashAnswers clash{c.answers, c.renames, {}};
+        TakeOverContacts(c.rows, clash.Ask());
+        EXPECT_EQ(clash.asked, c.asked);
+        EXPECT_EQ(Book(), c.book);
+    }
+}
+
+} // namespace
+} // namespace riz
