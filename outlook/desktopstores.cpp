@@ -243,7 +243,8 @@ TImportItem TEvolutionAddressBook::Item(int index)
     const auto i = static_cast<std::size_t>(index);
     if (!m_present.at(i))
         throw EImportItemError("address book row without a vCard");
-    const std::string& text = m_cards[i];
+    std::string text = m_cards[i];
+    NormaliseLineEnds(text);
     const auto spans = SplitVCards(text);
     if (spans.empty())
         throw EImportItemError("address book row without a vCard");
@@ -286,6 +287,7 @@ TImportItem TThunderbirdAddressBook::Item(int index)
     // Newer versions keep the whole card as a vCard; its values come first.
     auto vcard = p.find("_vCard");
     if (vcard != p.end() && !vcard->second.empty()) {
+        NormaliseLineEnds(vcard->second);
         const auto spans = SplitVCards(vcard->second);
         if (spans.empty())
             throw EImportItemError("address book card with a broken vCard");

@@ -88,7 +88,7 @@ public:
 
     TSortedListView* LVAddressBook = nullptr;
     TSortedListView* LVAddressBookCopy = nullptr;
-    TContactSelection Selection{ContactRowLess};
+    TContactSelection Selection;
 
     int Execute();
 
@@ -115,7 +115,7 @@ public:
 
     TSortedListView* LVRemindList = nullptr;
     TSortedListView* LVRemindListCopy = nullptr;
-    TCalendarSelection Selection{AppointmentRowLess};
+    TCalendarSelection Selection;
 
     int Execute();
 

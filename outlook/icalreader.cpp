@@ -32,9 +32,17 @@ icaltimezone* ZoneOf(icalproperty* prop, icalcomponent* event)
     for (icalcomponent* c = event; c; c = icalcomponent_get_parent(c))
         if (icaltimezone* zone = icalcomponent_get_timezone(c, tzid))
             return zone;
-    if (icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid))
-        return zone;
-    return icaltimezone_get_builtin_timezone(tzid);
+    // The system's zones live as long as the program; looking one up by name walks the whole
+    // zone list, so each name is looked up once.
+    static std::map<std::string, icaltimezone*> builtin;
+    auto known = builtin.find(tzid);
+    if (known != builtin.end())
+        return known->second;
+    icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid);
+    if (!zone)
+        zone = icaltimezone_get_builtin_timezone(tzid);
+    builtin.emplace(tzid, zone);
+    return zone;
 }
 
 // A time of the calendar as a local date-time; false when it is not a valid time.

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
+
 namespace riz {
 
 namespace {
@@ -21,10 +23,21 @@ std::string ReadImportFile(const std::string& path)
     // A device or a pipe has no size; read it up to the cap like a file.
     if (file.size() > kMaxImportFileSize)
         throw EImportSourceError(Format(LoadStr(11711), Utf8ToCp1252(path)));
-    const QByteArray bytes = file.read(kMaxImportFileSize + 1);
-    if (bytes.size() > kMaxImportFileSize || file.error() != QFileDevice::NoError)
-        throw EImportSourceError(Format(LoadStr(11711), Utf8ToCp1252(path)));
-    return bytes.toStdString();
+    std::string bytes;
+    std::size_t used = 0;
+    bytes.resize(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)) + 1);
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2 + 4096);
+        const qint64 got = file.read(bytes.data() + used, static_cast<qint64>(bytes.size() - used));
+        if (got < 0 || static_cast<qint64>(used) + got > kMaxImportFileSize)
+            throw EImportSourceError(Format(LoadStr(11711), Utf8ToCp1252(path)));
+        if (got == 0)
+            break;
+        used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+    return bytes;
 }
 
 std::string ImportTextAsUtf8(std::string bytes)

@@ -7,7 +7,9 @@
 #include "platform/text.h"
 #include "platform/trace.h"
 #include "platform/widgets/msgbox.h"
-#include "widgets/listcompare.h"
+
+#include <QCollator>
+#include <QLocale>
 
 #include <cmath>
 
@@ -57,14 +59,25 @@ void TParvionOutlookReader::Disconnect()
     m_sources.clear();
 }
 
+namespace {
+// Most values of a card are plain ASCII, the same bytes in both encodings.
+std::string ToCp1252(const std::string& utf8)
+{
+    for (char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return Utf8ToCp1252(utf8);
+    return utf8;
+}
+} // namespace
+
 TFoundContact FoundContactOf(const TImportContact& contact, TDateTime now)
 {
     TFoundContact row;
-    row.Name = Utf8ToCp1252(contact.FullName);
-    row.Email = Utf8ToCp1252(contact.Email1Address);
-    row.HomePhone = Utf8ToCp1252(contact.HomeTelephoneNumber);
-    row.WorkPhone = Utf8ToCp1252(contact.BusinessTelephoneNumber);
-    row.CellPhone = Utf8ToCp1252(contact.MobileTelephoneNumber);
+    row.Name = ToCp1252(contact.FullName);
+    row.Email = ToCp1252(contact.Email1Address);
+    row.HomePhone = ToCp1252(contact.HomeTelephoneNumber);
+    row.WorkPhone = ToCp1252(contact.BusinessTelephoneNumber);
+    row.CellPhone = ToCp1252(contact.MobileTelephoneNumber);
     if (contact.BirthMonth != 0) {
         bool keep = contact.BirthYear == 9999;
         TDateTime date = 0;
@@ -74,8 +87,12 @@ TFoundContact FoundContactOf(const TImportContact& contact, TDateTime now)
             row.BirthYear = contact.BirthYear;
             row.BirthMonth = contact.BirthMonth;
             row.BirthDay = contact.BirthDay;
-            row.Birthday = Format(std::string("%02d.%02d.%04d"), contact.BirthDay,
-                                  contact.BirthMonth, contact.BirthYear);
+            // "dd.mm.yyyy", written by hand: printf costs more than the rest of a card.
+            const int y = contact.BirthYear, m = contact.BirthMonth, d = contact.BirthDay;
+            row.Birthday = {char('0' + d / 10),   char('0' + d % 10),       '.',
+                            char('0' + m / 10),   char('0' + m % 10),       '.',
+                            char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                            char('0' + y % 10)};
         }
     }
     return row;
@@ -151,16 +168,44 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
     return result;
 }
 
-bool ContactRowLess(const TFoundContact& a, const TFoundContact& b)
+namespace {
+
+// The lists' collation: German, without regard to case (as ListViewCompareTexts compares).
+const QCollator& ListCollator()
 {
-    return ListViewCompareTexts(ToQString(a.Name), ToQString(b.Name), false,
-                                TDateColumnType::dctDate, false) < 0;
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::German, QLocale::Germany));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
 }
 
-bool AppointmentRowLess(const TFoundAppointment& a, const TFoundAppointment& b)
+QCollatorSortKey ContactKey(const TFoundContact& row)
 {
-    return a.Start < b.Start;
+    return ListCollator().sortKey(ToQString(row.Name));
 }
+
+bool ContactKeyLess(const QCollatorSortKey& a, const QCollatorSortKey& b)
+{
+    return a.compare(b) < 0;
+}
+
+TDateTime AppointmentKey(const TFoundAppointment& row)
+{
+    return row.Start;
+}
+
+bool AppointmentKeyLess(const TDateTime& a, const TDateTime& b)
+{
+    return a < b;
+}
+
+} // namespace
+
+TContactSelection::TContactSelection() : TImportSelection(ContactKey, ContactKeyLess) {}
+
+TCalendarSelection::TCalendarSelection() : TImportSelection(AppointmentKey, AppointmentKeyLess) {}
 
 int TakeOverAppointments(const std::vector<TFoundAppointment>& rows)
 {

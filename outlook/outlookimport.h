@@ -2,6 +2,8 @@
 
 #include "outlook/importsource.h"
 
+#include <QCollatorSortKey>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -110,13 +112,15 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
                              IReadProgress& progress, TDateTime now);
 
 // The two lists of a selection dialog. The receiving list of every move is sorted by its first
-// column: names alphabetically, dates as dates.
-template <typename TRow> class TImportSelection
+// column: names alphabetically, dates as dates. The order comes from a key made once per row
+// and sort (names compare through the German collation, which is costly to run per pair).
+template <typename TRow, typename TKey> class TImportSelection
 {
 public:
-    using TLess = std::function<bool(const TRow&, const TRow&)>;
+    using TMakeKey = TKey (*)(const TRow&);
+    using TKeyLess = bool (*)(const TKey&, const TKey&);
 
-    explicit TImportSelection(TLess less) : m_less(std::move(less)) {}
+    TImportSelection(TMakeKey key, TKeyLess less) : m_key(key), m_less(less) {}
 
     std::vector<TRow> Left;
     std::vector<TRow> Right;
@@ -133,9 +137,23 @@ public:
         MoveIf(Right, Left, [](const TRow&) { return true; });
     }
     template <typename Pred> void MoveRightIf(Pred pred) { MoveIf(Left, Right, pred); }
-    void SortLeft() { std::stable_sort(Left.begin(), Left.end(), m_less); }
+    void SortLeft() { Sort(Left); }
 
 private:
+    void Sort(std::vector<TRow>& rows) const
+    {
+        std::vector<std::pair<TKey, std::size_t>> keys;
+        keys.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            keys.emplace_back(m_key(rows[i]), i);
+        std::stable_sort(keys.begin(), keys.end(),
+                         [this](const auto& a, const auto& b) { return m_less(a.first, b.first); });
+        std::vector<TRow> sorted;
+        sorted.reserve(rows.size());
+        for (const auto& k : keys)
+            sorted.push_back(std::move(rows[k.second]));
+        rows = std::move(sorted);
+    }
     void Move(std::vector<TRow>& from, std::vector<TRow>& to, std::vector<int> rows)
     {
         std::sort(rows.begin(), rows.end());
@@ -151,7 +169,7 @@ private:
             }
         }
         from = std::move(kept);
-        std::stable_sort(to.begin(), to.end(), m_less);
+        Sort(to);
     }
     template <typename Pred> void MoveIf(std::vector<TRow>& from, std::vector<TRow>& to, Pred pred)
     {
@@ -162,16 +180,22 @@ private:
         Move(from, to, rows);
     }
 
-    TLess m_less;
+    TMakeKey m_key;
+    TKeyLess m_less;
 };
 
 // Names in the order of the lists (the German collation, without regard to case).
-bool ContactRowLess(const TFoundContact& a, const TFoundContact& b);
+class TContactSelection final : public TImportSelection<TFoundContact, QCollatorSortKey>
+{
+public:
+    TContactSelection();
+};
 // Earliest first.
-bool AppointmentRowLess(const TFoundAppointment& a, const TFoundAppointment& b);
-
-using TContactSelection = TImportSelection<TFoundContact>;
-using TCalendarSelection = TImportSelection<TFoundAppointment>;
+class TCalendarSelection final : public TImportSelection<TFoundAppointment, TDateTime>
+{
+public:
+    TCalendarSelection();
+};
 
 // The answers of the name clash dialog (the values of its results).
 enum TClashAnswer

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -41,7 +42,8 @@ std::string_view TrimBlanks(std::string_view s)
     return s;
 }
 
-// The physical lines of a text, without their CR LF, LF or CR.
+// The physical lines of a text, without their CR LF or LF (a CR alone was made a LF before,
+// NormaliseLineEnds).
 class TLineWalker
 {
 public:
@@ -55,18 +57,9 @@ public:
         const void* lf = std::memchr(base + m_pos, '\n', m_text.size() - m_pos);
         std::size_t end =
             lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : m_text.size();
-        std::size_t next = lf ? end + 1 : end;
-        // A CR alone also ends a line (old Mac files).
-        const void* cr = std::memchr(base + m_pos, '\r', end - m_pos);
-        if (cr) {
-            std::size_t crPos = static_cast<std::size_t>(static_cast<const char*>(cr) - base);
-            if (crPos + 1 == end) {
-                end = crPos;
-            } else {
-                end = crPos;
-                next = crPos + 1;
-            }
-        }
+        const std::size_t next = lf ? end + 1 : end;
+        if (end > m_pos && base[end - 1] == '\r')
+            --end;
         line = m_text.substr(m_pos, end - m_pos);
         m_pos = next;
         return true;
@@ -161,16 +154,8 @@ std::string DecodeQuotedPrintable(std::string_view s)
 
 // The bytes of a value as UTF-8: in its CHARSET when one is named, else as UTF-8 when they are
 // valid UTF-8, else as Windows-1252 (the code page of the old desktop exports).
-std::string ToUtf8(std::string_view bytes, std::string_view charset)
+std::string ConvertToUtf8(std::string_view bytes, std::string_view charset)
 {
-    bool ascii = true;
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii)
-        return std::string(bytes);
     if (!charset.empty() && !SameAscii(charset, "UTF-8") && !SameAscii(charset, "UTF8")) {
         if (SameAscii(charset, "ISO-8859-1") || SameAscii(charset, "WINDOWS-1252") ||
             SameAscii(charset, "CP1252") || SameAscii(charset, "US-ASCII"))
@@ -185,6 +170,24 @@ std::string ToUtf8(std::string_view bytes, std::string_view charset)
     if (IsValidUtf8(bytes))
         return std::string(bytes);
     return Cp1252ToUtf8(std::string(bytes));
+}
+
+// The same, without a copy when the bytes are already UTF-8 (the result then views them);
+// otherwise the result lies in storage.
+std::string_view AsUtf8(std::string_view bytes, std::string_view charset, std::string& storage)
+{
+    bool ascii = true;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return bytes;
+    if (charset.empty() && IsValidUtf8(bytes))
+        return bytes;
+    storage = ConvertToUtf8(bytes, charset);
+    return storage;
 }
 
 enum class TProp
@@ -322,6 +325,9 @@ bool SplitLine(std::string_view line, TLine& out, bool wantParams)
         name = name.substr(dot + 1);
     out.Prop = PropOf(TrimBlanks(name));
     out.Params = TParams{};
+    // Only the properties the import takes need their parameters; in 2.1 every one does, as a
+    // base64 value's lines may follow it unindented.
+    wantParams = wantParams || out.Prop != TProp::Other;
     if (line[i] == ':') {
         out.Value = line.substr(i + 1);
         return true;
@@ -365,27 +371,30 @@ bool HeadSaysQuotedPrintable(std::string_view line)
 // "\;". A line break becomes a blank: every field the import fills is one line.
 std::string Unescape(std::string_view s, bool v21)
 {
-    std::string out;
-    out.reserve(s.size());
+    std::string out(s);
+    if (s.find_first_of("\\\r\n") == std::string_view::npos)
+        return out;
+    std::size_t w = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         if (c == '\\' && i + 1 < s.size()) {
             const char n = s[i + 1];
             if (n == ';' || (!v21 && (n == ',' || n == '\\'))) {
-                out.push_back(n);
+                out[w++] = n;
                 ++i;
                 continue;
             }
             if (!v21 && (n == 'n' || n == 'N')) {
-                out.push_back(' ');
+                out[w++] = ' ';
                 ++i;
                 continue;
             }
         }
         if (c == '\r' || c == '\n')
             c = ' ';
-        out.push_back(c);
+        out[w++] = c;
     }
+    out.resize(w);
     return out;
 }
 
@@ -487,6 +496,13 @@ std::string TelNumber(std::string_view value)
 
 } // namespace
 
+void NormaliseLineEnds(std::string& text)
+{
+    // Only a file without any LF ends its lines with CR alone.
+    if (text.find('\n') == std::string::npos)
+        std::replace(text.begin(), text.end(), '\r', '\n');
+}
+
 std::vector<TVCardSpan> SplitVCards(std::string_view text)
 {
     std::vector<TVCardSpan> cards;
@@ -546,7 +562,8 @@ TImportContact ReadVCard(std::string_view card, bool complete)
     }
 
     TImportContact contact;
-    std::string fn, nameFromN, org, untypedTel;
+    // N and ORG are only needed when the card has no FN.
+    std::string fn, nValue, orgValue, untypedTel;
     bool haveEmail = false;
     bool inBase64 = false;
 
@@ -554,7 +571,7 @@ TImportContact ReadVCard(std::string_view card, bool complete)
         if (logical.empty())
             return;
         TLine l;
-        if (!SplitLine(logical, l, true)) {
+        if (!SplitLine(logical, l, v21)) {
             // Writers of 2.1 put the lines of a base64 value (a photo) unindented below their
             // property; anything else without a property name is a broken card.
             if (inBase64)
@@ -570,33 +587,24 @@ TImportContact ReadVCard(std::string_view card, bool complete)
             decoded = DecodeQuotedPrintable(raw);
             raw = decoded;
         }
-        const std::string value = ToUtf8(raw, l.Params.Charset);
+        std::string converted;
+        const std::string_view value = AsUtf8(raw, l.Params.Charset, converted);
         switch (l.Prop) {
         case TProp::FN:
             if (fn.empty())
-                fn = Trim(Unescape(value, v21));
+                fn = Unescape(TrimBlanks(value), v21);
             break;
         case TProp::N:
-            if (nameFromN.empty()) {
-                const auto parts = SplitComponents(value);
-                // family; given; additional; prefix; suffix, written as a name is spoken.
-                std::vector<std::string> ordered;
-                auto part = [&](std::size_t i) {
-                    return i < parts.size() ? Unescape(parts[i], v21) : std::string();
-                };
-                ordered = {part(3), part(1), part(2), part(0), part(4)};
-                nameFromN = JoinNonEmpty(ordered);
-            }
+            if (nValue.empty())
+                nValue = value;
             break;
         case TProp::Org:
-            if (org.empty()) {
-                const auto parts = SplitComponents(value);
-                org = Trim(Unescape(parts.front(), v21));
-            }
+            if (orgValue.empty())
+                orgValue = value;
             break;
         case TProp::Email:
             if (!haveEmail) {
-                std::string email = Trim(Unescape(value, v21));
+                std::string email = Unescape(TrimBlanks(value), v21);
                 if (!email.empty()) {
                     contact.Email1Address = std::move(email);
                     haveEmail = true;
@@ -675,7 +683,17 @@ TImportContact ReadVCard(std::string_view card, bool complete)
 
     if (contact.HomeTelephoneNumber.empty())
         contact.HomeTelephoneNumber = untypedTel;
-    contact.FullName = !fn.empty() ? fn : !nameFromN.empty() ? nameFromN : org;
+    contact.FullName = fn;
+    if (contact.FullName.empty() && !nValue.empty()) {
+        // family; given; additional; prefix; suffix, written as a name is spoken.
+        const auto parts = SplitComponents(nValue);
+        auto part = [&](std::size_t i) {
+            return i < parts.size() ? Unescape(parts[i], v21) : std::string();
+        };
+        contact.FullName = JoinNonEmpty({part(3), part(1), part(2), part(0), part(4)});
+    }
+    if (contact.FullName.empty() && !orgValue.empty())
+        contact.FullName = Trim(Unescape(SplitComponents(orgValue).front(), v21));
     if (contact.FullName.empty())
         throw EImportItemError("vCard without a name");
     return contact;
@@ -698,6 +716,7 @@ void TVCardFileSource::Open()
         m_haveText = true;
     }
     m_text = ImportTextAsUtf8(std::move(m_text));
+    NormaliseLineEnds(m_text);
     m_cards = SplitVCards(m_text);
     if (m_cards.empty())
         throw EImportSourceError(Format(LoadStr(11712), Utf8ToCp1252(m_path)));

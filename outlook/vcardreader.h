@@ -27,6 +27,10 @@ struct TVCardSpan
     bool Complete = true;
 };
 
+// Lines end in LF or CR LF for the functions below; a text whose lines end in a CR alone (old
+// Mac files) gets LF instead.
+void NormaliseLineEnds(std::string& text);
+
 // The cards of a text; empty when it holds no BEGIN:VCARD line.
 std::vector<TVCardSpan> SplitVCards(std::string_view text);
 

@@ -148,7 +148,7 @@ TEST_F(ImportFixture, CancelConfirmedStopsTheRunWithNothing)
 
 TEST_F(ImportFixture, SelectionMovesAndSorts)
 {
-    TContactSelection s(ContactRowLess);
+    TContactSelection s;
     auto contact = [](const char* name, const char* cell) {
         TFoundContact c;
         c.Name = Utf8ToCp1252(name);
@@ -180,7 +180,7 @@ TEST_F(ImportFixture, SelectionMovesAndSorts)
     EXPECT_EQ(s.Left.size(), 4u);
 
     // Dates sort as dates, not as their text.
-    TCalendarSelection c(AppointmentRowLess);
+    TCalendarSelection c;
     c.Left = {Appointment(EncodeDateTime({2026, 12, 1, 9, 0, 0, 0}), "Dezember", 0),
               Appointment(EncodeDateTime({2026, 7, 2, 9, 0, 0, 0}), "Juli", 0),
               Appointment(EncodeDateTime({2026, 7, 2, 8, 0, 0, 0}), "Juli früh", 0)};

@@ -127,6 +127,8 @@ TEST(VCardReader, TextFormsAndLineEnds)
     const Case cases[] = {
         {"LF only, lower-case names",
          "begin:vcard\nversion:3.0\nfn:Lena\ntel;type=cell:1\nend:vcard\n", "Lena", "1"},
+        {"CR alone (old Mac)", "BEGIN:VCARD\rVERSION:3.0\rFN:Mac\rTEL;TYPE=CELL:2\rEND:VCARD\r",
+         "Mac", "2"},
         {"Windows-1252 bytes without CHARSET", "BEGIN:VCARD\r\nFN:J\xfcrgen\r\nEND:VCARD\r\n",
          "Jürgen", ""},
         {"UTF-8 byte order mark",
