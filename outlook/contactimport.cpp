@@ -15,74 +15,6 @@ TClientDataSet& Book()
     return DataModuleAddresses->CDSAddressBook;
 }
 
-// The row number (1-based) of the contact with that name, without regard to case; 0 for none.
-int FindContact(const std::string& name)
-{
-    TClientDataSet& book = Book();
-    const int column = book.FindField("NAME");
-    for (int i = 0; i < book.RecordCount(); ++i) {
-        const auto* text = std::get_if<std::string>(&book.VisibleRow(i).Values[column]);
-        if (text && AnsiSameText(*text, name))
-            return i + 1;
-    }
-    return 0;
-}
-
-// Whether a distribution list of that name exists: some contact's lists ("A;B;") name it.
-bool IsGroupName(const std::string& name)
-{
-    TClientDataSet& book = Book();
-    const int column = book.FindField("DISTRIBUTION_LIST");
-    for (int i = 0; i < book.RecordCount(); ++i) {
-        const auto* text = std::get_if<std::string>(&book.VisibleRow(i).Values[column]);
-        if (!text)
-            continue;
-        std::size_t start = 0;
-        for (std::size_t semi = text->find(';'); semi != std::string::npos;
-             start = semi + 1, semi = text->find(';', start))
-            if (AnsiSameText(text->substr(start, semi - start), name))
-                return true;
-    }
-    return false;
-}
-
-// Takes the list out of every contact's lists: the list is gone.
-void RemoveGroup(const std::string& name)
-{
-    TClientDataSet& book = Book();
-    const int column = book.FindField("DISTRIBUTION_LIST");
-    for (int i = 0; i < book.RecordCount(); ++i) {
-        const auto* text = std::get_if<std::string>(&book.VisibleRow(i).Values[column]);
-        if (!text)
-            continue;
-        std::string kept;
-        bool changed = false;
-        std::size_t start = 0;
-        for (std::size_t semi = text->find(';'); semi != std::string::npos;
-             start = semi + 1, semi = text->find(';', start)) {
-            const std::string item = text->substr(start, semi - start);
-            if (AnsiSameText(item, name))
-                changed = true;
-            else
-                kept += item + ";";
-        }
-        if (!changed)
-            continue;
-        book.SetRecNo(i + 1);
-        book.Edit();
-        book.FieldByName("DISTRIBUTION_LIST").SetAsString(kept);
-        book.Post();
-    }
-}
-
-// BIRTHDAY keeps an unknown year as 9999; 29 February of it, which a date cannot hold, as 9996.
-bool EncodeBirthday(int year, int month, int day, TDateTime& value)
-{
-    if (year == 9999 && month == 2 && day == 29)
-        year = 9996;
-    return TryEncodeDate(year, month, day, value);
-}
-
 void SetFields(const TFoundContact& row, const std::string& name)
 {
     TClientDataSet& book = Book();
@@ -103,8 +35,7 @@ void SetFields(const TFoundContact& row, const std::string& name)
 void StoreContact(const TFoundContact& row, const std::string& name)
 {
     TClientDataSet& book = Book();
-    if (const int recNo = FindContact(name)) {
-        book.SetRecNo(recNo);
+    if (DataModuleAddresses->IsContact(name) && book.Locate("NAME", TValue(name), true)) {
         book.Edit();
     } else {
         book.Append();
@@ -133,8 +64,8 @@ int TakeOverContacts(const std::vector<TFoundContact>& rows, const TAskNameClash
     for (const TFoundContact& row : rows) {
         // The name as the address book will keep it, so that the clash is found for it.
         std::string name = WithoutSemicolons(row.Name).substr(0, kNameSize);
-        const bool group = IsGroupName(name);
-        if (!group && !FindContact(name)) {
+        const bool group = DataModuleAddresses->IsGroup(name);
+        if (!group && !DataModuleAddresses->IsContact(name)) {
             StoreContact(row, name);
             ++taken;
             continue;
@@ -155,8 +86,8 @@ int TakeOverContacts(const std::vector<TFoundContact>& rows, const TAskNameClash
         else if (answer != caReplace)
             continue;
         // "Bestehende Gruppe Löschen": the list goes, so that the name stays unique.
-        if (IsGroupName(name))
-            RemoveGroup(name);
+        if (DataModuleAddresses->IsGroup(name))
+            DataModuleAddresses->RemoveGroupFromAll(name);
         StoreContact(row, name);
         ++taken;
     }

@@ -4,13 +4,25 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "sms/formwhatdowithcontact.h"
 #include "widgets/sortedlistview.h"
+
+#include <QPushButton>
 
 namespace riz {
 
 TAskNameClash& ContactNameClashDialog()
 {
-    static TAskNameClash ask;
+    // The address book's name clash dialog; "Alle ersetzen" and "Alle ignorieren" only when
+    // more than one contact is taken over.
+    static TAskNameClash ask = [](std::string& name, bool group, bool offerAll) {
+        TFormWhatDoWithContact dialog(name, group);
+        dialog.BtnReplaceAll->setVisible(offerAll);
+        dialog.BtnIgnoreAll->setVisible(offerAll);
+        const int result = dialog.Execute();
+        name = dialog.Name();
+        return result == QDialog::Rejected ? int(caCancel) : result;
+    };
     return ask;
 }
 

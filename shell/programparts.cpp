@@ -173,6 +173,15 @@ void InstallAddressBookPage(TFormRIZAvivaze& form)
         if (TFormSMSPage* sms = FormSMSPage())
             sms->UpdateView();
     };
+    // "Importieren...": contacts of vCard files and the desktop's address books; afterwards the
+    // list, the birthday list and the SMS page's count as after any change of the book.
+    QWidget* window = &form;
+    hooks.BtnOutlook = [window, page] {
+        if (RunOutlookImport(TImportKind::Contacts, window)) {
+            page->Page().CommonStepsAfterChange();
+            page->UpdateView();
+        }
+    };
     page->InstallHooks(std::move(hooks));
     if (TFormSMSPage* sms = FormSMSPage()) {
         TSMSPage::THooks smsHooks = sms->Page().Hooks();

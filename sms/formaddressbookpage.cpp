@@ -1,5 +1,6 @@
 #include "sms/formaddressbookpage.h"
 
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "sms/addresswidgets.h"
 #include "widgets/sortedlistview.h"
@@ -121,7 +122,7 @@ TFormAddressBookPage::TFormAddressBookPage(QWidget* parent) : QWidget(parent)
     top->addWidget(LContactCount);
     top->addWidget(LContact);
     top->addStretch();
-    BtnOutlook = new QPushButton(QStringLiteral("Outlook auslesen"), this);
+    BtnOutlook = new QPushButton(LoadQStr(52126), this);
     top->addWidget(BtnOutlook);
     layout->addLayout(top);
 

@@ -57,7 +57,9 @@ TEST(AddressBookWindow, PageAndReceiverFieldInTheMainWindow)
                   (std::vector<std::string>{"Hans Meier", "Peter Schulz", "Familie [Gruppe]"}));
         EXPECT_TRUE(sms->BtnTo->isEnabled());
         EXPECT_TRUE(book->BtnSendSMSToContact->isEnabled());
-        EXPECT_FALSE(book->BtnOutlook->isEnabled());
+        // The import's button, wired by the shell.
+        EXPECT_TRUE(book->BtnOutlook->isEnabled());
+        EXPECT_EQ(book->BtnOutlook->text(), LoadQStr(52126));
 
         window.ShowPage(TFormRIZAvivaze::pgAddressBook);
         test::SelectRows(book->LVAddressBook, {"Peter Schulz", "Familie"});
