@@ -26,8 +26,16 @@ TAskNameClash& ContactNameClashDialog()
     return ask;
 }
 
+namespace {
+QStringList ContactCells(const TFoundContact& c)
+{
+    return {ToQString(c.Name),      ToQString(c.Email),     ToQString(c.HomePhone),
+            ToQString(c.WorkPhone), ToQString(c.CellPhone), ToQString(c.Birthday)};
+}
+} // namespace
+
 TFormOutlookContacts::TFormOutlookContacts(std::vector<TFoundContact> found, QWidget* parent)
-    : TFormOutlookSelection(
+    : TFormOutlookSelectionOf(
           {LoadQStr(52101),
            QStringLiteral("In den gewählten Adressbüchern gefunden:"),
            QStringLiteral("Übernehmen ins RIZ Avivaze Adressbuch:"),
@@ -37,37 +45,11 @@ TFormOutlookContacts::TFormOutlookContacts(std::vector<TFoundContact> found, QWi
            -1,
            true,
            11029},
-          parent)
+          std::move(found), ContactCells, parent)
 {
     LVAddressBook = LVLeft;
     LVAddressBookCopy = LVRight;
-    Selection.Left = std::move(found);
-    Selection.SortLeft();
     UpdateView();
-}
-
-namespace {
-QStringList ContactCells(const TFoundContact& c)
-{
-    return {ToQString(c.Name),      ToQString(c.Email),     ToQString(c.HomePhone),
-            ToQString(c.WorkPhone), ToQString(c.CellPhone), ToQString(c.Birthday)};
-}
-} // namespace
-
-std::vector<QStringList> TFormOutlookContacts::LeftRows() const
-{
-    std::vector<QStringList> rows;
-    for (const auto& c : Selection.Left)
-        rows.push_back(ContactCells(c));
-    return rows;
-}
-
-std::vector<QStringList> TFormOutlookContacts::RightRows() const
-{
-    std::vector<QStringList> rows;
-    for (const auto& c : Selection.Right)
-        rows.push_back(ContactCells(c));
-    return rows;
 }
 
 void TFormOutlookContacts::MoveMobileRight()

@@ -168,25 +168,6 @@ void TFormOutlookSelection::BtnRemoveClick()
     UpdateView();
 }
 
-TFormOutlookCalendar::TFormOutlookCalendar(std::vector<TFoundAppointment> found, QWidget* parent)
-    : TFormOutlookSelection({LoadQStr(52111),
-                             QStringLiteral("In den gewählten Kalendern gefunden:"),
-                             QStringLiteral("Übernehmen ins RIZ Avivaze Reminder:"),
-                             {QStringLiteral("Datum"), QStringLiteral("Uhrzeit"),
-                              QStringLiteral("Beschreibung"), QStringLiteral("Wann erinnern")},
-                             {72, 58, 130, 80},
-                             0,
-                             false,
-                             11111},
-                            parent)
-{
-    LVRemindList = LVLeft;
-    LVRemindListCopy = LVRight;
-    Selection.Left = std::move(found);
-    Selection.SortLeft();
-    UpdateView();
-}
-
 namespace {
 QStringList AppointmentCells(const TFoundAppointment& a)
 {
@@ -195,20 +176,21 @@ QStringList AppointmentCells(const TFoundAppointment& a)
 }
 } // namespace
 
-std::vector<QStringList> TFormOutlookCalendar::LeftRows() const
+TFormOutlookCalendar::TFormOutlookCalendar(std::vector<TFoundAppointment> found, QWidget* parent)
+    : TFormOutlookSelectionOf({LoadQStr(52111),
+                               QStringLiteral("In den gewählten Kalendern gefunden:"),
+                               QStringLiteral("Übernehmen ins RIZ Avivaze Reminder:"),
+                               {QStringLiteral("Datum"), QStringLiteral("Uhrzeit"),
+                                QStringLiteral("Beschreibung"), QStringLiteral("Wann erinnern")},
+                               {72, 58, 130, 80},
+                               0,
+                               false,
+                               11111},
+                              std::move(found), AppointmentCells, parent)
 {
-    std::vector<QStringList> rows;
-    for (const auto& a : Selection.Left)
-        rows.push_back(AppointmentCells(a));
-    return rows;
-}
-
-std::vector<QStringList> TFormOutlookCalendar::RightRows() const
-{
-    std::vector<QStringList> rows;
-    for (const auto& a : Selection.Right)
-        rows.push_back(AppointmentCells(a));
-    return rows;
+    LVRemindList = LVLeft;
+    LVRemindListCopy = LVRight;
+    UpdateView();
 }
 
 void TFormOutlookCalendar::TakeOver()

@@ -76,9 +76,47 @@ private:
     int m_nothingSelected = 0;
 };
 
+// A selection dialog over the rows of one kind: the moves work on its Selection, the lists show
+// the cells of each row.
+template <typename TSelection, typename TRow>
+class TFormOutlookSelectionOf : public TFormOutlookSelection
+{
+public:
+    TSelection Selection;
+
+protected:
+    using TCells = QStringList (*)(const TRow&);
+    TFormOutlookSelectionOf(const TTexts& texts, std::vector<TRow> found, TCells cells,
+                            QWidget* parent)
+        : TFormOutlookSelection(texts, parent), m_cells(cells)
+    {
+        Selection.Left = std::move(found);
+        Selection.SortLeft();
+    }
+
+    std::vector<QStringList> LeftRows() const override { return Rows(Selection.Left); }
+    std::vector<QStringList> RightRows() const override { return Rows(Selection.Right); }
+    void MoveRight(const std::vector<int>& rows) override { Selection.MoveRight(rows); }
+    void MoveLeft(const std::vector<int>& rows) override { Selection.MoveLeft(rows); }
+    void MoveAllRight() override { Selection.MoveAllRight(); }
+    void MoveAllLeft() override { Selection.MoveAllLeft(); }
+
+private:
+    std::vector<QStringList> Rows(const std::vector<TRow>& rows) const
+    {
+        std::vector<QStringList> out;
+        out.reserve(rows.size());
+        for (const TRow& row : rows)
+            out.push_back(m_cells(row));
+        return out;
+    }
+
+    TCells m_cells;
+};
+
 // "Kontakte übernehmen": contacts found on the left (LVAddressBook), those to take over into
 // the address book on the right (LVAddressBookCopy). DialogDriver kind "TFormOutlookContacts".
-class TFormOutlookContacts final : public TFormOutlookSelection
+class TFormOutlookContacts final : public TFormOutlookSelectionOf<TContactSelection, TFoundContact>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFormOutlookContacts)
@@ -88,24 +126,18 @@ public:
 
     TSortedListView* LVAddressBook = nullptr;
     TSortedListView* LVAddressBookCopy = nullptr;
-    TContactSelection Selection;
 
     int Execute();
 
 protected:
-    std::vector<QStringList> LeftRows() const override;
-    std::vector<QStringList> RightRows() const override;
-    void MoveRight(const std::vector<int>& rows) override { Selection.MoveRight(rows); }
-    void MoveLeft(const std::vector<int>& rows) override { Selection.MoveLeft(rows); }
-    void MoveAllRight() override { Selection.MoveAllRight(); }
-    void MoveAllLeft() override { Selection.MoveAllLeft(); }
     void MoveMobileRight() override;
     void TakeOver() override;
 };
 
 // "Kalender übernehmen": appointments found on the left (LVRemindList), those to take over into
 // the event list on the right (LVRemindListCopy). DialogDriver kind "TFormOutlookCalendar".
-class TFormOutlookCalendar final : public TFormOutlookSelection
+class TFormOutlookCalendar final
+    : public TFormOutlookSelectionOf<TCalendarSelection, TFoundAppointment>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFormOutlookCalendar)
@@ -115,17 +147,10 @@ public:
 
     TSortedListView* LVRemindList = nullptr;
     TSortedListView* LVRemindListCopy = nullptr;
-    TCalendarSelection Selection;
 
     int Execute();
 
 protected:
-    std::vector<QStringList> LeftRows() const override;
-    std::vector<QStringList> RightRows() const override;
-    void MoveRight(const std::vector<int>& rows) override { Selection.MoveRight(rows); }
-    void MoveLeft(const std::vector<int>& rows) override { Selection.MoveLeft(rows); }
-    void MoveAllRight() override { Selection.MoveAllRight(); }
-    void MoveAllLeft() override { Selection.MoveAllLeft(); }
     void TakeOver() override;
 };
 
