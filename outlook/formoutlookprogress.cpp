@@ -52,6 +52,7 @@ TFormOutlookProgress::TFormOutlookProgress(TImportKind kind, TParvionOutlookRead
 void TFormOutlookProgress::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    CentreOnScreen(*this);
     if (m_started)
         return;
     m_started = true;

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ TFormOutlookSelection::TFormOutlookSelection(const TTexts& texts, QWidget* paren
             list->SetDateColumn(texts.DateColumn);
             list->SetDateColumnType(TDateColumnType::dctDate);
         }
-        list->setMinimumSize(330, 300);
+        list->setMinimumSize(250, 300);
         return list;
     };
     LVLeft = makeList(LLeft, texts.Left);
@@ -109,6 +110,18 @@ TFormOutlookSelection::TFormOutlookSelection(const TTexts& texts, QWidget* paren
     });
     connect(BtnTakeOver, &QPushButton::clicked, this, [this] { TakeOver(); });
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CentreOnScreen(QWidget& dialog)
+{
+    if (const QScreen* screen = dialog.screen())
+        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+}
+
+void TFormOutlookSelection::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    CentreOnScreen(*this);
 }
 
 void TFormOutlookSelection::SetUnreadable(int count)

@@ -14,6 +14,10 @@ namespace riz {
 
 class TSortedListView;
 
+// Puts a dialog in the middle of its screen: the main window that owns it may stand in a corner
+// or be hidden in the tray.
+void CentreOnScreen(QWidget& dialog);
+
 // The name clash dialog the contacts dialog's "Übernehmen" asks.
 TAskNameClash& ContactNameClashDialog();
 
@@ -68,6 +72,8 @@ protected:
     virtual void MoveAllLeft() = 0;
     virtual void MoveMobileRight() {}
     virtual void TakeOver() = 0;
+
+    void showEvent(QShowEvent* event) override;
 
 private:
     static std::vector<int> SelectedRows(const TSortedListView& list);
