@@ -149,7 +149,7 @@ void TFormReminderPage::Build()
     BtnNew = button(QStringLiteral("Neu"), 120);
     BtnChange = button(QString::fromUtf8("Ändern"), 148);
     BtnDelete = button(QString::fromUtf8("Löschen"), 176);
-    BtnOutlook = button(LoadQStr(52126), 210);
+    BtnOutlook = button(LoadQStr(52106), 210);
     BtnSave = button(QStringLiteral("Daten speichern"), 246);
 
     LCreditNote = Place(

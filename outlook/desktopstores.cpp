@@ -48,7 +48,7 @@ public:
                 return;
         }
         Close();
-        throw EImportSourceError(Format(LoadStr(11711), Utf8ToCp1252(path)));
+        throw EImportSourceError(Format(LoadStr(11697), Utf8ToCp1252(path)));
     }
     ~TReadOnlyDatabase() { Close(); }
     TReadOnlyDatabase(const TReadOnlyDatabase&) = delete;
@@ -66,7 +66,7 @@ public:
             visit(stmt);
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE)
-            throw EImportSourceError(Format(LoadStr(11711), Utf8ToCp1252(m_path)));
+            throw EImportSourceError(Format(LoadStr(11697), Utf8ToCp1252(m_path)));
         return true;
     }
 
@@ -235,7 +235,7 @@ void TEvolutionAddressBook::Open()
             m_present.push_back(!IsNull(stmt, 0));
             m_cards.push_back(Text(stmt, 0));
         }))
-        throw EImportSourceError(Format(LoadStr(11711), Utf8ToCp1252(m_path)));
+        throw EImportSourceError(Format(LoadStr(11697), Utf8ToCp1252(m_path)));
 }
 
 TImportItem TEvolutionAddressBook::Item(int index)
@@ -274,7 +274,7 @@ void TThunderbirdAddressBook::Open()
                           m_cards.emplace_back();
                       m_cards[it->second].Properties.emplace_back(Text(stmt, 1), Text(stmt, 2));
                   }))
-        throw EImportSourceError(Format(LoadStr(11711), Utf8ToCp1252(m_path)));
+        throw EImportSourceError(Format(LoadStr(11697), Utf8ToCp1252(m_path)));
 }
 
 TImportItem TThunderbirdAddressBook::Item(int index)
@@ -364,7 +364,7 @@ void TThunderbirdCalendar::Open()
                           text += a->second;
                       text += "END:VEVENT\r\n";
                   }))
-        throw EImportSourceError(Format(LoadStr(11711), Utf8ToCp1252(m_path)));
+        throw EImportSourceError(Format(LoadStr(11697), Utf8ToCp1252(m_path)));
     text += "END:VCALENDAR\r\n";
     m_calendarText = text;
     m_events = TICalendarSource::FromText(m_path, std::move(text), m_now);

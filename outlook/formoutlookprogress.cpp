@@ -117,8 +117,8 @@ bool RunOutlookImport(TImportKind kind, QWidget* parent, const TDesktopPlaces& p
     static QString lastFolder;
     if (lastFolder.isEmpty())
         lastFolder = QString::fromStdString(places.Home);
-    const QStringList files = GetOpenFileNames(parent, LoadQStr(contacts ? 52121 : 52122),
-                                               lastFolder, LoadQStr(contacts ? 52123 : 52124));
+    const QStringList files = GetOpenFileNames(parent, LoadQStr(contacts ? 52103 : 52107),
+                                               lastFolder, LoadQStr(contacts ? 52104 : 52108));
     if (!files.isEmpty())
         lastFolder = QFileInfo(files.front()).absolutePath();
     TParvionOutlookReader reader(contacts ? ContactSources(files, places)

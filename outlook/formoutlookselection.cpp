@@ -126,7 +126,7 @@ void TFormOutlookSelection::showEvent(QShowEvent* event)
 
 void TFormOutlookSelection::SetUnreadable(int count)
 {
-    LUnreadable->setText(ToQString(Format(LoadStr(52125), count)));
+    LUnreadable->setText(ToQString(Format(LoadStr(52105), count)));
     LUnreadable->setVisible(count > 0);
 }
 

@@ -155,7 +155,7 @@ void TICalendarSource::Open()
          pos = m_text.find(':', pos + 1))
         hasCalendar = pos >= 5 && AnsiSameText(m_text.substr(pos - 5, 5), "BEGIN") &&
                       AnsiSameText(m_text.substr(pos + 1, 9), "VCALENDAR");
-    const std::string error = Format(LoadStr(11713), Utf8ToCp1252(m_path));
+    const std::string error = Format(LoadStr(11699), Utf8ToCp1252(m_path));
     if (!hasCalendar || m_text.find('\0') != std::string::npos)
         throw EImportSourceError(error);
     if (m_root)

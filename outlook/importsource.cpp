@@ -19,10 +19,10 @@ std::string ReadImportFile(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
-        throw EImportSourceError(Format(LoadStr(11711), Utf8ToCp1252(path)));
+        throw EImportSourceError(Format(LoadStr(11697), Utf8ToCp1252(path)));
     // A device or a pipe has no size; read it up to the cap like a file.
     if (file.size() > kMaxImportFileSize)
-        throw EImportSourceError(Format(LoadStr(11711), Utf8ToCp1252(path)));
+        throw EImportSourceError(Format(LoadStr(11697), Utf8ToCp1252(path)));
     std::string bytes;
     std::size_t used = 0;
     bytes.resize(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)) + 1);
@@ -31,7 +31,7 @@ std::string ReadImportFile(const std::string& path)
             bytes.resize(bytes.size() * 2 + 4096);
         const qint64 got = file.read(bytes.data() + used, static_cast<qint64>(bytes.size() - used));
         if (got < 0 || static_cast<qint64>(used) + got > kMaxImportFileSize)
-            throw EImportSourceError(Format(LoadStr(11711), Utf8ToCp1252(path)));
+            throw EImportSourceError(Format(LoadStr(11697), Utf8ToCp1252(path)));
         if (got == 0)
             break;
         used += static_cast<std::size_t>(got);

@@ -719,7 +719,7 @@ void TVCardFileSource::Open()
     NormaliseLineEnds(m_text);
     m_cards = SplitVCards(m_text);
     if (m_cards.empty())
-        throw EImportSourceError(Format(LoadStr(11712), Utf8ToCp1252(m_path)));
+        throw EImportSourceError(Format(LoadStr(11698), Utf8ToCp1252(m_path)));
 }
 
 TImportItem TVCardFileSource::Item(int index)

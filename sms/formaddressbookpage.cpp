@@ -122,7 +122,7 @@ TFormAddressBookPage::TFormAddressBookPage(QWidget* parent) : QWidget(parent)
     top->addWidget(LContactCount);
     top->addWidget(LContact);
     top->addStretch();
-    BtnOutlook = new QPushButton(LoadQStr(52126), this);
+    BtnOutlook = new QPushButton(LoadQStr(52106), this);
     top->addWidget(BtnOutlook);
     layout->addLayout(top);
 

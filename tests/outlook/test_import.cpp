@@ -105,7 +105,7 @@ TEST_F(ImportFixture, ReadingRunMessages)
         {"a file that is no calendar",
          {"hallo"},
          TReadResult::Cancelled,
-         {"error: " + Cp1252ToUtf8(Format(LoadStr(11713), std::string("termine.ics")))}},
+         {"error: " + Cp1252ToUtf8(Format(LoadStr(11699), std::string("termine.ics")))}},
         {"an empty calendar", {empty}, TReadResult::Cancelled, {Prompt("error", 11703)}},
         {"only items of another class", {onlyTask}, TReadResult::NothingFound, {}},
     };

@@ -73,7 +73,7 @@ TEST_F(ImportFormFixture, ContactsChosenWithEveryButtonAndTakenOverWithOneClashQ
                                             "Nach dem Fehler", "Schmidt, Anna (Vertrieb)"}));
         // The two broken cards of the first file are counted.
         EXPECT_TRUE(d.LUnreadable->isVisible());
-        EXPECT_EQ(d.LUnreadable->text(), ToQString(Format(LoadStr(52125), 2)));
+        EXPECT_EQ(d.LUnreadable->text(), ToQString(Format(LoadStr(52105), 2)));
 
         // Nothing selected: 11029, nothing moves.
         ModalHook::PushAnswer("error", 1);
@@ -210,7 +210,7 @@ TEST_F(ImportFormFixture, NothingToReadAndNothingFound)
     ModalHook::PushAnswer("error", 1);
     EXPECT_FALSE(RunOutlookImport(TImportKind::Contacts, nullptr, EmptyHome()));
     EXPECT_EQ(test::Shown("error"), std::vector<std::string>{Format(
-                                        LoadStr(11712), test::DataFile("outlook/calendar.ics"))});
+                                        LoadStr(11698), test::DataFile("outlook/calendar.ics"))});
     EXPECT_TRUE(BookNames().empty());
 }
 
@@ -254,6 +254,8 @@ TEST_F(ImportFormFixture, AbbruchAsksAndOnlyYesStops)
             });
         EXPECT_EQ(progress.exec(), QDialog::Rejected);
         EXPECT_EQ(test::Shown("question"), std::vector<std::string>{LoadStr(20001)});
+        // Neither a stop nor the dialog's "Abbrechen" changes the address book.
+        EXPECT_TRUE(BookNames().empty());
         ModalHook::ClearHistory();
     }
 }

@@ -59,7 +59,7 @@ TEST(AddressBookWindow, PageAndReceiverFieldInTheMainWindow)
         EXPECT_TRUE(book->BtnSendSMSToContact->isEnabled());
         // The import's button, wired by the shell.
         EXPECT_TRUE(book->BtnOutlook->isEnabled());
-        EXPECT_EQ(book->BtnOutlook->text(), LoadQStr(52126));
+        EXPECT_EQ(book->BtnOutlook->text(), LoadQStr(52106));
 
         window.ShowPage(TFormRIZAvivaze::pgAddressBook);
         test::SelectRows(book->LVAddressBook, {"Peter Schulz", "Familie"});
