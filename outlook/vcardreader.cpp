@@ -241,18 +241,46 @@ void AddType(TParams& p, std::string_view type)
     type = TrimBlanks(type);
     if (type.size() >= 2 && type.front() == '"' && type.back() == '"')
         type = type.substr(1, type.size() - 2);
-    if (SameAscii(type, "home")) {
-        p.Home = p.Typed = true;
-    } else if (SameAscii(type, "work")) {
-        p.Work = p.Typed = true;
-    } else if (SameAscii(type, "cell") || SameAscii(type, "mobile")) {
-        p.Cell = p.Typed = true;
-    } else if (SameAscii(type, "fax")) {
-        p.Fax = p.Typed = true;
-    } else if (SameAscii(type, "pager") || SameAscii(type, "modem") || SameAscii(type, "bbs") ||
-               SameAscii(type, "video") || SameAscii(type, "isdn") || SameAscii(type, "car") ||
-               SameAscii(type, "textphone")) {
-        p.Pager = p.Typed = true;
+    if (type.empty())
+        return;
+    // By the first letter, so that most types cost one comparison.
+    auto is = [&](const char* name) { return SameAscii(type, name); };
+    switch (Lower(type[0])) {
+    case 'h':
+        if (is("home"))
+            p.Home = p.Typed = true;
+        break;
+    case 'w':
+        if (is("work"))
+            p.Work = p.Typed = true;
+        break;
+    case 'c':
+        if (is("cell"))
+            p.Cell = p.Typed = true;
+        else if (is("car"))
+            p.Pager = p.Typed = true;
+        break;
+    case 'm':
+        if (is("mobile"))
+            p.Cell = p.Typed = true;
+        else if (is("modem"))
+            p.Pager = p.Typed = true;
+        break;
+    case 'f':
+        if (is("fax"))
+            p.Fax = p.Typed = true;
+        break;
+    case 'p':
+    case 'b':
+    case 'v':
+    case 'i':
+    case 't':
+        // Numbers that are not a phone to send to.
+        if (is("pager") || is("bbs") || is("video") || is("isdn") || is("textphone"))
+            p.Pager = p.Typed = true;
+        break;
+    default:
+        break;
     }
 }
 
