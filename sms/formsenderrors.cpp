@@ -31,6 +31,7 @@ TFormSendErrors::TFormSendErrors(const std::vector<TSendError>& errors, QWidget*
     list->setColumnCount(1);
     list->setHeaderLabels({QStringLiteral("Empfänger")});
     list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setMinimumHeight(120);
     for (const TSendError& error : errors) {
         auto* item = new QTreeWidgetItem(list, {ToQString(error.Name)});
