@@ -328,7 +328,7 @@ TEST_F(SendE2E, ASendForLaterReachesThePhoneAtItsTime)
               Minute(at));
 }
 
-TEST_F(SendE2E, ASeededLogoChosenAndSentReachesThePhoneAsThatLogo)
+TEST_F(SendE2E, ASeededLogoReachesThePhoneSentAtOnceAndFromTheQueue)
 {
     Start();
     TLogoPage* logo = InstallMediaPages(page->form, page->pageHooks);
@@ -373,6 +373,49 @@ TEST_F(SendE2E, ASeededLogoChosenAndSentReachesThePhoneAsThatLogo)
     // Back to a text message afterwards.
     EXPECT_EQ(page->form.Page().StackPage, "sms");
     EXPECT_EQ(DataModuleSMS->SendOption, "sms");
+    TakeShown();
+
+    // The same logo as an operator logo, stored with "Offline schreiben": the queue keeps the
+    // selection, "Ändern" brings the logo page back with its kind, and the queue run sends it.
+    DialogDriver::Push("TFormLogoCategory", [](QDialog& d) {
+        auto& f = static_cast<TFormLogoCategory&>(d);
+        for (QListWidgetItem* item :
+             f.LVCategory1->findItems(QStringLiteral("Liebe"), Qt::MatchExactly))
+            QTest::mouseClick(f.LVCategory1->viewport(), Qt::LeftButton, {},
+                              f.LVCategory1->visualItemRect(item).center());
+        if (d.isVisible())
+            d.reject();
+    });
+    DialogDriver::Push("TFormLogo", [](QDialog& d) {
+        auto& f = static_cast<TFormLogo&>(d);
+        for (QListWidgetItem* item :
+             f.LVLogo->findItems(QStringLiteral("Herzen"), Qt::MatchExactly))
+            QTest::mouseClick(f.LVLogo->viewport(), Qt::LeftButton, {},
+                              f.LVLogo->visualItemRect(item).center());
+        if (d.isVisible())
+            d.reject();
+    });
+    page->form.BtnLogos->click();
+    logo->RBOperatorLogo->click();
+    page->form.CBQueue->click();
+    QTest::keyClicks(page->form.EReceiver, QStringLiteral("Anna"));
+    ClickSend();
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND_OPTION", "OPTION_TYPE", "OPTION_NAME"}),
+              std::vector<std::string>{"Operatorlogo \"Herzen\" versendet.|logo|NOL|Herzen"});
+    DataModuleSMS->CDSSMSQueue.First();
+    page->flow.EditStoredMessage();
+    EXPECT_EQ(page->form.Page().StackPage, "logo");
+    EXPECT_TRUE(logo->RBOperatorLogo->isChecked());
+    EXPECT_FALSE(page->form.CBFree->isEnabled());
+    ClickSend(); // "Lagern" again
+    page->form.CBQueue->click();
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    const auto phone = service->PhoneInbox("+491711111111");
+    ASSERT_EQ(phone.size(), 2U);
+    EXPECT_EQ(phone[1].Text, "[Logo Herzen]");
+    EXPECT_EQ(HistoryRows().back(), "Anna|Operatorlogo \"Herzen\" versendet.");
+    EXPECT_TRUE(QueueRows().empty());
     TakeShown();
 }
 
