@@ -52,7 +52,9 @@ void TQueueJournal::Clear()
 
 TQueueJournal QueueJournal()
 {
-    return TQueueJournal(DataModuleSMS->FilePath("sending.journal"));
+    // One per profile: a profile's queue run leaves another's unfinished row alone.
+    return TQueueJournal(
+        DataModuleSMS->FilePath("sending." + std::to_string(DataModuleSMS->CustomerId) + ".journal"));
 }
 
 } // namespace riz

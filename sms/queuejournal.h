@@ -35,7 +35,7 @@ private:
     std::string m_path;
 };
 
-// The journal of the data folder (DataModuleSMS's files).
+// The journal of the logged-in profile in the data folder (DataModuleSMS's files).
 TQueueJournal QueueJournal();
 
 } // namespace riz
