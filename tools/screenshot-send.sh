@@ -12,6 +12,8 @@
 #                           dialog with a refused receiver clicked and its reason
 #   05-lagern.png           "Offline schreiben" checked: the button reads "Lagern"
 #   06-stored.png           after "Lagern": the page cleared, "Lager: 1"
+#   07-stored-at-end.png    a failed "Lager senden" took the message back onto the page;
+#                           "Beenden" put it back into the queue and the tray says so
 #   tools/screenshot-send.sh BUILD_DIR [OUT_DIR]
 set -euo pipefail
 BUILD_DIR=$(cd "${1:?build folder}" && pwd)
@@ -70,6 +72,8 @@ RECEIVER="697 444"
 MESSAGE="658 592"
 SEND="886 444"
 QUEUE="853 520"
+SENDQUEUE="892 654"
+MENU="498 757"
 
 fill $RECEIVER "0171 1111111; 0160 2222222"
 fill $MESSAGE "Hallo zusammen, wir treffen uns um 19 Uhr vor dem Kino. Bis später!"
@@ -108,4 +112,18 @@ shot 05-lagern.png
 click $SEND
 sleep 0.5
 shot 06-stored.png
+
+# No credits left on the service: "Lager senden" fails with 11001 and takes the message back
+# onto the page; "Beenden" from the menu then puts it back into the queue and says so.
+sqlite3 "$WORK/service.sqlite" \
+  "UPDATE customers SET credits = 0 WHERE email = 'lena.schmidt@example.de'"
+click $SENDQUEUE
+riz_window '^Fehler$' >/dev/null
+xdotool key Return
+sleep 0.5
+debug taken-back
+click $MENU
+debug menu
+click 552 745
+shot 07-stored-at-end.png
 ls -l "$OUT_DIR"
