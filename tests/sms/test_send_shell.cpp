@@ -103,4 +103,42 @@ TEST(SendFlowInMainWindow, ATakenBackMessageIsStoredAgainBeforeThePageIsEmptiedO
     EXPECT_FALSE(ModalHook::HasPending());
 }
 
+// A confirmed log-off stores it too, before the profile leaves (here the only profile: the
+// program ends after it).
+TEST(SendFlowInMainWindow, ATakenBackMessageIsStoredAgainAtALogOff)
+{
+    GuiApp();
+    ModalHook::Clear();
+    ModalHook::ClearHistory();
+    UseNoBrowser();
+    const std::string dir = TempDir("riz-send-logoff");
+    {
+        TFormRIZAvivaze window({QStringLiteral("riz-avivaze")}, dir);
+        window.StartupTimer().stop();
+        CreateDataModules(*DataCollection);
+        OpenAllTables();
+        InstallProgramParts(window);
+        LogInProfile("+49 172 5555555");
+        DataModuleCust->CommitCustomerTables();
+        AppParam->SetValidPaymentOptions("<free-50>");
+        PutQueueRow(1, "0171 1111111;", "Erste");
+        DataModuleSMS->CommitMessageTables();
+        window.ShowMainWindow();
+        EditStored(1);
+        EXPECT_TRUE(QueueRows().empty());
+        ModalHook::PushAnswer("question", TMsgBox::mrYes); // 20101: log off?
+        ModalHook::PushAnswer("info", TMsgBox::mrOk);      // 30112
+        TFormRIZAvivaze::SharedHooks().LogOff();
+        const std::vector<std::string> shown = TakeShown();
+        ASSERT_EQ(shown.size(), 2U);
+        EXPECT_EQ(shown[1], Box("info", 30112));
+        EXPECT_EQ(QueueRows({"QUEUE_ID", "SMS_TEXT"}), std::vector<std::string>{"1|Erste"});
+        RemoveProgramParts();
+    }
+    DestroyDataModules();
+    SetWebViewFactory({});
+    TFormRIZAvivaze::SharedHooks() = {};
+    EXPECT_FALSE(ModalHook::HasPending());
+}
+
 } // namespace
