@@ -106,6 +106,7 @@ void LogOffUser(TLoginHost& host)
 {
     host.EnableAccountItems(false);
     if (MsgBox().Question(Format(LoadStr(20101), DataModuleCust->LoggedInEmail))) {
+        host.LeavingProfile();
         host.SetTrayIconVisible(false);
         if (ProfileCount() == 1 && !AppParam->bPromptForUser) {
             host.Exit();

@@ -18,6 +18,9 @@ public:
     virtual void EnableAccountItems(bool enable) = 0;
     // Leaves the program as "Beenden" does.
     virtual void Exit() = 0;
+    // The logged-in profile is about to be logged off (the user confirmed): what belongs to it
+    // and is not stored yet is stored now.
+    virtual void LeavingProfile() {}
     // The main window's fields and pages for the logged-in profile.
     virtual void RefreshFields() {}
     virtual void RefreshSMSPage() {}

@@ -156,7 +156,11 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
         connect(shortcut, &QShortcut::activated, this, &TFormRIZAvivaze::SendKey);
     }
     // The end of the desktop session may close the window.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_closeAllowed = true; });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        m_closeAllowed = true;
+        if (SharedHooks().StoreBeforeEnd && SharedHooks().StoreBeforeEnd() && m_trayIcon->Visible())
+            m_trayIcon->ShowMessage(LoadQStr(51852), LoadQStr(30112));
+    });
 
     // The steps of the start, bound to this window.
     m_startup.IsOnlyInstance = [this] { return m_isOnlyInstance; };
@@ -558,7 +562,33 @@ void TFormRIZAvivaze::MenuItemLogOffUserClick()
     UpdateLogOffMenuItem();
 }
 
+void TFormRIZAvivaze::TellMessageStoredAgain(bool iconStays)
+{
+    if (iconStays && QSystemTrayIcon::isSystemTrayAvailable() && m_trayIcon->Visible() &&
+        m_trayIcon->ShowMessage(LoadQStr(51852), LoadQStr(30112)))
+        return;
+    MsgBox().Info(30112);
+}
+
 void TFormRIZAvivaze::MenuItemExitClick()
+{
+    if (m_exiting)
+        return;
+    m_exiting = true;
+    if (SharedHooks().StoreBeforeEnd && SharedHooks().StoreBeforeEnd()) {
+        const bool tray = QSystemTrayIcon::isSystemTrayAvailable() && m_trayIcon->Visible();
+        TellMessageStoredAgain(true);
+        if (tray) {
+            // The icon stays a moment with its message; the window goes at once.
+            hide();
+            QTimer::singleShot(kEndNoticeMs, this, &TFormRIZAvivaze::FinishExit);
+            return;
+        }
+    }
+    FinishExit();
+}
+
+void TFormRIZAvivaze::FinishExit()
 {
     SetTrayIconVisible(false);
     m_closeAllowed = true;
@@ -566,6 +596,7 @@ void TFormRIZAvivaze::MenuItemExitClick()
         // A hidden window closes too; should something refuse, the program still ends.
         QCoreApplication::quit();
     }
+    m_exiting = false;
 }
 
 } // namespace riz

@@ -70,6 +70,9 @@ public:
         // The tray items whose dialogs other parts provide; an item without its hook stays
         // disabled.
         std::function<void()> YourAccount, Settings, AddNewAccount, GetWelcomeCredits, LogOff;
+        // Before the program ends ("Beenden", the end of the desktop session): stores what
+        // the user would otherwise lose; true when it stored something the user is told of.
+        std::function<bool()> StoreBeforeEnd;
     };
     static Hooks& SharedHooks();
 
@@ -95,6 +98,12 @@ public:
     // Says once, in the tray, that passwords are kept in the program's files because no
     // secret store answered (from the start's tray step on; before it there is no tray).
     void TellWherePasswordsAreKept();
+
+    // Tells that a message taken back from the queue was stored there again: in the tray when
+    // the icon stays long enough to be read, else in a box.
+    void TellMessageStoredAgain(bool iconStays);
+    // The time the tray icon stays after "Beenden" so that its message can be read.
+    static constexpr int kEndNoticeMs = 4000;
 
     // Shows the window if hidden and brings it to the front.
     void ShowMainWindow();
@@ -142,6 +151,7 @@ private:
     void TSHomeShow();
     void TSHelpShow();
     void SendKey();
+    void FinishExit();
     void UpdateMenuAvailability();
     std::function<int(int, int&)> RunTaskHook() const;
 
@@ -160,6 +170,7 @@ private:
     bool m_accountItemsEnabled = true;
     bool m_trayStepDone = false; // the start has reached its tray icon step
     bool m_isOnlyInstance = false;
+    bool m_exiting = false;
 };
 
 // The main window, while it exists.

@@ -8,6 +8,8 @@
 #include "connection/formconnectionerror.h"
 #include "connection/formsettings.h"
 #include "data/datamodulecust.h"
+#include "media/logopage.h"
+#include "media/mediaselection.h"
 #include "organizer/formreminderpage.h"
 #include "organizer/organizerseams.h"
 #include "outlook/formoutlookprogress.h"
@@ -21,12 +23,15 @@
 #include "sms/formaddressbookpage.h"
 #include "sms/formsmspage.h"
 #include "sms/recipients.h"
+#include "sms/sendflow.h"
 #include "tasks/apptaskcontext.h"
 #include "tasks/datacollectionencryption.h"
 #include "widgets/orvotrayicon.h"
+#include "widgets/shellrequests.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -37,6 +42,7 @@ namespace {
 std::unique_ptr<TAppTaskContext> g_context;
 std::unique_ptr<TDataCollectionEncryption> g_encryption;
 std::unique_ptr<TRecipients> g_recipients;
+std::unique_ptr<TSendFlow> g_sendFlow;
 
 // The login's view of the main window and its tray menu.
 class TMainWindowLoginHost final : public TLoginHost
@@ -63,6 +69,13 @@ public:
     void SetTrayIconVisible(bool visible) override { m_form.SetTrayIconVisible(visible); }
     void EnableAccountItems(bool enable) override { m_form.EnableAccountMenuItems(enable); }
     void Exit() override { m_form.MenuItemExitClick(); }
+    void LeavingProfile() override
+    {
+        // A message taken back from the profile's queue goes back there before another
+        // profile may log in (the tray icon goes at once, so a box tells it).
+        if (TSendFlow* flow = SendFlow(); flow && flow->StoreTakenBackMessage())
+            m_form.TellMessageStoredAgain(false);
+    }
     void RefreshSMSPage() override { m_form.RefreshSMSPage(); }
     void RefreshFields() override { m_form.RefreshSMSPage(); }
     void RefreshCreditLabel() override
@@ -87,26 +100,68 @@ template <typename TContents> TContents* FillTab(TFormRIZAvivaze& form, TFormRIZ
     return contents;
 }
 
+// "Senden", "Felder leeren", "Lager senden" and the queue counter of the SMS page; the logo
+// page's steps of a send; the organizer's stored messages; the end of the program.
+void InstallSendFlow(TFormSMSPage& page, TRecipients& recipients, TLogoPage& logoPage,
+                     TSMSPage::THooks& pageHooks)
+{
+    g_sendFlow = std::make_unique<TSendFlow>(page.Page(), recipients);
+    TSendFlow* flow = g_sendFlow.get();
+    TFormSMSPage* form = &page;
+    TLogoPage* logo = &logoPage;
+    TSendFlow::THooks hooks;
+    hooks.ConfirmRegistration = [] { return ConfirmRegistration(); };
+    hooks.PrepareMediaSend = [logo] { logo->PrepareSend(); };
+    hooks.RestoreMedia = [logo] { logo->Restore(); };
+    hooks.StoreMediaSelection = [](TClientDataSet& queue) { StoreMediaSelection(queue); };
+    hooks.MediaSendErrorTextId = [](int code) { return MediaSendErrorTextId(code); };
+    hooks.ShowSponsorBanner = [form] { RequestSponsorBanner(form->window()); };
+    hooks.PageChanged = [form] { form->UpdateView(); };
+    hooks.FocusReceiver = [form] { form->EReceiver->setFocus(); };
+    flow->InstallHooks(std::move(hooks));
+
+    pageHooks.BtnSend = [flow] { flow->BtnSendClick(); };
+    pageHooks.BtnReset = [flow] { flow->BtnResetClick(); };
+    pageHooks.BtnSendQueue = [flow] { flow->BtnSendQueueClick(); };
+    pageHooks.UpdateQueueCounter = [flow] { flow->UpdateQueueCounter(); };
+
+    OrganizerSeams().SendStoredMessages = [flow](const std::string& selection) {
+        flow->SendStoredMessages(selection);
+    };
+    OrganizerSeams().EditStoredMessage = [flow] { flow->EditStoredMessage(); };
+    TFormRIZAvivaze::SharedHooks().StoreBeforeEnd = [flow] {
+        return flow->StoreTakenBackMessage();
+    };
+}
+
 // The SMS tab's page, with the window's reset, refresh and send hooks.
 void InstallSMSPage(TFormRIZAvivaze& form)
 {
     auto* page = FillTab<TFormSMSPage>(form, TFormRIZAvivaze::pgSMS);
     auto& hooks = TFormRIZAvivaze::SharedHooks();
+    // Showing the window empties the page: a message taken back from the queue goes back there
+    // first.
+    TFormRIZAvivaze* window = &form;
+    hooks.ResetSMSPage.push_back([window] {
+        if (TSendFlow* flow = SendFlow(); flow && flow->StoreTakenBackMessage())
+            window->TellMessageStoredAgain(true);
+    });
     hooks.ResetSMSPage.push_back([page] { page->ResetSMSPage(); });
     hooks.RefreshSMSPage.push_back([page] { page->RefreshSMSPage(); });
     hooks.Send = [page] { page->BtnSendClick(); };
     TSMSPage::THooks pageHooks;
-    InstallMediaPages(*page, pageHooks);
+    TLogoPage* logoPage = InstallMediaPages(*page, pageHooks);
     InstallOrganizer(*page, pageHooks);
     // The receiver field and " An...   "; "SMS an Kontakt senden" switches to this tab.
     g_recipients = std::make_unique<TRecipients>(page->Page());
     TRecipients* recipients = g_recipients.get();
-    TFormRIZAvivaze* window = &form;
     recipients->InstallHooks({[window] { window->ShowPage(TFormRIZAvivaze::pgSMS); }});
     pageHooks.BtnTo = [recipients] { recipients->BtnToClick(); };
     pageHooks.EReceiverChange = [recipients] { recipients->EReceiverChange(); };
     pageHooks.EReceiverExit = [recipients] { recipients->EReceiverExit(); };
+    InstallSendFlow(*page, *recipients, *logoPage, pageHooks);
     page->Page().InstallHooks(std::move(pageHooks));
+    page->UpdateView();
 }
 
 // The Credits tab's page; its balance label and payment choices are steps of the SMS page's
@@ -275,6 +330,10 @@ void RemoveProgramParts()
     hooks.RefreshSMSPage.clear();
     hooks.Send = nullptr;
     OrganizerSeams().ConfirmRegistration = nullptr;
+    OrganizerSeams().SendStoredMessages = nullptr;
+    OrganizerSeams().EditStoredMessage = nullptr;
+    hooks.StoreBeforeEnd = nullptr;
+    g_sendFlow.reset();
     g_recipients.reset();
     SetTaskContext(nullptr);
     g_context.reset();

@@ -37,6 +37,7 @@ keys() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }
 type_text() { xdotool type --delay 20 "$1"; }
 
 riz_register_user
+riz_decline_welcome
 # The main window of the new user comes up; its "Menü" label (bottom left) opens the tray menu.
 sleep 2
 MAIN=$(riz_window '^Parvion RIZ Avivaze *$')

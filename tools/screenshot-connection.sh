@@ -50,6 +50,7 @@ PIDS+=($!)
 shot() { import -window root "$OUT_DIR/$1"; }
 
 riz_register_user
+riz_decline_welcome
 
 # The main window comes up; its "Menü" label (bottom left) opens the tray menu.
 MAIN=$(riz_window '^Parvion RIZ Avivaze  $')

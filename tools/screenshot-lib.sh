@@ -7,6 +7,8 @@
 #                              prints its id
 #   riz_register_user          types a new user into the new-user dialog of a first start and
 #                              skips the optional data
+#   riz_decline_welcome        after a first registration: the welcome-credits dialog closed
+#                              and its question ("not now?") confirmed
 
 riz_shots_workdir() {
   WORK=$(mktemp -d /tmp/riz-screenshot-XXXXXX)
@@ -76,4 +78,13 @@ riz_register_user() {
   sleep 1
   # "Abbrechen" on the optional page ends the dialog with the registration kept.
   xdotool key Escape
+}
+
+riz_decline_welcome() {
+  riz_window '^Willkommen beim' >/dev/null
+  sleep 0.5
+  xdotool key Escape
+  riz_window '^Bestätigung$' >/dev/null
+  xdotool key Return
+  sleep 1
 }

@@ -37,7 +37,8 @@ click() { xdotool mousemove "$1" "$2" sleep 0.3 click 1; sleep 0.5; }
 debug() { [ -z "${RIZ_SHOTS_DEBUG:-}" ] || shot "debug-$1.png"; }
 
 riz_register_user
-sleep 2
+riz_decline_welcome
+sleep 1
 riz_window '^Parvion RIZ Avivaze *$' >/dev/null
 # The main window stands at the bottom right of the 1024 x 768 screen, above the tray; its
 # inside starts at 475 / 400.

@@ -10,20 +10,24 @@
 #include "platform/widgets/msgbox.h"
 #include "tasks/communicationscreen.h"
 
-#include <QPushButton>
 #include "tasks/datacollectionencryption.h"
 #include "tasks/taskfactory.h"
 #include "tests/support/qtapp.h"
 #include "tests/support/testpaths.h"
+#include <QPushButton>
 
 #include <QTimer>
 
 namespace riz::test {
 
 ClientInstall::ClientInstall(const std::string& host, int port)
+    : ClientInstall(host, port, TempDir("riz-client"))
+{}
+
+ClientInstall::ClientInstall(const std::string& host, int port, const std::string& programDir)
 {
     EnsureApp();
-    m_programDir = TempDir("riz-client");
+    m_programDir = programDir;
     m_collection = std::make_unique<TDataCollection>(m_programDir);
     DataCollection = m_collection.get();
     AppParam = new TAppParam(m_programDir);

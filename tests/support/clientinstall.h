@@ -20,6 +20,9 @@ class ClientInstall final
 {
 public:
     ClientInstall(const std::string& host, int port);
+    // The same over a program folder of the caller's (one that an earlier install left, to
+    // open its tables again).
+    ClientInstall(const std::string& host, int port, const std::string& programDir);
     ~ClientInstall();
 
     // Adds a profile row and logs it in, as a completed registration leaves it.

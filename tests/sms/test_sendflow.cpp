@@ -1,0 +1,532 @@
+// The send flow on the SMS page with a recording runner in place of the service: the checks
+// before a send, every result of the send task, the walk over the receivers, storing with
+// "Offline schreiben", the queue run and its journal, taking messages back.
+#include "data/datamoduleaddresses.h"
+#include "data/datamodulecust.h"
+#include "platform/clock.h"
+#include "platform/modalhook.h"
+#include "platform/strings.h"
+#include "platform/widgets/dialogdriver.h"
+#include "platform/widgets/msgbox.h"
+#include "sms/formcontactproperties.h"
+#include "sms/formsenderrors.h"
+#include "sms/queuejournal.h"
+#include "tests/data/dataenv.h"
+#include "tests/sms/addressbooktest.h"
+#include "tests/sms/sendtest.h"
+#include "tests/sms/smstest.h"
+#include "tests/support/addressbookfixture.h"
+#include "tests/support/guiapp.h"
+#include "tests/support/testpaths.h"
+#include "tests/support/testtaskcontext.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace riz;
+using namespace riz::test;
+
+namespace {
+
+constexpr double kNow = 46000.5; // a fixed "now" for the whole test
+
+// What one run of the send task carried.
+struct SentRequest
+{
+    std::string Text;
+    std::string Sender;
+    std::vector<std::string> Numbers;
+    bool SendNow = true;
+    TDateTime SendDate = 0;
+    bool Free = false;
+    std::string SendOption;
+    double Stamp = 0; // the request time of the envelope
+};
+
+// Stands in for the runner and the service: records what a send carries and answers as the
+// service would.
+struct FakeService
+{
+    std::vector<int> results = {0}; // one per run; the last repeats
+    bool cancel = false;
+    std::map<std::string, int> refused; // receiver number -> code
+    int haveFree = -1;
+    std::vector<SentRequest> requests;
+    int nextQueueId = 1;
+
+    int Run(int taskId, int& code)
+    {
+        EXPECT_EQ(taskId, 50441);
+        TDataModuleSMS& sms = *DataModuleSMS;
+        SentRequest r{sms.SmsText,    sms.SmsSender,      {},
+                      sms.SendNow,    sms.SendDate,       sms.FreeSms,
+                      sms.SendOption, TaskContext().Now()};
+        TClientDataSet& rows = sms.CDSSMSReceiver;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            r.Numbers.push_back(rows.FieldByName("RECEIVER_NUMBER").AsString());
+        requests.push_back(r);
+        if (cancel)
+            return 2;
+        code = results[std::min(requests.size(), results.size()) - 1];
+        if (code == 87 || code == 0) {
+            sms.FreeSmsLeft = haveFree;
+            sms.FreeSmsDay = static_cast<int>(Clock::Now());
+        }
+        if (code == 0) {
+            for (rows.First(); !rows.Eof(); rows.Next()) {
+                rows.Edit();
+                const auto it = refused.find(rows.FieldByName("RECEIVER_NUMBER").AsString());
+                if (it != refused.end())
+                    rows.FieldByName("RESPONSE_CODE").SetAsInteger(it->second);
+                else
+                    rows.FieldByName("QUEUE_IDS").SetAsString(std::to_string(nextQueueId++) + ",");
+                rows.Post();
+            }
+        }
+        return 1;
+    }
+};
+
+class SendFlowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GuiApp();
+        ModalHook::Clear();
+        ModalHook::ClearHistory();
+        DialogDriver::Clear();
+        Clock::SetNow(kNow);
+        env = std::make_unique<TDataEnvironment>(TempDir("riz-sendflow"));
+        env->Start(true);
+        LogInProfile("+49 172 5555555");
+        SetCredits(100000);
+        DataModuleCust->CommitCustomerTables();
+        page = std::make_unique<SendPage>();
+        page->hooks.RunTask = [this](int id, int& code) { return service.Run(id, code); };
+        page->hooks.ConfirmRegistration = [this] {
+            ++confirmations;
+            return confirmAnswer;
+        };
+        page->hooks.ShowSponsorBanner = [this] { ++banners; };
+        page->Install();
+        ModalHook::ClearHistory();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        env.reset();
+        Clock::Reset();
+        EXPECT_FALSE(ModalHook::HasPending()) << "an answer was not used";
+        EXPECT_FALSE(DialogDriver::HasPending("TFormContactProperties"));
+        EXPECT_FALSE(DialogDriver::HasPending("TFormSendErrors"));
+        ModalHook::Clear();
+        DialogDriver::Clear();
+    }
+
+    static void SetCredits(int tenths)
+    {
+        TClientDataSet& c = DataModuleCust->CDSCustomer;
+        c.Edit();
+        c.FieldByName("CREDITS").SetAsInteger(tenths);
+        c.Post();
+    }
+    // Clicks "Senden" (or "Lagern"), answering the boxes of these kinds on the way.
+    void ClickSend(const std::vector<std::string>& boxes = {})
+    {
+        for (const std::string& kind : boxes)
+            ModalHook::PushAnswer(kind, kind == "question" ? TMsgBox::mrYes : TMsgBox::mrOk);
+        page->form.BtnSend->click();
+    }
+    // Stores the page's message and returns the new queue row's id.
+    void Store(const QString& receivers, const QString& message)
+    {
+        page->Type(receivers, message);
+        if (!page->form.CBQueue->isChecked())
+            page->form.CBQueue->click();
+        ClickSend();
+    }
+
+    FakeService service;
+    std::unique_ptr<TDataEnvironment> env;
+    std::unique_ptr<SendPage> page;
+    TestTaskContext context;
+    int confirmations = 0;
+    bool confirmAnswer = true;
+    int banners = 0;
+};
+
+TEST_F(SendFlowTest, ChecksBeforeTheServiceStopTheSend)
+{
+    AddContact("Anna", "0171 1111111", "Chor;");
+    AddContact("Bernd", "", "Leer;");
+    struct Case
+    {
+        const char* name;
+        QString receivers;
+        QString message;
+        bool free = false;
+        int freeLeft = -1;
+        std::string box; // the box shown, UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"no message", "Anna", "", false, -1, Box("error", 11003)},
+        {"line breaks only", "Anna", "\n\n", false, -1, Box("error", 11003)},
+        {"no receiver", "", "Hallo", false, -1, Box("error", 11020)},
+        // Normalised to nothing: nothing may go to nobody.
+        {"blanks and separators", " ; , ;", "Hallo", false, -1, Box("error", 11020)},
+        {"a list without numbers", "Leer", "Hallo", false, -1, Box("error", 11020)},
+        {"free limit reached", "Anna", "Hallo", true, 0, Box("error", 11008)},
+        {"not enough free SMS", "Anna; 0160 2222222", "Hallo", true, 1, Box("error", 11009)},
+        {"an unknown receiver", "Niemand", "Hallo", false, -1,
+         "error: " + Cp1252ToUtf8(Format(LoadStr(11011), "Niemand;"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->flow.BtnResetClick();
+        if (page->form.CBFree->isChecked() != c.free)
+            page->form.CBFree->click();
+        DataModuleSMS->FreeSmsLeft = c.freeLeft;
+        DataModuleSMS->FreeSmsDay = static_cast<int>(kNow);
+        page->Type(c.receivers, c.message);
+        const std::string message = page->Message();
+        ClickSend({"error"});
+        EXPECT_EQ(TakeShown(), std::vector<std::string>{c.box});
+        EXPECT_TRUE(service.requests.empty());
+        EXPECT_EQ(page->Message(), message); // the page keeps its content
+    }
+    EXPECT_TRUE(HistoryRows().empty());
+    EXPECT_TRUE(QueueRows().empty());
+}
+
+TEST_F(SendFlowTest, ResultsWithoutASendKeepThePage)
+{
+    struct Case
+    {
+        const char* name;
+        int result;
+        bool cancel;
+        int haveFree;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", 0, true, -1, {}},
+        {"login refused", 11, false, -1, {Box("error", 10609)}},
+        {"no credits", 86, false, -1, {Box("error", 11001)}},
+        {"free limit reached", 87, false, 0, {Box("error", 11008)}},
+        {"free count unknown", 87, false, -1, {}},
+        {"not enough free SMS", 87, false, 2, {Box("error", 11009)}},
+        {"anything else", 3, false, -1, {Box("error", 10901)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service = FakeService();
+        service.results = {c.result};
+        service.cancel = c.cancel;
+        service.haveFree = c.haveFree;
+        page->Type("0171 1111111", "Hallo");
+        ClickSend(c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{"error"});
+        EXPECT_EQ(TakeShown(), c.shown);
+        EXPECT_EQ(service.requests.size(), 1U);
+        EXPECT_EQ(page->Message(), "Hallo");
+        EXPECT_EQ(page->Receivers(), "0171 1111111;");
+        EXPECT_TRUE(HistoryRows().empty());
+    }
+    // 87 shows the new count in the free label.
+    EXPECT_EQ(page->form.LFree->text(), QStringLiteral("Kostenlos (noch 2)"));
+}
+
+TEST_F(SendFlowTest, AnUnconfirmedRegistrationIsConfirmedAndTheSendRepeated)
+{
+    service.results = {5, 0};
+    page->Type("0171 1111111", "Hallo");
+    DialogDriver::Push("TFormContactProperties", [](QDialog& d) { d.reject(); });
+    ClickSend({"info"});
+    EXPECT_EQ(confirmations, 1);
+    ASSERT_EQ(service.requests.size(), 2U);
+    EXPECT_EQ(HistoryRows(), std::vector<std::string>{"0171 1111111|Hallo"});
+
+    // The code dialog cancelled: nothing more.
+    service = FakeService();
+    service.results = {5};
+    confirmAnswer = false;
+    page->Type("0171 1111111", "Noch einmal");
+    ClickSend();
+    EXPECT_EQ(confirmations, 2);
+    EXPECT_EQ(service.requests.size(), 1U);
+    EXPECT_EQ(page->Message(), "Noch einmal");
+    TakeShown();
+}
+
+TEST_F(SendFlowTest, SentToAContactAndToANumberThatIsNone)
+{
+    AddContact("Anna", "0171 1111111");
+    page->form.RBLater->click();
+    page->form.Page().SendDateTime = kNow + 1;
+    page->Type("Anna; 0160 2222222", "Hallo\nWelt");
+    // The number that is no contact: the dialog for a new contact, only the mobile number
+    // filled in; cancelled, the history keeps the number as typed.
+    DialogDriver::Push("TFormContactProperties", [](QDialog& d) {
+        auto& f = static_cast<TFormContactProperties&>(d);
+        EXPECT_EQ(f.ECellPhone->text(), QStringLiteral("+491602222222"));
+        EXPECT_EQ(f.EName->text(), QString());
+        EXPECT_EQ(f.EEmail->text(), QString());
+        f.BtnCancel->click();
+    });
+    ClickSend({"info"});
+    ASSERT_EQ(service.requests.size(), 1U);
+    const SentRequest& r = service.requests[0];
+    EXPECT_EQ(r.Text, "Hallo\r\nWelt");
+    EXPECT_EQ(r.Sender, "01725555555");
+    EXPECT_EQ(r.Numbers, (std::vector<std::string>{"+491711111111", "+491602222222"}));
+    EXPECT_FALSE(r.SendNow);
+    EXPECT_DOUBLE_EQ(r.SendDate, kNow + 1);
+    EXPECT_EQ(TakeShown(), (std::vector<std::string>{
+                               "TFormContactProperties: Parvion RIZ Avivaze - Kontakt bearbeiten",
+                               Box("info", 30401)}));
+    EXPECT_EQ(
+        HistoryRows({"SMS_SENDER", "RECEIVER", "SMS_TEXT", "QUEUE_IDS", "TREE"}),
+        (std::vector<std::string>{"01725555555|Anna|Hallo\r\nWelt|1,|Gesendete SMS;",
+                                  "01725555555|0160 2222222|Hallo\r\nWelt|2,|Gesendete SMS;"}));
+    EXPECT_DOUBLE_EQ(DataModuleSMS->CDSSMSHistory.FieldByName("SENT_DATE").AsDateTime(), kNow + 1);
+    // Cleared: "jetzt" again, the page "sms".
+    EXPECT_EQ(page->Message(), "");
+    EXPECT_EQ(page->Receivers(), "");
+    EXPECT_TRUE(page->form.RBNow->isChecked());
+    EXPECT_FALSE(page->form.DSendDate->isEnabled());
+    // Written at once.
+    env->Start(true);
+    EXPECT_EQ(DataModuleSMS->CDSSMSHistory.RecordCount(), 2);
+    page.reset();
+}
+
+TEST_F(SendFlowTest, RefusedReceiversAreReported)
+{
+    AddContact("Anna", "0171 1111111");
+    AddContact("Bernd", "0160 2222222");
+    AddContact("Carla", "0151 3333333");
+    // One refused: one box, the page not cleared.
+    service.refused = {{"+491602222222", 83}};
+    page->Type("Anna; Bernd", "Hallo");
+    ClickSend({"error"});
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{"error: Bernd konnte die SMS nicht empfangen.  "
+                                                    "Die Nummer des Empfängers ist falsch"});
+    EXPECT_EQ(HistoryRows(), std::vector<std::string>{"Anna|Hallo"});
+    EXPECT_EQ(page->Message(), "Hallo");
+
+    // Several: the dialog, sorted by name, each with its text; a code without text has none.
+    service.refused = {{"+491602222222", 104}, {"+491711111111", 80}, {"+491513333333", 99}};
+    page->Type("Carla; Bernd; Anna", "Logo");
+    DialogDriver::Push("TFormSendErrors", [](QDialog& d) {
+        auto& f = static_cast<TFormSendErrors&>(d);
+        EXPECT_EQ(TakeShown(),
+                  std::vector<std::string>{"TFormSendErrors: Parvion RIZ Avivaze - Sendefehler"});
+        ASSERT_EQ(f.LVReceivers->topLevelItemCount(), 3);
+        std::vector<std::string> shown;
+        for (int i = 0; i < 3; ++i) {
+            QTreeWidgetItem* item = f.LVReceivers->topLevelItem(i);
+            f.LVReceivers->setCurrentItem(item);
+            shown.push_back(item->text(0).toStdString() + ": " +
+                            f.MDescription->toPlainText().toStdString());
+        }
+        EXPECT_EQ(shown, (std::vector<std::string>{
+                             "Anna: Die Empfängernummer konnte nicht gelesen werden.",
+                             "Bernd: " + Cp1252ToUtf8(LoadStr(11609)), "Carla: "}));
+        f.BtnClose->click();
+    });
+    ClickSend();
+    EXPECT_EQ(HistoryRows().size(), 1U);
+}
+
+TEST_F(SendFlowTest, AFreeSmsShowsTheBannerInsteadOfTheSuccess)
+{
+    AddContact("Anna", "0171 1111111");
+    service.haveFree = 4;
+    page->form.CBFree->click();
+    page->Type("Anna", "Gratis");
+    ClickSend();
+    EXPECT_EQ(banners, 1);
+    EXPECT_TRUE(TakeShown().empty()); // no 30401
+    EXPECT_TRUE(service.requests[0].Free);
+    EXPECT_EQ(page->form.LFree->text(), QStringLiteral("Kostenlos (noch 4)"));
+    EXPECT_EQ(HistoryRows(), std::vector<std::string>{"Anna|Gratis"});
+}
+
+TEST_F(SendFlowTest, StoringNeedsNoServiceAndNumbersTheRows)
+{
+    AddContact("Anna", "0171 1111111");
+    page->form.CBQueue->click();
+    EXPECT_EQ(page->form.BtnSend->text(), QStringLiteral("Lagern"));
+    // The receivers are checked as for a send.
+    page->Type("Niemand", "Hallo");
+    ClickSend({"error"});
+    EXPECT_TRUE(QueueRows().empty());
+    TakeShown();
+
+    Store("anna", "Erste");
+    Store("0160 2222222", "Zweite");
+    page->form.RBLater->click();
+    page->form.Page().SendDateTime = kNow + 2;
+    Store("Anna", "Später");
+    EXPECT_TRUE(service.requests.empty());
+    EXPECT_TRUE(TakeShown().empty());
+    EXPECT_EQ(page->form.LQueueCount->text(), QStringLiteral("3"));
+    EXPECT_TRUE(page->form.BtnSendQueue->isEnabled());
+    EXPECT_EQ(QueueRows({"QUEUE_ID", "SMS_SENDER", "RECEIVER", "SMS_TEXT", "DONT_SPLIT",
+                         "SEND_OPTION", "FREE", "SEND", "TREE"}),
+              (std::vector<std::string>{
+                  "1|01725555555|Anna;|Erste|True|sms|False||Gelagerte SMS;",
+                  "2|01725555555|0160 2222222;|Zweite|True|sms|False||Gelagerte SMS;",
+                  "3|01725555555|Anna;|Später|True|sms|False||Gelagerte SMS;"}));
+    // "später:" keeps its date, "jetzt" stores 0.
+    EXPECT_DOUBLE_EQ(DataModuleSMS->CDSSMSQueue.FieldByName("SEND_DATE").AsDateTime(), kNow + 2);
+    DataModuleSMS->CDSSMSQueue.First();
+    EXPECT_DOUBLE_EQ(DataModuleSMS->CDSSMSQueue.FieldByName("SEND_DATE").AsDateTime(), 0);
+    // The page is cleared and still stores.
+    EXPECT_EQ(page->Message(), "");
+    EXPECT_TRUE(page->form.CBQueue->isChecked());
+
+    // The last row deleted: its number comes again; all deleted: 1.
+    DataModuleSMS->CDSSMSQueue.Last();
+    DataModuleSMS->CDSSMSQueue.Delete();
+    Store("Anna", "Wieder drei");
+    EXPECT_EQ(QueueRows().back(), "3|Anna;|Wieder drei");
+    DataModuleSMS->CDSSMSQueue.DeleteVisibleRows();
+    Store("Anna", "Wieder eins");
+    EXPECT_EQ(QueueRows(), std::vector<std::string>{"1|Anna;|Wieder eins"});
+
+    // Written at once.
+    env->Start(true);
+    DataModuleCust->LoginCustomer("kunde1@example.de");
+    EXPECT_EQ(QueueRows(), std::vector<std::string>{"1|Anna;|Wieder eins"});
+    page.reset();
+}
+
+TEST_F(SendFlowTest, QueueRunStopsAtTheFirstRowThatFails)
+{
+    AddContact("Anna", "0171 1111111");
+    PutQueueRow(1, "Anna;", "Eins");
+    PutQueueRow(2, "Niemand;", "Zwei", kNow + 1, "Hallo");
+    PutQueueRow(3, "Anna;", "Drei");
+    DataModuleSMS->CommitMessageTables();
+    page->flow.UpdateQueueCounter();
+    page->form.UpdateView();
+
+    ModalHook::PushAnswer("error", TMsgBox::mrOk); // 11011 for the second row
+    page->form.BtnSendQueue->click();
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{
+                               "error: " + Cp1252ToUtf8(Format(LoadStr(11011), "Niemand;"))});
+    ASSERT_EQ(service.requests.size(), 1U);
+    EXPECT_EQ(service.requests[0].Text, "Eins");
+    EXPECT_EQ(HistoryRows(), std::vector<std::string>{"Anna|Eins"});
+    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), std::vector<std::string>{"3|True"});
+    EXPECT_EQ(page->form.LQueueCount->text(), QStringLiteral("1"));
+    // The second on the page, as stored.
+    EXPECT_EQ(page->Receivers(), "Niemand;");
+    EXPECT_EQ(page->Message(), "Zwei");
+    EXPECT_TRUE(page->form.RBOtherSender->isChecked());
+    EXPECT_EQ(page->form.EOtherSender->text(), QStringLiteral("Hallo"));
+    EXPECT_TRUE(page->form.RBLater->isChecked());
+    EXPECT_TRUE(page->form.DSendDate->isEnabled());
+    EXPECT_DOUBLE_EQ(page->form.Page().SendDateTime, kNow + 1);
+    EXPECT_TRUE(page->flow.HoldsTakenBackMessage());
+
+    // On disk: the first row's history and the queue without it were written before the
+    // second row went; the taken-back row waits for the next write.
+    env->Start(true);
+    DataModuleCust->LoginCustomer("kunde1@example.de");
+    EXPECT_EQ(HistoryRows(), std::vector<std::string>{"Anna|Eins"});
+    EXPECT_EQ(QueueRows({"QUEUE_ID"}), (std::vector<std::string>{"2", "3"}));
+    page.reset();
+}
+
+TEST_F(SendFlowTest, ARowWhoseSendWasUnderWayGoesAgainWithItsRequestTime)
+{
+    AddContact("Anna", "0171 1111111");
+    PutQueueRow(1, "Anna;", "Eins");
+    PutQueueRow(2, "Anna;", "Zwei");
+    PutQueueRow(3, "Anna;", "Drei");
+    // The first try of row 2 got its history row written, then the run died.
+    TClientDataSet& h = DataModuleSMS->CDSSMSHistory;
+    h.Append();
+    h.FieldByName("RECEIVER").SetAsString("Anna");
+    h.FieldByName("SMS_TEXT").SetAsString("Zwei");
+    h.FieldByName("QUEUE_IDS").SetAsString("7,");
+    h.Post();
+    DataModuleSMS->CommitMessageTables();
+    const double firstTry = kNow - 0.001;
+    QueueJournal().Write({DataModuleCust->LoggedInCustomerId, 2, firstTry});
+
+    // The organizer sends row 3 only; the row under way goes too.
+    service.nextQueueId = 7; // the service answers row 2 as it did the first time
+    service.results = {0};
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->flow.SendStoredMessages("3,");
+    ASSERT_EQ(service.requests.size(), 2U);
+    EXPECT_EQ(service.requests[0].Text, "Zwei");
+    EXPECT_DOUBLE_EQ(service.requests[0].Stamp, firstTry);
+    EXPECT_EQ(service.requests[1].Text, "Drei");
+    EXPECT_DOUBLE_EQ(service.requests[1].Stamp, kNow);
+    // Row 2 keeps its one history row.
+    EXPECT_EQ(HistoryRows(), (std::vector<std::string>{"Anna|Zwei", "Anna|Drei"}));
+    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), std::vector<std::string>{"1|False"});
+    EXPECT_FALSE(QueueJournal().Read());
+    TakeShown();
+}
+
+TEST_F(SendFlowTest, MarkingTakesTheIdsBeforeEachComma)
+{
+    for (int id = 1; id <= 4; ++id)
+        PutQueueRow(id, "Anna;", "Text " + std::to_string(id));
+    page->flow.MarkQueueEntries("3,1,x,7,2");
+    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}),
+              (std::vector<std::string>{"1|True", "2|False", "3|True", "4|False"}));
+    page->flow.MarkQueueEntries("all");
+    EXPECT_EQ(QueueRows({"SEND"}), (std::vector<std::string>(4, "True")));
+}
+
+TEST_F(SendFlowTest, AMessageTakenBackIsStoredAgainUnlessSentOrEmptied)
+{
+    AddContact("Anna", "0171 1111111");
+    PutQueueRow(1, "Anna;", "Alt", 0, "01725555555");
+    PutQueueRow(2, "Anna;", "Bleibt");
+    DataModuleSMS->CommitMessageTables();
+    // The organizer's "Ändern" on row 1.
+    ASSERT_TRUE(DataModuleSMS->CDSSMSQueue.Locate("QUEUE_ID", TValue(std::int32_t(1))));
+    page->flow.EditStoredMessage();
+    EXPECT_EQ(page->Message(), "Alt");
+    EXPECT_TRUE(page->form.RBMySelf->isChecked()); // the customer's own number
+    EXPECT_TRUE(page->form.CBQueue->isChecked());
+    EXPECT_EQ(page->form.BtnSend->text(), QStringLiteral("Lagern"));
+    EXPECT_EQ(QueueRows({"QUEUE_ID"}), std::vector<std::string>{"2"});
+    EXPECT_TRUE(page->flow.HoldsTakenBackMessage());
+
+    // Edited, then the program ends: stored back as the page holds it.
+    page->form.MMessage->moveCursor(QTextCursor::End);
+    SendPage::TypeInto(page->form.MMessage, QStringLiteral(" und neu"));
+    EXPECT_TRUE(page->flow.StoreTakenBackMessage());
+    EXPECT_EQ(QueueRows(), (std::vector<std::string>{"2|Anna;|Bleibt", "3|Anna;|Alt und neu"}));
+    EXPECT_EQ(page->Message(), "");
+    EXPECT_FALSE(page->flow.StoreTakenBackMessage());
+
+    // Stored by "Lagern" or emptied by "Felder leeren": nothing more to keep.
+    DataModuleSMS->CDSSMSQueue.Last();
+    page->flow.EditStoredMessage();
+    ClickSend();
+    EXPECT_FALSE(page->flow.HoldsTakenBackMessage());
+    DataModuleSMS->CDSSMSQueue.Last();
+    page->flow.EditStoredMessage();
+    page->form.BtnReset->click();
+    EXPECT_FALSE(page->flow.StoreTakenBackMessage());
+    EXPECT_EQ(QueueRows({"QUEUE_ID"}), std::vector<std::string>{"2"});
+}
+
+} // namespace
