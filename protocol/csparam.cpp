@@ -209,18 +209,15 @@ double DecodeDateTime(const std::string& value)
 
 TCSParam::TCSParam(std::string name, const std::string& text)
     : Name(std::move(name)), Value(coding::CodeText(text))
-{
-}
+{}
 
 TCSParam::TCSParam(std::string name, const char* text)
     : Name(std::move(name)), Value(coding::CodeText(text ? text : ""))
-{
-}
+{}
 
 TCSParam::TCSParam(std::string name, std::int32_t value)
     : Name(std::move(name)), Value(coding::CodeInt(value))
-{
-}
+{}
 
 TCSParam::TCSParam(std::string name, const TCSTable& table) : Name(std::move(name))
 {
@@ -342,15 +339,15 @@ std::string TCSParam::Encode() const
     return out;
 }
 
-void TCSParam::Decode(const std::string& text)
+void TCSParam::Decode(std::string_view text)
 {
     const size_t eq = text.find('=');
-    if (eq == std::string::npos)
+    if (eq == std::string_view::npos)
         throw ECSError(1001);
     if (eq == 0)
         throw ECSError(1002);
-    Name = text.substr(0, eq);
-    Value = text.substr(eq + 1);
+    Name.assign(text.substr(0, eq));
+    Value.assign(text.substr(eq + 1));
 }
 
 } // namespace riz

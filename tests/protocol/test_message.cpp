@@ -140,6 +140,31 @@ TEST(TaggedMessage, ParametersAndLookup)
     EXPECT_EQ(v.GetParam("url").AsString(), "a=b");
 }
 
+// A million small parameters (about 12 MB) read back whole, and the duplicate check still
+// finds a repeated name at the very end. Checking each new name against the whole list took
+// time in the square of the count: this decode did not end within the test's time limit.
+TEST(TaggedMessage, ManyParametersDecodeAndTheLastDuplicateIsFound)
+{
+    constexpr int kCount = 1000000;
+    std::string text = "<ZK TYPE=\"ANSW\">rslt=0\\p";
+    text.reserve(static_cast<size_t>(kCount) * 12 + 64);
+    for (int i = 1; i < kCount; ++i) {
+        text += 'p';
+        text += std::to_string(i);
+        text += "=x\\p";
+    }
+    TCSDataString m = DecodeMessage(text + "</ZK>");
+    ASSERT_EQ(m.Params.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(m.Params.back()->Name, "p" + std::to_string(kCount - 1));
+    EXPECT_EQ(m.GetParam("rslt").AsInt(), 0);
+
+    // Case matters for duplicates: "RSLT" is a new name, a second "p17" is not.
+    TCSDataString d;
+    EXPECT_EQ(ErrorCode([&] { d.Decode(text + "RSLT=1\\pp17=y\\p</ZK>"); }), 2001);
+    ASSERT_EQ(d.Params.size(), static_cast<size_t>(kCount) + 1); // what came before the fault
+    EXPECT_EQ(d.Params.back()->Name, "RSLT");
+}
+
 TEST(TaggedMessage, ValueCodingsRoundTrip)
 {
     TCSParam p;
