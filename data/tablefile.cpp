@@ -315,6 +315,61 @@ bool TTableFile::ExistsNotEmpty(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
+namespace {
+// False only for a table file that reads and has no row; anything in doubt may hold rows.
+bool MayHoldRows(const std::string& path)
+{
+    try {
+        Db db;
+        OpenDb(db, path, SQLITE_OPEN_READONLY, kReadError);
+        ReadDefs(db.h, path);
+        Stmt st(db.h, "SELECT 1 FROM t LIMIT 1", kReadError, path);
+        return st.Step() == SQLITE_ROW;
+    } catch (const ETableFileError&) {
+        return true;
+    }
+}
+} // namespace
+
+void TTableFile::SetAside(const std::string& path)
+{
+    if (!ExistsNotEmpty(path) || !MayHoldRows(path))
+        return;
+    const std::filesystem::path p(path);
+    const std::string base = ".~" + p.filename().string() + ".unread";
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside =
+            (p.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n))).string();
+        // link() never replaces a name that exists; where the file system has no links, a
+        // rename to a name that is free does the same.
+        bool moved = false;
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            if (::unlink(path.c_str()) != 0) {
+                const int error = errno;
+                ::unlink(aside.c_str());
+                throw ETableFileError(kWriteError, path,
+                                      std::string("nicht beiseitegelegt: ") + std::strerror(error));
+            }
+            moved = true;
+        } else if (errno == EEXIST) {
+            continue;
+        } else if (!Exists(aside)) {
+            if (::rename(path.c_str(), aside.c_str()) != 0)
+                throw ETableFileError(kWriteError, path,
+                                      std::string("nicht beiseitegelegt: ") + std::strerror(errno));
+            moved = true;
+        }
+        if (moved) {
+            // A log not yet folded into the file belongs to it; the index beside it is rebuilt.
+            if (Exists(path + "-wal"))
+                ::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
+            ::unlink((path + "-shm").c_str());
+            return;
+        }
+    }
+    throw ETableFileError(kWriteError, path, "nicht beiseitegelegt: zu viele alte Dateien");
+}
+
 TFieldDefs TTableFile::ReadFieldDefs(const std::string& path)
 {
     if (!Exists(path))
