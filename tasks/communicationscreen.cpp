@@ -1,15 +1,17 @@
 #include "tasks/communicationscreen.h"
 
 #include "platform/strings.h"
-#include "platform/widgets/appexceptionhook.h"
 #include "platform/widgets/msgbox.h"
 #include "tasks/taskfactory.h"
 #include "widgets/dialogstyle.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace riz {
@@ -104,7 +106,8 @@ void TCommunicationScreen::TimerStartTimer()
             OnTaskStarted(*this);
         m_task->Start();
     } catch (const std::exception& e) {
-        ReportApplicationException(e);
+        // An unknown id or a task that cannot start: the dialog stays until it is cancelled.
+        ShowTaskFault(e);
     }
 }
 

@@ -203,6 +203,43 @@ TEST_F(Runner, RedirectResendsTheSameRequestToTheNewList)
     EXPECT_TRUE(ModalHook::History().empty());
 }
 
+TEST_F(Runner, RedirectBackToTheSameListStopsAndSaysSo)
+{
+    // The server names itself as the new list: the request goes there once more, and when the
+    // same list comes back the user hears of it instead of the request circling for ever.
+    auto server = Serve("127.0.0.1");
+    server->SetReply({200, "<ZK>rslt=6\\pserver_list=127.0.0.1*;\\p</ZK>"});
+    ctx.servers.SetServerList("127.0.0.1*;");
+    QTimer guard; // ends a request that circles for ever, so that the test fails, not hangs
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ModalHook::PushAnswer("question", TMsgBox::mrYes);
+        screen.BtnCancel->click();
+    });
+    guard.start(8000);
+    ModalHook::PushAnswer("TFormConnectionError", 2);
+    ASSERT_EQ(Run(), 2);
+    guard.stop();
+    EXPECT_EQ(server->Requests().size(), 2u);
+    EXPECT_EQ(Shown("TFormConnectionError"), std::vector<std::string>{LoadStr(10908)});
+
+    // Lists that point at each other (a names b, b names a) end the same way, and a retry
+    // from the dialog follows the redirects once more.
+    auto b = Serve("127.0.0.6");
+    server->SetReply({200, "<ZK>rslt=6\\pserver_list=127.0.0.6*;\\p</ZK>"});
+    b->SetReply({200, "<ZK>rslt=6\\pserver_list=127.0.0.1*;\\p</ZK>"});
+    ctx.servers.SetServerList("127.0.0.1*;");
+    ModalHook::ClearHistory();
+    ModalHook::PushAnswer("TFormConnectionError", 1);
+    ModalHook::PushAnswer("TFormConnectionError", 2);
+    guard.start(8000);
+    ASSERT_EQ(Run(), 2);
+    guard.stop();
+    EXPECT_EQ(Shown("TFormConnectionError").size(), 2u);
+    EXPECT_EQ(server->Requests().size(), 2u + 4u);
+    EXPECT_EQ(b->Requests().size(), 2u);
+}
+
 TEST_F(Runner, AbortedAssemblySendsNothingAndReportsNine)
 {
     auto server = Serve("127.0.0.1");
