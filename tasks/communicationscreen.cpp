@@ -72,12 +72,28 @@ TCommunicationScreen::~TCommunicationScreen()
 int TCommunicationScreen::Execute(int taskId)
 {
     m_taskId = taskId;
+    CenterOnScreen();
     return exec() == 1 ? 1 : 2;
+}
+
+void TCommunicationScreen::CenterOnScreen()
+{
+    // Centred on the screen: Qt would centre it over its parent, the main window, which is
+    // usually hidden in the tray or sits in a corner of the screen.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The frame's size is known once the dialog was shown; before that it is the dialog's.
+    const QRect frame = frameGeometry();
+    const QSize size = frame.size().expandedTo(this->size());
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry())
+             .topLeft());
 }
 
 void TCommunicationScreen::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    CenterOnScreen(); // again with the frame, now that the window has one
     MayClose = false;
     m_closing = false;
     LabelLog->setText(LoadQStr(50401));

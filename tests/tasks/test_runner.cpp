@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -127,7 +128,8 @@ TEST_F(Runner, FailoverWalksToTheNextServerAndPrefersIt)
 TEST_F(Runner, OneServerFailingFetchesTheNoticeAndAsksTheUser)
 {
     auto site = Serve("127.0.0.1");
-    site->ServeFile("/riz-avivaze/messages/service_interruption[de].txt", 200, "Wartungsarbeiten bis 18 Uhr.");
+    site->ServeFile("/riz-avivaze/messages/service_interruption[de].txt", 200,
+                    "Wartungsarbeiten bis 18 Uhr.");
     ctx.noticeUrl = "http://127.0.0.1/riz-avivaze/messages/service_interruption[de].txt";
     ctx.servers.SetServerList("127.0.0.2*;"); // nobody listens there
     ModalHook::PushAnswer("question", TMsgBox::mrNo);
@@ -283,4 +285,28 @@ TEST_F(Runner, UnknownTaskIdRaises19001)
     } catch (const EZKError& e) {
         EXPECT_EQ(e.Code, 19001);
     }
+}
+
+TEST_F(Runner, DialogIsCentredOnTheScreenAndBoxesSitOverIt)
+{
+    // Its owner, the main window, is hidden in a corner of the screen.
+    QWidget mainWindow;
+    mainWindow.setGeometry(500, 400, 549, 367);
+    TCommunicationScreen dialog(&mainWindow);
+    auto server = Serve("127.0.0.1");
+    server->SetReply({200, kCredits, false, "", 300});
+    ctx.servers.SetServerList("127.0.0.1*;");
+    QPoint centre;
+    QWidget* boxParent = nullptr;
+    dialog.OnTaskStarted = [&](TCommunicationScreen& s) {
+        centre = s.frameGeometry().center();
+        boxParent = MsgBox().BoxParent();
+    };
+    ASSERT_EQ(dialog.Execute(50452), 1);
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((centre - screenCentre).manhattanLength(), 2) << centre.x() << "," << centre.y();
+    EXPECT_EQ(boxParent, &dialog);
+    // Without a dialog, a box over a hidden main window would be out of sight: none.
+    TMsgBox box(&mainWindow);
+    EXPECT_EQ(box.BoxParent(), nullptr);
 }
