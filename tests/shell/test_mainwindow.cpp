@@ -4,7 +4,10 @@
 #include "data/datamodules.h"
 #include "data/datamodulesms.h"
 #include "platform/clock.h"
+#include "platform/instancechannel.h"
 #include "platform/modalhook.h"
+#include "platform/strings.h"
+#include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "shell/bannershow.h"
 #include "shell/formrizavivaze.h"
@@ -235,9 +238,33 @@ TEST_F(MainWindow, SecondProgramEndsSilentlyWhileTheFirstRuns)
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(snapshot(), before) << "the second program left the tables alone";
     EXPECT_EQ(QFile::exists(QString::fromStdString(dir + "/RIZAvivaze.ini")), iniBefore);
+    // It asked the first one to come to the front, which answered.
+    EXPECT_TRUE(second.readAllStandardError().contains("the running program answered: ok"));
+    QTest::qWait(200);
+    EXPECT_TRUE(first.readAllStandardError().contains("a later start asks for the window"));
 
     first.kill();
     first.waitForFinished();
+}
+
+TEST_F(MainWindow, LaterStartBringsTheWindowOrTheOpenDialogToTheFront)
+{
+    Create();
+    // Still starting (the login at start may be open): the window follows the start.
+    EXPECT_EQ(form->InstanceRequest("show"), "ok");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->Popup());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->InstanceRequest("what"), "error\tunknown request");
+
+    form->StartupTimerTimer();
+    form->hide();
+    EXPECT_EQ(form->InstanceRequest("show"), "ok");
+    EXPECT_FALSE(form->isVisible()) << "not from inside the socket's signal";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_NE(form->InstanceServer(), nullptr);
+    EXPECT_EQ(form->InstanceServer()->SocketPath(), dir + "/RIZAvivaze.socket");
 }
 
 TEST_F(MainWindow, CloseHidesAndTheProgramRunsOnUntilBeenden)
