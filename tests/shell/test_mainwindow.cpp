@@ -11,6 +11,7 @@
 #include "platform/widgets/dialogdriver.h"
 #include "shell/bannershow.h"
 #include "shell/formrizavivaze.h"
+#include "shell/offlinepage.h"
 #include "shell/programparts.h"
 #include "shell/startup.h"
 #include "shell/updateoffer.h"
@@ -43,7 +44,9 @@ namespace {
 // Stands in for the browser and records what the pages ask of it.
 struct WebLog
 {
-    std::vector<std::string> calls; // "page navigate address" or "page reload"
+    std::vector<std::string> calls; // "page navigate address", "page reload", "page html"
+    QString html;                   // the last page of our own shown
+    IWebView* last = nullptr;       // the view made last, to report its loads
 };
 WebLog g_web;
 
@@ -52,13 +55,25 @@ class RecordingView final : public IWebView
 public:
     explicit RecordingView(QWidget* parent)
         : m_widget(new QWidget(parent)), m_name(parent->objectName().toStdString())
-    {}
+    {
+        g_web.last = this;
+    }
+    ~RecordingView() override
+    {
+        if (g_web.last == this)
+            g_web.last = nullptr;
+    }
     QWidget* Widget() override { return m_widget; }
     void Navigate(const std::string& a) override
     {
         g_web.calls.push_back(m_name + " navigate " + a);
     }
     void Reload() override { g_web.calls.push_back(m_name + " reload"); }
+    void ShowHtml(const QString& html) override
+    {
+        g_web.calls.push_back(m_name + " html");
+        g_web.html = html;
+    }
 
 private:
     QWidget* m_widget;
@@ -74,6 +89,7 @@ protected:
         ModalHook::Clear();
         ModalHook::ClearHistory();
         g_web.calls.clear();
+        g_web.html.clear();
         SetWebViewFactory([](QWidget* parent) { return std::make_unique<RecordingView>(parent); });
         dir = test::TempDir("riz-shell");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir + "/config"));
@@ -265,6 +281,47 @@ TEST_F(MainWindow, LaterStartBringsTheWindowOrTheOpenDialogToTheFront)
     EXPECT_TRUE(form->isVisible());
     ASSERT_NE(form->InstanceServer(), nullptr);
     EXPECT_EQ(form->InstanceServer()->SocketPath(), dir + "/RIZAvivaze.socket");
+}
+
+TEST_F(MainWindow, PageThatDoesNotLoadShowsTheOfflinePageAndAReloadTriesAgain)
+{
+    Create();
+    form->StartupTimerTimer();
+    TWebPage* home = form->HomePage();
+    const std::string address = home->Address();
+    ASSERT_FALSE(address.empty());
+    form->ShowMainWindow(); // the home page makes its browser and loads the address
+    ASSERT_NE(g_web.last, nullptr);
+    g_web.calls.clear();
+
+    g_web.last->OnLoadFinished(false);
+    EXPECT_EQ(g_web.calls, std::vector<std::string>{"TSHome html"});
+    EXPECT_TRUE(home->ShowsOfflinePage());
+    EXPECT_TRUE(g_web.html.contains(LoadQStr(50321)));
+    EXPECT_TRUE(g_web.html.contains(QStringLiteral(">Erneut versuchen</a>")));
+    EXPECT_TRUE(g_web.html.contains(QStringLiteral("href=\"") + ToQString(address) + '"'));
+    EXPECT_TRUE(g_web.html.contains(QStringLiteral("#F1EDE5"))); // the dialogs' colour
+
+    // Showing the page again (a reload) tries the address again, not the offline page.
+    g_web.calls.clear();
+    home->Reload();
+    EXPECT_EQ(g_web.calls, std::vector<std::string>{"TSHome navigate " + address});
+    g_web.last->OnLoadFinished(true);
+    EXPECT_FALSE(home->ShowsOfflinePage());
+    g_web.calls.clear();
+    home->Reload();
+    EXPECT_EQ(g_web.calls, std::vector<std::string>{"TSHome reload"});
+}
+
+TEST(OfflinePage, TheAddressCannotBreakOutOfItsLink)
+{
+    const QString html =
+        OfflinePageHtml("http://h.example/a\"><script>alert(1)</script>", QByteArray());
+    EXPECT_FALSE(html.contains(QStringLiteral("<script")));
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"http://h.example/a%22%3E%3Cscript%3E")));
+    // Only web addresses are linked.
+    EXPECT_FALSE(OfflinePageHtml("javascript:alert(1)", QByteArray()).contains("href="));
+    EXPECT_FALSE(OfflinePageHtml("", QByteArray()).contains("href="));
 }
 
 TEST_F(MainWindow, CloseHidesAndTheProgramRunsOnUntilBeenden)
