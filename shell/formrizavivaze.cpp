@@ -490,7 +490,9 @@ void TFormRIZAvivaze::MenuItemRIZAvivazeClick()
 
 void TFormRIZAvivaze::MenuItemZKWebsiteClick()
 {
-    OpenWebAddress(m_appParam->sWebsiteHome);
+    // The user asked for the page: when no browser can show it, say so.
+    if (!TryOpenWebAddress(m_appParam->sWebsiteHome))
+        MsgBox().Error(Format(LoadStr(10102), m_appParam->sWebsiteHome));
 }
 
 void TFormRIZAvivaze::MenuItemHelpClick()

@@ -573,11 +573,23 @@ TEST_F(MainWindow, WebsiteItemOpensTheBrowser)
 {
     WriteIni("[web-servers]\nsWebsiteHome=http://www.parvion.example/\n");
     std::vector<std::string> opened;
-    SetWebAddressOpener([&](const std::string& a) { opened.push_back(a); });
+    SetWebAddressOpener([&](const std::string& a) {
+        opened.push_back(a);
+        return true;
+    });
     Create();
     form->StartupTimerTimer();
     form->MenuItem("MenuItemZKWebsite")->trigger();
     EXPECT_EQ(opened, std::vector<std::string>{"http://www.parvion.example/"});
+    EXPECT_TRUE(ModalHook::History().empty());
+
+    // No browser on the computer: the user hears of it.
+    SetWebAddressOpener([](const std::string&) { return false; });
+    ModalHook::PushAnswer("error", 1);
+    form->MenuItem("MenuItemZKWebsite")->trigger();
+    ASSERT_EQ(ModalHook::History().size(), 1u);
+    EXPECT_EQ(ModalHook::History()[0].text,
+              Format(LoadStr(10102), std::string("http://www.parvion.example/")));
 }
 
 TEST_F(MainWindow, MenuLabelOpensTheTrayMenuAtTheMouse)
