@@ -295,8 +295,10 @@ void TFormNewUserOrMember::DownloadMember()
         AppParam->SetOneUserProfileFinished(true);
         AppParam->SetDefaultUser(address);
     }
-    // The new profile is the one the following downloads fill.
-    DataModuleCust->LoginCustomer(address);
+    // The new profile's row is the one the following downloads log in with and fill. Logging
+    // it in is left to the flows that opened this dialog: the settings dialog opens it while
+    // another profile stays logged in.
+    DataModuleCust->GoToCustomer(address);
     for (int task : {50443, 50462, 50445}) {
         int ignored = 0;
         RunAccountTask(task, ignored);
