@@ -112,10 +112,16 @@ TFormNewUserOrMember::TFormNewUserOrMember(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Nachname:"), ELastName);
     p10->addLayout(form);
     LForgotPassword = new QLabel(QStringLiteral("Passwort vergessen?"), page10);
-    LForgotPasswordLink =
-        MakeLinkLabel(this, QStringLiteral(" und wir mailen es Ihnen zu!"), [this] { ForgotPasswordClick(); });
-    p10->addWidget(LForgotPassword);
-    p10->addWidget(LForgotPasswordLink);
+    LForgotPasswordLink = MakeLinkLabel(this, QStringLiteral(" und wir mailen es Ihnen zu!"),
+                                        [this] { ForgotPasswordClick(); });
+    // The two lines show only for an existing user; their room stays when they are hidden,
+    // so that the dialog keeps its size and its buttons stay where they are.
+    for (QLabel* label : {LForgotPassword, LForgotPasswordLink}) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(policy);
+        p10->addWidget(label);
+    }
     Notebook->addWidget(page10);
 
     auto* page20 = new QWidget(Notebook);

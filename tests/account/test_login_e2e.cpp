@@ -19,7 +19,9 @@
 #include "tests/support/clientinstall.h"
 #include "tests/support/serviceprocess.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -107,7 +109,7 @@ TEST_F(LoginE2E, FreshInstallationRegistersConfirmsOnResultFiveAndLogsIn)
         auto& f = static_cast<TFormNewUserOrMember&>(d);
         EXPECT_TRUE(f.FirstStart);
         FillPage10(f, true, email, "Sommer");
-        f.BtnOK->click();  // registers; the notice 30211 is answered below
+        f.BtnOK->click();     // registers; the notice 30211 is answered below
         f.BtnCancel->click(); // on the optional page "Abbrechen" ends with OK
     });
     ModalHook::PushAnswer("info", TMsgBox::mrOk);
@@ -318,7 +320,8 @@ TEST_F(LoginE2E, TwoProfilesListPasswordPromptAndLogOff)
     client->AddProfile("ben@example.de", "zwei2", 2);
     TClientDataSet& c = DataModuleCust->CDSCustomer;
     // Anna's password is remembered, Ben's is not.
-    for (auto [email, remember] : {std::pair{"anna@example.de", true}, std::pair{"ben@example.de", false}}) {
+    for (auto [email, remember] :
+         {std::pair{"anna@example.de", true}, std::pair{"ben@example.de", false}}) {
         DataModuleCust->GoToCustomer(email);
         c.Edit();
         c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(remember);
@@ -371,9 +374,8 @@ TEST_F(LoginE2E, TwoProfilesListPasswordPromptAndLogOff)
     EXPECT_FALSE(DialogDriver::HasPending("TFormUserLogin"));
 
     // Cancelling the list at a log-off ends the program.
-    DialogDriver::Push("TFormUserSelection", [](QDialog& d) {
-        static_cast<TFormUserSelection&>(d).BtnCancel->click();
-    });
+    DialogDriver::Push("TFormUserSelection",
+                       [](QDialog& d) { static_cast<TFormUserSelection&>(d).BtnCancel->click(); });
     ModalHook::PushAnswer("question", TMsgBox::mrYes);
     LogOffUser(host);
     EXPECT_TRUE(host.terminating);
