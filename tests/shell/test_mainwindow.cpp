@@ -1,6 +1,7 @@
 #include "connection/formsettings.h"
 #include "data/appparam.h"
 #include "data/datacollection.h"
+#include "data/datamodulecust.h"
 #include "data/datamodules.h"
 #include "data/datamodulesms.h"
 #include "platform/clock.h"
@@ -322,6 +323,54 @@ TEST(OfflinePage, TheAddressCannotBreakOutOfItsLink)
     // Only web addresses are linked.
     EXPECT_FALSE(OfflinePageHtml("javascript:alert(1)", QByteArray()).contains("href="));
     EXPECT_FALSE(OfflinePageHtml("", QByteArray()).contains("href="));
+}
+
+TEST_F(MainWindow, DamagedTableFileAtStartIsReportedAndKept)
+{
+    // A profile with a sent SMS, then its folder table damaged (a format row without a
+    // value, as a disk fault may leave it).
+    WriteIni("[user]\nbOneUserProfileFinished=1\nsDefaultUser=anna@example.de\n");
+    Create();
+    OpenAllTables();
+    TClientDataSet& c = DataModuleCust->CDSCustomer;
+    c.Append();
+    c.FieldByName("CUSTOMER_ID").SetAsInteger(1);
+    c.FieldByName("EMAIL_ADDRESS").SetAsString("anna@example.de");
+    c.Post();
+    DataModuleCust->CommitCustomerTables();
+    TClientDataSet& h = DataModuleSMS->CDSSMSHistory;
+    h.Append();
+    h.FieldByName("SMS_TEXT").SetAsString("Hallo");
+    h.Post();
+    DataModuleSMS->CommitMessageTables();
+    form.reset();
+    DestroyDataModules();
+    const QString tree = QString::fromStdString(dir + "/db/sms_tree.0.90.cds");
+    QFile::remove(tree);
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(test::DataFile("tablefile/null-format.cds")), tree));
+    QFile damaged(tree);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    const QByteArray before = damaged.readAll();
+    damaged.close();
+
+    // The real start, from its timer: the application error handler reports the table file
+    // error for that file, and the program ends as it does after such an error.
+    Create();
+    ModalHook::PushAnswer("app-error", 1);
+    form->StartupTimer().start();
+    EXPECT_EQ(QCoreApplication::exec(), 1);
+    ASSERT_EQ(ModalHook::History().size(), 1u);
+    const std::string text = ModalHook::History()[0].text;
+    EXPECT_NE(text.find("- Code: 19020"), std::string::npos) << text;
+    EXPECT_NE(text.find(tree.toStdString()), std::string::npos) << text;
+    // The file is as it was; the other tables were read (and written where the start does).
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), before);
+    EXPECT_EQ(DataModuleCust->CDSCustomer.RecordCount(), 1);
+    EXPECT_EQ(DataModuleSMS->CDSSMSHistory.RecordCount(), 1);
+    EXPECT_TRUE(DataModuleSMS->CDSTextCategory.Active());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(dir + "/db/sms_queue.0.94.cds")));
 }
 
 TEST_F(MainWindow, CloseHidesAndTheProgramRunsOnUntilBeenden)
