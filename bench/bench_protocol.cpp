@@ -290,7 +290,7 @@ std::string ManyParamsJson(int count)
 // The parameter count whose answer is about 64 MB, the transport's cap.
 int CountFor64MB()
 {
-    return 64 * 1024 * 1024 / 13;
+    return 64 * 1024 * 1024 / 12;
 }
 
 void BM_TaggedDecodeManyParams(benchmark::State& state)
