@@ -7,6 +7,11 @@
 #include <limits>
 
 namespace riz {
+namespace {
+// 0001-01-01 and 9999-12-31 as days since 1899-12-30.
+constexpr double kFirstDay = -693593.0;
+constexpr double kLastDay = 2958465.0;
+} // namespace
 
 TTableFileRow::TTableFileRow(sqlite3_stmt* statement, const std::string& path)
     : m_statement(statement), m_path(path)
@@ -88,7 +93,16 @@ TValue TTableFileRow::Value(int column, TFieldType type, const char* what) const
     case TFieldType::Boolean:
         return Int64(column, what) != 0;
     case TFieldType::Date:
-    case TFieldType::DateTime:
+    case TFieldType::DateTime: {
+        if (stored != SQLITE_FLOAT && stored != SQLITE_INTEGER)
+            Damaged(column, what, "Wert ist keine Zahl");
+        // A date between the years 1 and 9999, as the program writes and shows them; a value
+        // far outside is damage, and no calendar routine could take it apart.
+        const double days = sqlite3_column_double(m_statement, column);
+        if (!(days >= kFirstDay && days < kLastDay + 1.0))
+            Damaged(column, what, "Datum außerhalb des Bereichs");
+        return days;
+    }
     case TFieldType::Float:
         if (stored != SQLITE_FLOAT && stored != SQLITE_INTEGER)
             Damaged(column, what, "Wert ist keine Zahl");

@@ -31,7 +31,7 @@ public:
     std::optional<std::int64_t> OptionalInt64(int column, const char* what) const;
     // A field's value: NULL is the null value; otherwise the storage class must fit the type
     // (integers and booleans INTEGER, reals and dates REAL or INTEGER, texts and blobs BLOB or
-    // TEXT).
+    // TEXT), and a date must lie between the years 1 and 9999.
     TValue Value(int column, TFieldType type, const char* what) const;
 
 private:

@@ -31,6 +31,40 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
+// A file that must not read: loading it raises 19020 naming it, the table keeps the row it
+// had, a write to that file is refused (19022) and the file stays byte for byte; other files
+// are written as usual.
+void ExpectUnreadableAndKept(const std::string& dir, const std::string& name,
+                             const std::string& bytes)
+{
+    const std::string path = dir + "/" + name;
+    WriteBytes(path, bytes);
+    TClientDataSet ds("T");
+    ds.FieldDefs = {IntField("ID")};
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("ID").SetAsInteger(5);
+    ds.Post();
+    try {
+        ds.LoadFromFile(path);
+        ADD_FAILURE() << name << " was read";
+    } catch (const ETableFileError& e) {
+        EXPECT_EQ(e.Code, 19020) << name;
+        EXPECT_EQ(e.Path(), path) << name;
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << name;
+    }
+    EXPECT_EQ(ds.RecordCount(), 1) << name;
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 5) << name;
+    try {
+        ds.SaveToFile(path);
+        ADD_FAILURE() << name << " was overwritten";
+    } catch (const ETableFileError& e) {
+        EXPECT_EQ(e.Code, 19022) << name;
+    }
+    EXPECT_EQ(ReadBytes(path), bytes) << name << " changed";
+    ds.SaveToFile(dir + "/elsewhere.cds");
+}
+
 TFieldDefs AllTypes()
 {
     return {IntField("I"),       StrField("S", 30),
@@ -251,33 +285,8 @@ TEST(TableFile, UnreadableFileIsReportedAndNeverOverwritten)
         {"truncated.cds", whole.substr(0, whole.size() / 2)},
         {"header-only.cds", whole.substr(0, 100)},
     };
-    for (const auto& [name, bytes] : files) {
-        const std::string path = dir + "/" + name;
-        WriteBytes(path, bytes);
-        TClientDataSet ds("T");
-        ds.FieldDefs = {IntField("ID")};
-        ds.CreateDataSet();
-        ds.Append();
-        ds.FieldByName("ID").SetAsInteger(5);
-        ds.Post();
-        try {
-            ds.LoadFromFile(path);
-            ADD_FAILURE() << name << " was read";
-        } catch (const ETableFileError& e) {
-            EXPECT_EQ(e.Code, 19020) << name;
-            EXPECT_EQ(e.Path(), path);
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
-        }
-        EXPECT_EQ(ds.RecordCount(), 1) << name; // the table kept its rows
-        try {
-            ds.SaveToFile(path);
-            ADD_FAILURE() << name << " was overwritten";
-        } catch (const ETableFileError& e) {
-            EXPECT_EQ(e.Code, 19022);
-        }
-        EXPECT_EQ(ReadBytes(path), bytes) << name;
-        ds.SaveToFile(dir + "/elsewhere.cds"); // other files are fine
-    }
+    for (const auto& [name, bytes] : files)
+        ExpectUnreadableAndKept(dir, name, bytes);
     // A directory where the file should be.
     std::filesystem::create_directory(dir + "/folder.cds");
     TClientDataSet ds("T");
@@ -397,12 +406,14 @@ TEST(TableFile, MissingOrMistypedValuesAreATableFileError)
     const std::string dir = test::TempDir("riz-tf");
     TClientDataSet model("M");
     model.FieldDefs = {IntField("ID"), FloatField("F"), MemoField("TEXT"),
-                       NestedField("SUB", {IntField("K"), StrField("V", 10)}, "K")};
+                       NestedField("SUB", {IntField("K"), StrField("V", 10)}, "K"),
+                       DateTimeField("WHEN")};
     model.CreateDataSet();
     model.Append();
     model.FieldByName("ID").SetAsInteger(1);
     model.FieldByName("F").SetAsFloat(2.5);
     model.FieldByName("TEXT").SetAsString("eins");
+    model.FieldByName("WHEN").SetAsDateTime(46000.5);
     model.Post();
     TClientDataSet& sub = model.FieldByName("SUB").NestedDataSet();
     sub.Append();
@@ -434,6 +445,7 @@ TEST(TableFile, MissingOrMistypedValuesAreATableFileError)
         {"integer-as-bytes", "UPDATE t SET c0 = x'41'"},
         {"integer-too-large", "UPDATE t SET c0 = 4294967296"},
         {"float-as-text", "UPDATE t SET c1 = 'zwei'"},
+        {"date-far-out", "UPDATE t SET c4 = 4.5e257"}, // found by fuzzing
         {"text-as-number", "UPDATE t SET c2 = 12"},
         {"nested-value-as-real", "UPDATE n3 SET c0 = 1.5"},
     };
@@ -450,26 +462,8 @@ TEST(TableFile, MissingOrMistypedValuesAreATableFileError)
         sqlite3_close(db);
         files.emplace_back(std::string(c.name) + ".cds", ReadBytes(path));
     }
-    for (const auto& [name, bytes] : files) {
-        const std::string path = dir + "/" + name;
-        WriteBytes(path, bytes);
-        TClientDataSet ds("T");
-        ds.FieldDefs = {IntField("ID")};
-        ds.CreateDataSet();
-        ds.Append();
-        ds.FieldByName("ID").SetAsInteger(5);
-        ds.Post();
-        try {
-            ds.LoadFromFile(path);
-            ADD_FAILURE() << name << " was read";
-        } catch (const ETableFileError& e) {
-            EXPECT_EQ(e.Code, 19020) << name;
-            EXPECT_EQ(e.Path(), path) << name;
-        }
-        EXPECT_EQ(ds.RecordCount(), 1) << name;
-        EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 5) << name;
-        EXPECT_EQ(ReadBytes(path), bytes) << name << " changed";
-    }
+    for (const auto& [name, bytes] : files)
+        ExpectUnreadableAndKept(dir, name, bytes);
     // The field definitions alone are read through the same checks.
     try {
         TTableFile::ReadFieldDefs(dir + "/null-format.cds");
