@@ -20,7 +20,7 @@ public:
     {
         // No English error page of the engine's: a failed load shows ours.
         m_view->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-        QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [this](bool ok) {
+        m_loaded = QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [this](bool ok) {
             // Our own page is shown from a data address; only real addresses are reported.
             if (m_view->url().scheme() == QLatin1String("data"))
                 return;
@@ -28,6 +28,8 @@ public:
                 OnLoadFinished(ok);
         });
     }
+    // The view outlives this object by a moment (its parent deletes it).
+    ~TWebEngineView() override { QObject::disconnect(m_loaded); }
     QWidget* Widget() override { return m_view; }
     void Navigate(const std::string& address) override
     {
@@ -38,6 +40,7 @@ public:
 
 private:
     QWebEngineView* m_view; // owned by the page through its parent
+    QMetaObject::Connection m_loaded;
 };
 
 QByteArray LogoPng()
