@@ -113,10 +113,16 @@ TFormNewUserOrMember::TFormNewUserOrMember(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Nachname:"), ELastName);
     p10->addLayout(form);
     LForgotPassword = new QLabel(QStringLiteral("Passwort vergessen?"), page10);
-    LForgotPasswordLink =
-        MakeLinkLabel(this, QStringLiteral(" und wir mailen es Ihnen zu!"), [this] { ForgotPasswordClick(); });
-    p10->addWidget(LForgotPassword);
-    p10->addWidget(LForgotPasswordLink);
+    LForgotPasswordLink = MakeLinkLabel(this, QStringLiteral(" und wir mailen es Ihnen zu!"),
+                                        [this] { ForgotPasswordClick(); });
+    // The two lines show only for an existing user; their room stays when they are hidden,
+    // so that the dialog keeps its size and its buttons stay where they are.
+    for (QLabel* label : {LForgotPassword, LForgotPasswordLink}) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(policy);
+        p10->addWidget(label);
+    }
     Notebook->addWidget(page10);
 
     auto* page20 = new QWidget(Notebook);
@@ -296,8 +302,10 @@ void TFormNewUserOrMember::DownloadMember()
         AppParam->SetOneUserProfileFinished(true);
         AppParam->SetDefaultUser(address);
     }
-    // The new profile is the one the following downloads fill.
-    DataModuleCust->LoginCustomer(address);
+    // The new profile's row is the one the following downloads log in with and fill. Logging
+    // it in is left to the flows that opened this dialog: the settings dialog opens it while
+    // another profile stays logged in.
+    DataModuleCust->GoToCustomer(address);
     for (int task : {50443, 50462, 50445}) {
         int ignored = 0;
         RunAccountTask(task, ignored);

@@ -2,7 +2,9 @@
 //  - a 10,000-row history answer as a tagged message against the same rows as JSON
 //    (RapidJSON and nlohmann-json DOM parse and write);
 //  - the cipher against OpenSSL's Blowfish ECB, the digest against OpenSSL's SHA-1;
-//  - one whole request envelope.
+//  - one whole request envelope;
+//  - answers of many small parameters (150,000 in 1.5 MB, and 64 MB of them) against a
+//    RapidJSON DOM parse of an object with the same members.
 #include "protocol/csdatastring.h"
 #include "protocol/cstable.h"
 #include "protocol/digest.h"
@@ -41,7 +43,8 @@ const std::vector<HistoryRow>& Rows()
                          "Hallo Anna, wir treffen uns um " + std::to_string(i % 24) +
                              " Uhr am Bahnhof. Bis gleich! <Gruss> \\o/",
                          "Max", "+491701234" + std::to_string(i % 1000), i % 7 ? "sms" : "logo",
-                         i % 5 ? "" : "Privat;Freunde;", "2026-12-11 09:15:" + std::to_string(10 + i % 50)});
+                         i % 5 ? "" : "Privat;Freunde;",
+                         "2026-12-11 09:15:" + std::to_string(10 + i % 50)});
         }
         return r;
     }();
@@ -52,7 +55,8 @@ std::string TaggedAnswer()
 {
     TCSTable t;
     t.SetColumnCount(8);
-    const char* names[] = {"queue_id", "next_queue_id", "text", "sender", "receiver", "sms_type", "tree", "sent_date"};
+    const char* names[] = {"queue_id", "next_queue_id", "text", "sender",
+                           "receiver", "sms_type",      "tree", "sent_date"};
     for (int i = 0; i < 8; ++i)
         t.ColumnName(i) = names[i];
     for (const HistoryRow& r : Rows()) {
@@ -78,9 +82,14 @@ std::string JsonAnswer()
     j["rslt"] = 0;
     auto& arr = j["history"] = nlohmann::json::array();
     for (const HistoryRow& r : Rows())
-        arr.push_back({{"queue_id", r.queueId}, {"next_queue_id", r.nextQueueId}, {"text", r.text},
-                       {"sender", r.sender}, {"receiver", r.receiver}, {"sms_type", r.smsType},
-                       {"tree", r.tree}, {"sent_date", r.sentDate}});
+        arr.push_back({{"queue_id", r.queueId},
+                       {"next_queue_id", r.nextQueueId},
+                       {"text", r.text},
+                       {"sender", r.sender},
+                       {"receiver", r.receiver},
+                       {"sms_type", r.smsType},
+                       {"tree", r.tree},
+                       {"sent_date", r.sentDate}});
     return j.dump();
 }
 
@@ -158,9 +167,10 @@ void BM_RapidJsonWriteHistory(benchmark::State& state)
         for (const HistoryRow& r : Rows()) {
             w.StartObject();
             const std::pair<const char*, const std::string*> f[] = {
-                {"queue_id", &r.queueId}, {"next_queue_id", &r.nextQueueId}, {"text", &r.text},
-                {"sender", &r.sender}, {"receiver", &r.receiver}, {"sms_type", &r.smsType},
-                {"tree", &r.tree}, {"sent_date", &r.sentDate}};
+                {"queue_id", &r.queueId},  {"next_queue_id", &r.nextQueueId},
+                {"text", &r.text},         {"sender", &r.sender},
+                {"receiver", &r.receiver}, {"sms_type", &r.smsType},
+                {"tree", &r.tree},         {"sent_date", &r.sentDate}};
             for (const auto& [k, v] : f) {
                 w.Key(k);
                 w.String(v->c_str(), static_cast<rapidjson::SizeType>(v->size()));
@@ -251,6 +261,77 @@ void BM_RequestEnvelope(benchmark::State& state)
         benchmark::DoNotOptimize(c.EncryptRequest(m.Encode(), 46000.5));
 }
 BENCHMARK(BM_RequestEnvelope)->Unit(benchmark::kMicrosecond);
+
+// An answer of `count` small parameters "p<i>=x", and the same members as a JSON object.
+std::string ManyParamsAnswer(int count)
+{
+    std::string text = "<ZK TYPE=\"ANSW\">rslt=0\\p";
+    text.reserve(static_cast<size_t>(count) * 12 + 64);
+    for (int i = 1; i < count; ++i) {
+        text += 'p';
+        text += std::to_string(i);
+        text += "=x\\p";
+    }
+    return text + "</ZK>";
+}
+
+std::string ManyParamsJson(int count)
+{
+    std::string text = "{\"rslt\":0";
+    text.reserve(static_cast<size_t>(count) * 14 + 16);
+    for (int i = 1; i < count; ++i) {
+        text += ",\"p";
+        text += std::to_string(i);
+        text += "\":\"x\"";
+    }
+    return text + "}";
+}
+
+// The parameter count whose answer is about 64 MB, the transport's cap.
+int CountFor64MB()
+{
+    return 64 * 1024 * 1024 / 12;
+}
+
+void BM_TaggedDecodeManyParams(benchmark::State& state)
+{
+    const std::string text = ManyParamsAnswer(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TCSDataString m;
+        m.Decode(text);
+        benchmark::DoNotOptimize(m.Params.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["MB"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+    state.counters["s_per_MB"] = benchmark::Counter(
+        static_cast<double>(text.size()) / (1024.0 * 1024.0),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TaggedDecodeManyParams)
+    ->Arg(150000)
+    ->Arg(CountFor64MB())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_RapidJsonDomParseManyMembers(benchmark::State& state)
+{
+    const std::string text = ManyParamsJson(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        rapidjson::Document d;
+        d.Parse(text.c_str(), text.size());
+        benchmark::DoNotOptimize(d.MemberCount());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["MB"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+    state.counters["s_per_MB"] = benchmark::Counter(
+        static_cast<double>(text.size()) / (1024.0 * 1024.0),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RapidJsonDomParseManyMembers)
+    ->Arg(150000)
+    ->Arg(CountFor64MB())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

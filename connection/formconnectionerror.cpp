@@ -16,11 +16,12 @@ namespace riz {
 
 TFormConnectionError::TFormConnectionError(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QString::fromUtf8("Parvion RIZ Avivaze - Verbindungsproblem"));
-    setModal(true);
-    ApplyDialogStyle(this);
-
-    auto* layout = new QVBoxLayout(this);
+    // The banner strip on top, as on every dialog of the program.
+    QVBoxLayout* outer =
+        SetUpBannerDialog(this, QString::fromUtf8("Parvion RIZ Avivaze - Verbindungsproblem"));
+    auto* layout = new QVBoxLayout();
+    layout->setContentsMargins(12, 4, 12, 4);
+    outer->addLayout(layout);
     LabelError = new QLabel(this);
     QFont bold = LabelError->font();
     bold.setBold(true);
@@ -56,7 +57,7 @@ TFormConnectionError::TFormConnectionError(QWidget* parent) : QDialog(parent)
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(2); });
     connect(BtnAutoConfig, &QPushButton::clicked, this, [this] { BtnAutoConfigClick(); });
     connect(BtnManualConfig, &QPushButton::clicked, this, [this] { BtnManualConfigClick(); });
-    setFixedWidth(460);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TFormConnectionError::SetErrorText(const std::string& text)

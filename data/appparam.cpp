@@ -6,6 +6,8 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 
+#include <filesystem>
+
 namespace riz {
 
 TAppParam* AppParam = nullptr;
@@ -270,7 +272,15 @@ void TAppParam::SetAutoStart(bool value)
     if (value == AutoStart)
         return;
     AutoStart = value;
-    SetAutoStartEnabled(value, ExecutablePath());
+    // Started by the session, the program must find this program folder again.
+    std::string folder;
+    if (!SameFolder(m_programDir, DefaultProgramFolder())) {
+        std::error_code ec;
+        folder = std::filesystem::absolute(m_programDir, ec).lexically_normal().string();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+    }
+    SetAutoStartEnabled(value, ExecutablePath(), folder);
 }
 
 bool TAppParam::IsAddrBookSaveReminderDue() const

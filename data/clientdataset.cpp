@@ -840,6 +840,8 @@ void TClientDataSet::LoadFromFile(const std::string& path)
     }
     if (m_unreadableFile == path)
         m_unreadableFile.clear();
+    if (m_asideFile == path)
+        m_asideFile.clear();
 }
 
 void TClientDataSet::SaveToFile(const std::string& path)
@@ -857,6 +859,10 @@ void TClientDataSet::SaveToFile(const std::string& path)
             m_file->WriteChanges(*this);
     } else {
         m_file.reset();
+        if (!m_asideFile.empty() && m_asideFile == path) {
+            TTableFile::SetAside(path);
+            m_asideFile.clear();
+        }
         TTableFile::WriteAll(path, *this);
         m_boundFile = path;
         m_file = std::make_unique<TTableFile>(path);

@@ -221,6 +221,9 @@ public:
     void SaveToFile(const std::string& path);
     const std::string& FileName() const { return m_boundFile; }
     void ForgetFile(); // the next write replaces the file whole
+    // The file at path holds content that was not read (no profile finished yet): the first
+    // write to it puts that content aside before it replaces it (TTableFile::SetAside).
+    void SetAsideBeforeWrite(const std::string& path) { m_asideFile = path; }
 
     // Raw access for the table file and the utilities.
     const std::vector<std::unique_ptr<TRow>>& Rows() const { return m_rows; }
@@ -295,6 +298,7 @@ private:
 
     std::string m_boundFile;      // file the rows were last loaded from or written to
     std::string m_unreadableFile; // file that failed to load; never written over
+    std::string m_asideFile;      // file not read whose content a write first sets aside
     std::unique_ptr<TTableFile> m_file;
 };
 

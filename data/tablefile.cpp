@@ -1,7 +1,10 @@
 #include "data/tablefile.h"
 
+#include "data/tablefilerow.h"
+
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -110,33 +113,6 @@ void BindValue(sqlite3_stmt* st, int i, const TValue& v)
                           SQLITE_STATIC);
     else
         sqlite3_bind_null(st, i);
-}
-
-TValue ColumnValue(sqlite3_stmt* st, int i, TFieldType type)
-{
-    if (sqlite3_column_type(st, i) == SQLITE_NULL)
-        return TValue();
-    switch (type) {
-    case TFieldType::Integer:
-        return static_cast<std::int32_t>(sqlite3_column_int(st, i));
-    case TFieldType::Boolean:
-        return sqlite3_column_int(st, i) != 0;
-    case TFieldType::Date:
-    case TFieldType::DateTime:
-    case TFieldType::Float:
-        return sqlite3_column_double(st, i);
-    case TFieldType::String:
-    case TFieldType::Memo:
-    case TFieldType::Blob:
-    case TFieldType::Graphic: {
-        const void* p = sqlite3_column_blob(st, i);
-        const int n = sqlite3_column_bytes(st, i);
-        return std::string(static_cast<const char*>(p), p ? static_cast<std::size_t>(n) : 0);
-    }
-    case TFieldType::Nested:
-        break;
-    }
-    return TValue();
 }
 
 // Columns of a table without the nested fields, which live in tables of their own.
@@ -256,25 +232,25 @@ TFieldDefs ReadDefs(sqlite3* db, const std::string& path)
     {
         Stmt fmt(db, "SELECT value FROM riz_info WHERE key = 'format'", kReadError, path);
         if (fmt.Step() != SQLITE_ROW ||
-            std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(fmt.get(), 0)),
-                        kFormat) != 0)
+            TTableFileRow(fmt.get(), path).Text(0, "riz_info.format") != kFormat)
             throw ETableFileError(kReadError, path, "unbekanntes Dateiformat");
     }
     std::map<std::string, TFieldDefs> byTable;
     Stmt st(db, "SELECT tbl, name, type, size, calc FROM riz_fields ORDER BY tbl, pos", kReadError,
             path);
     while (st.Step() == SQLITE_ROW) {
+        const TTableFileRow row(st.get(), path);
         TFieldDef d;
-        const char* tbl = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
-        const void* name = sqlite3_column_blob(st.get(), 1);
-        d.Name.assign(static_cast<const char*>(name),
-                      name ? static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 1)) : 0);
-        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2));
-        if (!type || !FieldTypeFromName(type, d.DataType))
+        const std::string tbl = row.Text(0, "riz_fields.tbl");
+        d.Name = row.Bytes(1, "riz_fields.name");
+        if (!FieldTypeFromName(row.Text(2, "riz_fields.type"), d.DataType))
             throw ETableFileError(kReadError, path, "unbekannter Feldtyp");
-        d.Size = sqlite3_column_int(st.get(), 3);
-        d.InternalCalc = sqlite3_column_int(st.get(), 4) != 0;
-        byTable[tbl ? tbl : ""].push_back(std::move(d));
+        d.Size = row.Int32(3, "riz_fields.size");
+        d.InternalCalc = row.Int64(4, "riz_fields.calc") != 0;
+        if (!tbl.empty() && d.DataType == TFieldType::Nested)
+            throw ETableFileError(kReadError, path,
+                                  "verschachtelte Tabellen in verschachtelten Tabellen");
+        byTable[tbl].push_back(std::move(d));
     }
     TFieldDefs defs = byTable[""];
     if (defs.empty())
@@ -339,6 +315,61 @@ bool TTableFile::ExistsNotEmpty(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
+namespace {
+// False only for a table file that reads and has no row; anything in doubt may hold rows.
+bool MayHoldRows(const std::string& path)
+{
+    try {
+        Db db;
+        OpenDb(db, path, SQLITE_OPEN_READONLY, kReadError);
+        ReadDefs(db.h, path);
+        Stmt st(db.h, "SELECT 1 FROM t LIMIT 1", kReadError, path);
+        return st.Step() == SQLITE_ROW;
+    } catch (const ETableFileError&) {
+        return true;
+    }
+}
+} // namespace
+
+void TTableFile::SetAside(const std::string& path)
+{
+    if (!ExistsNotEmpty(path) || !MayHoldRows(path))
+        return;
+    const std::filesystem::path p(path);
+    const std::string base = ".~" + p.filename().string() + ".unread";
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside =
+            (p.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n))).string();
+        // link() never replaces a name that exists; where the file system has no links, a
+        // rename to a name that is free does the same.
+        bool moved = false;
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            if (::unlink(path.c_str()) != 0) {
+                const int error = errno;
+                ::unlink(aside.c_str());
+                throw ETableFileError(kWriteError, path,
+                                      std::string("nicht beiseitegelegt: ") + std::strerror(error));
+            }
+            moved = true;
+        } else if (errno == EEXIST) {
+            continue;
+        } else if (!Exists(aside)) {
+            if (::rename(path.c_str(), aside.c_str()) != 0)
+                throw ETableFileError(kWriteError, path,
+                                      std::string("nicht beiseitegelegt: ") + std::strerror(errno));
+            moved = true;
+        }
+        if (moved) {
+            // A log not yet folded into the file belongs to it; the index beside it is rebuilt.
+            if (Exists(path + "-wal"))
+                ::rename((path + "-wal").c_str(), (aside + "-wal").c_str());
+            ::unlink((path + "-shm").c_str());
+            return;
+        }
+    }
+    throw ETableFileError(kWriteError, path, "nicht beiseitegelegt: zu viele alte Dateien");
+}
+
 TFieldDefs TTableFile::ReadFieldDefs(const std::string& path)
 {
     if (!Exists(path))
@@ -381,9 +412,12 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
     {
         // The greatest id bounds the row count and costs one look into the index.
         Stmt count(db.h, "SELECT max(id) FROM t", kReadError, path);
-        if (count.Step() == SQLITE_ROW)
-            rows.reserve(static_cast<std::size_t>(
-                std::max<sqlite3_int64>(0, sqlite3_column_int64(count.get(), 0))));
+        if (count.Step() == SQLITE_ROW) {
+            const auto most = TTableFileRow(count.get(), path).OptionalInt64(0, "t.id");
+            // The reservation is a hint: a forged id must not reserve without limit.
+            rows.reserve(
+                static_cast<std::size_t>(std::clamp<std::int64_t>(most.value_or(0), 0, 1 << 20)));
+        }
     }
     {
         std::string sql = "SELECT id";
@@ -391,8 +425,9 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
             sql += "," + Col(i);
         Stmt st(db.h, sql + " FROM t ORDER BY id", kReadError, path);
         while (st.Step() == SQLITE_ROW) {
+            const TTableFileRow values(st.get(), path);
             auto row = std::make_unique<TRow>();
-            row->Id = sqlite3_column_int64(st.get(), 0);
+            row->Id = values.Int64(0, "t.id");
             maxId = std::max(maxId, row->Id);
             row->Values.reserve(defs.size());
             int k = 1;
@@ -400,7 +435,7 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
                 if (d.DataType == TFieldType::Nested)
                     row->Values.emplace_back();
                 else
-                    row->Values.push_back(ColumnValue(st.get(), k++, d.DataType));
+                    row->Values.push_back(values.Value(k++, d.DataType, "t"));
             }
             rows.push_back(std::move(row));
         }
@@ -432,20 +467,21 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
             std::string sql = "SELECT id, parent";
             for (std::size_t i : ccols)
                 sql += "," + Col(i);
-            Stmt st(db.h, sql + " FROM " + NestedTableName(static_cast<int>(p)) + " ORDER BY id",
-                    kReadError, path);
+            const std::string table = NestedTableName(static_cast<int>(p));
+            Stmt st(db.h, sql + " FROM " + table + " ORDER BY id", kReadError, path);
             std::unordered_map<TClientDataSet*, std::vector<std::unique_ptr<TRow>>> children;
             while (st.Step() == SQLITE_ROW) {
+                const TTableFileRow values(st.get(), path);
                 auto row = std::make_unique<TRow>();
-                row->Id = sqlite3_column_int64(st.get(), 0);
+                row->Id = values.Int64(0, table.c_str());
                 maxId = std::max(maxId, row->Id);
-                const auto it = byId.find(sqlite3_column_int64(st.get(), 1));
+                const auto it = byId.find(values.Int64(1, table.c_str()));
                 if (it == byId.end())
                     continue; // an orphan cannot be shown anywhere
                 row->Values.resize(cdefs.size());
                 int k = 2;
                 for (std::size_t i : ccols)
-                    row->Values[i] = ColumnValue(st.get(), k++, cdefs[i].DataType);
+                    row->Values[i] = values.Value(k++, cdefs[i].DataType, table.c_str());
                 children[it->second->Nested[nested].get()].push_back(std::move(row));
             }
             for (auto& [child, crows] : children)

@@ -41,6 +41,11 @@ public:
     static bool Exists(const std::string& path);
     // Whether a file is there and holds at least one byte.
     static bool ExistsNotEmpty(const std::string& path);
+    // Puts a file that was not read out of the way of a write that is about to replace it:
+    // renamed to ".~<name>.unread" beside it (".~<name>.unread-2" ... when that is taken).
+    // A table file that reads and holds no row is left to be replaced. Raises 19021 when the
+    // file cannot be moved, so that the write does not go ahead.
+    static void SetAside(const std::string& path);
 
     // Replaces the table's field definitions and rows by the file's; the file's own rows are
     // then the table's baseline (no change record). Raises ETableFileError 19020.

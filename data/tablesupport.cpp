@@ -5,7 +5,6 @@
 #include "data/tablefile.h"
 
 #include <exception>
-#include <filesystem>
 
 namespace riz {
 
@@ -18,14 +17,11 @@ bool OpenWrittenTable(TClientDataSet& table, const std::string& path)
             table.LoadFromFile(path);
             return false;
         }
-        // Without a completed profile the file is not read and the next write replaces it.
-        // Its content is set aside first (once), so that a lost INI file cannot wipe it out.
-        const std::filesystem::path p(path);
-        const std::filesystem::path aside =
-            p.parent_path() / (".~" + p.filename().string() + ".unread");
-        std::error_code ec;
-        if (!std::filesystem::exists(aside, ec))
-            std::filesystem::rename(p, aside, ec);
+        // Without a completed profile the file is not read, and the next write replaces it.
+        // That write sets its content aside first, so that a lost INI file cannot wipe it
+        // out; until something is written, the file stays where it is (a start that ends in
+        // the first dialog leaves it alone).
+        table.SetAsideBeforeWrite(path);
         return false;
     }
     return UpgradeTableFile(path, table);

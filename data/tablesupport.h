@@ -8,8 +8,9 @@
 namespace riz {
 
 // Opens one written table: loads its file when the file has content and a first profile has
-// been completed; otherwise starts it empty and tries the upgrade from an older file. True
-// when the upgrade carried rows over. A file that cannot be read raises ETableFileError; the
+// been completed; otherwise starts it empty (a file with content is set aside by the first
+// write that replaces it) and tries the upgrade from an older file. True when the upgrade
+// carried rows over. A file that cannot be read raises ETableFileError; the
 // table is then empty and will not write over that file.
 bool OpenWrittenTable(TClientDataSet& table, const std::string& path);
 

@@ -8,17 +8,25 @@
 namespace riz {
 namespace {
 
-// The Exec key's quoting of the desktop entry format: the argument in double quotes with
+// The Exec key's quoting of the desktop entry format: each argument in double quotes with
 // '"', '`', '$' and '\' escaped, then every '\' of the string value doubled.
-std::string ExecValue(const std::string& program)
+std::string QuoteArgument(const std::string& argument)
 {
     std::string quoted = "\"";
-    for (char c : program) {
+    for (char c : argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             quoted += '\\';
         quoted += c;
     }
-    quoted += '"';
+    return quoted + '"';
+}
+
+std::string ExecValue(const std::string& program, const std::string& programFolder)
+{
+    std::string quoted;
+    if (!programFolder.empty())
+        quoted = "env " + QuoteArgument("RIZ_AVIVAZE_HOME=" + programFolder) + " ";
+    quoted += QuoteArgument(program);
     std::string value;
     for (char c : quoted) {
         if (c == '\\')
@@ -51,7 +59,8 @@ bool IsAutoStartEnabled()
     return false;
 }
 
-bool SetAutoStartEnabled(bool enabled, const std::string& programPath)
+bool SetAutoStartEnabled(bool enabled, const std::string& programPath,
+                         const std::string& programFolder)
 {
     const std::filesystem::path entry(AutoStartEntryPath());
     std::error_code ec;
@@ -69,7 +78,7 @@ bool SetAutoStartEnabled(bool enabled, const std::string& programPath)
                "Type=Application\n"
                "Name=Parvion RIZ Avivaze\n"
                "Exec="
-            << ExecValue(programPath)
+            << ExecValue(programPath, programFolder)
             << "\n"
                "X-GNOME-Autostart-enabled=true\n";
         if (!out.flush())

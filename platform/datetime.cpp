@@ -62,7 +62,8 @@ TDateTime EncodeDateTime(const DateTimeFields& f)
 DateTimeFields DecodeDateTime(TDateTime value)
 {
     DateTimeFields f;
-    if (!std::isfinite(value))
+    // Far outside the years 1 to 9999 the day count does not fit the calendar arithmetic.
+    if (!std::isfinite(value) || std::fabs(value) > 1e8)
         return f;
     double dayPart = std::trunc(value);
     double frac = std::fabs(value - dayPart);

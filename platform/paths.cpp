@@ -23,6 +23,11 @@ std::string ProgramFolder()
             dir.pop_back();
         return dir;
     }
+    return DefaultProgramFolder();
+}
+
+std::string DefaultProgramFolder()
+{
     const std::string exe = ExecutablePath();
     if (!exe.empty()) {
         const std::string dir = std::filesystem::path(exe).parent_path().string();
@@ -31,6 +36,14 @@ std::string ProgramFolder()
     }
     const char* userHome = std::getenv("HOME");
     return std::string(userHome && *userHome ? userHome : ".") + "/.local/share/riz-avivaze";
+}
+
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
+    const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
+    return ca == cb;
 }
 
 bool MakeFolder(const std::string& path)

@@ -7,9 +7,13 @@ namespace riz {
 // The running program file ("/proc/self/exe"); empty when it cannot be found.
 std::string ExecutablePath();
 
-// The program folder: $RIZ_AVIVAZE_HOME when set, else the executable's folder when it is
-// writable, else ~/.local/share/riz-avivaze. No trailing slash.
+// The program folder: $RIZ_AVIVAZE_HOME when set, else the default one. No trailing slash.
 std::string ProgramFolder();
+// The default program folder: the executable's folder when it is writable, else
+// ~/.local/share/riz-avivaze.
+std::string DefaultProgramFolder();
+// Whether two paths name the same folder (after making them absolute and resolving links).
+bool SameFolder(const std::string& a, const std::string& b);
 
 // Creates the folder and its parents when missing (owner-only); an existing one is left alone.
 bool MakeFolder(const std::string& path);

@@ -4,9 +4,81 @@
 #include "protocol/cserror.h"
 
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace riz {
 using ansi::SameText;
+
+namespace {
+
+// The exact names of the parameters decoded so far: an open-addressing set of indices into
+// the message's parameters, so that the duplicate check costs the same for the last of a
+// hundred thousand parameters as for the first, and a message decodes in time linear in its
+// size. Each slot keeps the name's hash beside the index, so that probing compares numbers in
+// one array and looks at a parameter's name only when the hashes agree; no name is copied.
+class TNameIndex final
+{
+public:
+    explicit TNameIndex(const std::vector<std::unique_ptr<TCSParam>>& params) : m_params(params)
+    {
+        m_slots.assign(64, TSlot{});
+    }
+
+    // Adds the parameter at that index; false when one of exactly the same name is there.
+    bool Insert(std::uint32_t index)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            Grow();
+        const std::string& name = m_params[index]->Name;
+        const std::uint32_t hash = Hash(name);
+        const size_t mask = m_slots.size() - 1;
+        size_t slot = hash & mask;
+        while (m_slots[slot].index != kEmpty) {
+            if (m_slots[slot].hash == hash && m_params[m_slots[slot].index]->Name == name)
+                return false;
+            slot = (slot + 1) & mask;
+        }
+        m_slots[slot] = TSlot{index, hash};
+        ++m_count;
+        return true;
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    struct TSlot
+    {
+        std::uint32_t index = kEmpty;
+        std::uint32_t hash = 0;
+    };
+
+    static std::uint32_t Hash(const std::string& name)
+    {
+        const size_t h = std::hash<std::string_view>()(name);
+        return static_cast<std::uint32_t>(h ^ (h >> 32));
+    }
+
+    void Grow()
+    {
+        std::vector<TSlot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const TSlot& entry : old) {
+            if (entry.index == kEmpty)
+                continue;
+            size_t slot = entry.hash & mask;
+            while (m_slots[slot].index != kEmpty)
+                slot = (slot + 1) & mask;
+            m_slots[slot] = entry;
+        }
+    }
+
+    const std::vector<std::unique_ptr<TCSParam>>& m_params;
+    std::vector<TSlot> m_slots;
+    size_t m_count = 0;
+};
+
+} // namespace
 
 void TCSDataString::AddAttributes()
 {
@@ -41,25 +113,33 @@ void TCSDataString::Decode(const std::string& text)
     ProgVer = GetAttribute("PROGVER");
 
     // A parameter's text is everything up to its "\p"; any other escape pair belongs to the
-    // text unchanged, so the text is taken over as one piece.
+    // text unchanged, so the text is taken over as one piece. The duplicate check of AddParam
+    // goes through an index here: scanning the list for each new name made an answer of many
+    // small parameters cost time in the square of its size.
+    TNameIndex names(Params);
     const char* start = Content.data();
     const char* p = start;
     const char* const end = start + Content.size();
     while (p < end) {
-        const char* bs = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p)));
+        const char* bs =
+            static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p)));
         if (!bs || bs + 1 == end)
             break;
         if (bs[1] != 'p') {
             p = bs + 2;
             continue;
         }
-        TCSParam param;
+        auto param = std::make_unique<TCSParam>();
         try {
-            param.Decode(std::string(start, bs));
+            param->Decode(std::string_view(start, static_cast<size_t>(bs - start)));
         } catch (const ECSError& e) {
             throw ECSError(e.Code);
         }
-        AddParam(std::move(param));
+        Params.push_back(std::move(param));
+        if (!names.Insert(static_cast<std::uint32_t>(Params.size() - 1))) {
+            Params.pop_back();
+            throw ECSError(2001);
+        }
         start = p = bs + 2;
     }
     // Text after the last "\p" is not a parameter.

@@ -154,12 +154,15 @@ std::string CodeDateTime(double value)
 {
     if (!std::isfinite(value))
         value = 0;
+    // The time of day is taken to the millisecond (which absorbs the binary fraction's error)
+    // and then cut to whole seconds, as the format's seconds field does: 14:03:09.6 is 14:03:09.
     double dayPart = std::trunc(value);
-    long long secs = std::llround(std::fabs(value - dayPart) * 86400.0);
-    if (secs >= 86400) {
-        secs -= 86400;
+    long long ms = std::llround(std::fabs(value - dayPart) * 86400000.0);
+    if (ms >= 86400000) {
+        ms -= 86400000;
         dayPart += value >= 0 ? 1 : -1;
     }
+    const long long secs = ms / 1000;
     int y = 0, m = 0, d = 0;
     calendar::CivilFromDays(static_cast<long long>(dayPart) + calendar::kEpochOffset, y, m, d);
     char buf[48];
@@ -209,18 +212,15 @@ double DecodeDateTime(const std::string& value)
 
 TCSParam::TCSParam(std::string name, const std::string& text)
     : Name(std::move(name)), Value(coding::CodeText(text))
-{
-}
+{}
 
 TCSParam::TCSParam(std::string name, const char* text)
     : Name(std::move(name)), Value(coding::CodeText(text ? text : ""))
-{
-}
+{}
 
 TCSParam::TCSParam(std::string name, std::int32_t value)
     : Name(std::move(name)), Value(coding::CodeInt(value))
-{
-}
+{}
 
 TCSParam::TCSParam(std::string name, const TCSTable& table) : Name(std::move(name))
 {
@@ -342,15 +342,15 @@ std::string TCSParam::Encode() const
     return out;
 }
 
-void TCSParam::Decode(const std::string& text)
+void TCSParam::Decode(std::string_view text)
 {
     const size_t eq = text.find('=');
-    if (eq == std::string::npos)
+    if (eq == std::string_view::npos)
         throw ECSError(1001);
     if (eq == 0)
         throw ECSError(1002);
-    Name = text.substr(0, eq);
-    Value = text.substr(eq + 1);
+    Name.assign(text.substr(0, eq));
+    Value.assign(text.substr(eq + 1));
 }
 
 } // namespace riz

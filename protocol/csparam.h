@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace riz {
 
@@ -32,15 +33,15 @@ public:
     void SetTable(const TCSTable& table);
     void SetStream(const std::string& bytes);
 
-    std::string AsString() const;  // raises 1003
+    std::string AsString() const; // raises 1003
     std::int32_t AsInt() const;
     double AsFloat() const;
-    double AsDateTime() const;     // raises EConvertError for an impossible date
-    TCSTable AsTable() const;      // raises the table's ECSError with an empty detail
-    std::string AsStream() const;  // raises 1003
+    double AsDateTime() const;    // raises EConvertError for an impossible date
+    TCSTable AsTable() const;     // raises the table's ECSError with an empty detail
+    std::string AsStream() const; // raises 1003
 
     std::string Encode() const;
-    void Decode(const std::string& text); // raises 1001, 1002
+    void Decode(std::string_view text); // raises 1001, 1002
 
     std::string Name;
     std::string Value;

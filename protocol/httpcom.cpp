@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -106,6 +107,8 @@ void THttpCom::Get(const std::string& url, int port, int answerTimeoutMs, int co
     m_pending = false;
     m_connected = false;
     m_tooLarge = false;
+    m_bufferPeak = 0;
+    m_lastSocket = -1;
     m_buffer.clear();
     m_status.clear();
     m_body.reset();
@@ -123,6 +126,9 @@ void THttpCom::Get(const std::string& url, int port, int answerTimeoutMs, int co
     curl_easy_setopt(m_easy, CURLOPT_USERAGENT, "RIZ Avivaze");
     // Our own timers watch connecting and answering; libcurl's limits only as a backstop.
     curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, 0L);
+    // An answer that announces more than the cap is refused as soon as its header arrives;
+    // one without a length is refused by the write callback when it passes the cap.
+    curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBody));
     if (m_proxy.address.empty()) {
         // An empty proxy also keeps libcurl from taking one from the environment.
         curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
@@ -182,6 +188,7 @@ int THttpCom::SocketCallback(CURL*, int s, int what, void* userp, void*)
         }
         return 0;
     }
+    self->m_lastSocket = s;
     if (it == self->m_sockets.end()) {
         auto watch = std::make_unique<SocketWatch>();
         watch->read = new QSocketNotifier(s, QSocketNotifier::Read, self);
@@ -211,9 +218,21 @@ std::size_t THttpCom::WriteCallback(char* ptr, std::size_t size, std::size_t nme
 {
     auto* self = static_cast<THttpCom*>(userp);
     const std::size_t n = size * nmemb;
-    if (self->m_buffer.size() + n > kMaxBody) {
+    const std::size_t need = self->m_buffer.size() + n;
+    if (need > kMaxBody) {
         self->m_tooLarge = true;
         return 0; // ends the transfer with a write error
+    }
+    if (need > self->m_buffer.capacity()) {
+        // An announced length (within the cap) is taken at once; otherwise the buffer doubles,
+        // but never past the cap, where the string's own growth would reserve up to twice it.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(self->m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        std::size_t next = std::max<std::size_t>(self->m_buffer.capacity() * 2, 64 * 1024);
+        if (announced > 0 && static_cast<std::size_t>(announced) >= need)
+            next = static_cast<std::size_t>(announced);
+        self->m_buffer.reserve(std::max(need, std::min(next, kMaxBody)));
+        self->m_bufferPeak = std::max(self->m_bufferPeak, self->m_buffer.capacity());
     }
     self->m_buffer.append(ptr, n);
     return n;
@@ -257,8 +276,9 @@ void THttpCom::CheckDone()
         const CURLcode code = msg->data.result;
         long status = 0;
         curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_socket_t sock = CURL_SOCKET_BAD;
-        curl_easy_getinfo(m_easy, CURLINFO_ACTIVESOCKET, &sock);
+        // The request's socket: libcurl has closed it by now and only reports the last one
+        // it handed to the socket callback.
+        const int sock = m_lastSocket;
         StopRequest();
         m_connectTimer.stop();
         m_answerTimer.stop();
@@ -271,14 +291,16 @@ void THttpCom::CheckDone()
             m_buffer.clear();
             Finish(PendingKind::Result);
         } else {
-            m_errorText = m_tooLarge ? "answer larger than " + std::to_string(kMaxBody) + " bytes"
-                                     : curl_easy_strerror(code);
+            m_errorText = m_tooLarge || code == CURLE_FILESIZE_EXCEEDED
+                              ? "answer larger than " + std::to_string(kMaxBody) + " bytes"
+                              : curl_easy_strerror(code);
             m_buffer.clear();
             if (g_trace) {
                 char line[512];
-                std::snprintf(line, sizeof line,
-                              "THttpCom::IpHttpClientError -- Socket = %d, ErrCode = %d, ErrStr = %s",
-                              static_cast<int>(sock), static_cast<int>(code), m_errorText.c_str());
+                std::snprintf(
+                    line, sizeof line,
+                    "THttpCom::IpHttpClientError -- Socket = %d, ErrCode = %d, ErrStr = %s",
+                    static_cast<int>(sock), static_cast<int>(code), m_errorText.c_str());
                 g_trace(line);
             }
             Finish(PendingKind::Error);

@@ -30,7 +30,13 @@ class THttpCom final : public QObject
     Q_DISABLE_COPY_MOVE(THttpCom)
 
 public:
-    enum class PendingKind : std::uint8_t { Result = 0, Error = 1, ConnectTimeout = 2, AnswerTimeout = 3 };
+    enum class PendingKind : std::uint8_t
+    {
+        Result = 0,
+        Error = 1,
+        ConnectTimeout = 2,
+        AnswerTimeout = 3
+    };
 
     // Bodies above this size end as an error instead of filling the memory.
     static constexpr std::size_t kMaxBody = 64u * 1024u * 1024u;
@@ -58,13 +64,15 @@ public:
     {
         std::string address; // empty: direct connection
         int port = 0;
-        std::string kind;    // "HTTP", "SOCKS4", "SOCKS4a", "SOCKS5"
+        std::string kind; // "HTTP", "SOCKS4", "SOCKS4a", "SOCKS5"
         std::string user;
         std::string password;
     };
     const ProxySetting& LastProxy() const { return m_proxy; }
     const std::string& LastUrl() const { return m_url; }
     const std::string& LastErrorText() const { return m_errorText; }
+    // The most memory the answer buffer held during the last request.
+    std::size_t LastBufferPeak() const { return m_bufferPeak; }
 
 private:
     static int SocketCallback(CURL* easy, int s, int what, void* userp, void* socketp);
@@ -100,6 +108,8 @@ private:
     std::unique_ptr<std::string> m_body;
     std::string m_buffer;
     bool m_tooLarge = false;
+    std::size_t m_bufferPeak = 0;
+    int m_lastSocket = -1;
 
     std::string m_url;
     ProxySetting m_proxy;

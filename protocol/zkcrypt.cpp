@@ -127,11 +127,12 @@ std::uint32_t TZKCrypt::ReadWord(const char* chars, int bits)
     std::uint32_t w = 0;
     const int full = 32 / bits;
     for (int i = 0; i < full; ++i)
-        w = (w << bits) + static_cast<std::uint32_t>(static_cast<int>(rev[static_cast<unsigned char>(chars[i])]));
+        w = (w << bits) +
+            static_cast<std::uint32_t>(static_cast<int>(rev[static_cast<unsigned char>(chars[i])]));
     const int rest = 32 % bits;
     if (rest) {
-        const std::uint32_t idx =
-            static_cast<std::uint32_t>(static_cast<int>(rev[static_cast<unsigned char>(chars[full])]));
+        const std::uint32_t idx = static_cast<std::uint32_t>(
+            static_cast<int>(rev[static_cast<unsigned char>(chars[full])]));
         w = (w << rest) + (idx & ((1u << rest) - 1u));
     }
     return w;
@@ -195,10 +196,12 @@ std::string TZKCrypt::FormatTime(double now)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", now);
-    // snprintf follows the C locale of the process; the stamp always uses a point.
+    // The German systems the client was made for write a decimal comma here (as they do in
+    // the INI file), so a comma is what a real service certainly reads; snprintf's own
+    // separator depends on the process locale and is replaced either way.
     for (char* c = buf; *c; ++c)
-        if (*c == ',')
-            *c = '.';
+        if (*c == '.')
+            *c = ',';
     return buf;
 }
 

@@ -53,7 +53,7 @@ public:
     static void WriteWord(std::string& out, std::uint32_t w, int bits);
     static std::uint32_t ReadWord(const char* chars, int bits);
     static int CharsPerWord(int bits) { return 32 / bits + (32 % bits ? 1 : 0); }
-    // The plaintext time stamp: the date-time with 15 significant digits.
+    // The plaintext time stamp: the date-time with 15 significant digits and a decimal comma.
     static std::string FormatTime(double now);
     // The padding rule alone, for tests: the text extended to a multiple of 8.
     static std::string Pad(const std::string& text);

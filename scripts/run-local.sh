@@ -5,10 +5,36 @@
 set -euo pipefail
 BUILD_DIR=$1
 shift
+CLIENT_ARGS=("$@")
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export RIZ_AVIVAZE_HOME=${RIZ_AVIVAZE_HOME:-$ROOT/run-data}
 mkdir -p "$RIZ_AVIVAZE_HOME"
 chmod 700 "$RIZ_AVIVAZE_HOME"
+
+# The home and help pages run in Qt WebEngine, whose sandbox does not run as root.
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"
+fi
+
+# A program that already runs with this data folder keeps its INI file and its service: this
+# start only brings its window to the front (a second program asks the first over its socket
+# and ends). Another run of this script holds its lock for as long as it runs; a program
+# started otherwise is found by its lock file, whose first line is its process id.
+show_running() {
+  echo "RIZ Avivaze runs already with $RIZ_AVIVAZE_HOME ($1); its window comes to the front."
+  exec "$BUILD_DIR/shell/riz-avivaze" popup "${CLIENT_ARGS[@]}"
+}
+exec 9>"$RIZ_AVIVAZE_HOME/.run-local.lock"
+flock -n 9 || show_running "started by run-local.sh"
+LOCK="$RIZ_AVIVAZE_HOME/RIZAvivaze.lock"
+if [ -s "$LOCK" ]; then
+  RUNNING=$(head -n1 "$LOCK" | tr -dc '0-9')
+  if [ -n "$RUNNING" ] && [ -d "/proc/$RUNNING" ]; then
+    case "$(readlink "/proc/$RUNNING/exe" 2>/dev/null)" in
+      */riz-avivaze | */riz-avivaze\ \(deleted\)) show_running "process $RUNNING" ;;
+    esac
+  fi
+fi
 SERVICE_DB="$RIZ_AVIVAZE_HOME/riz-service.sqlite"
 
 # The service prints the address it listens on as its first line.
@@ -77,10 +103,6 @@ os.chmod(tmp, 0o600)
 os.replace(tmp, path)
 PY
 
-# The home and help pages run in Qt WebEngine, whose sandbox does not run as root.
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"
-fi
 "$BUILD_DIR/shell/riz-avivaze" popup "$@" &
 CLIENT_PID=$!
 trap 'kill "$CLIENT_PID" 2>/dev/null || true; exit 130' INT TERM HUP

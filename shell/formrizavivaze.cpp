@@ -6,6 +6,7 @@
 #include "data/datamodulecust.h"
 #include "data/datamodules.h"
 #include "platform/clock.h"
+#include "platform/instancechannel.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/trace.h"
@@ -135,6 +136,10 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
         m_appParam = std::make_unique<TAppParam>(m_dataCollection->ProgramDir);
         AppParam = m_appParam.get();
         m_help.SetHelpPage(m_appParam->sClientSiteHelp);
+        // A later start reaches this program over its socket from now on.
+        m_instanceServer = std::make_unique<TInstanceServer>();
+        m_instanceServer->OnRequest = [this](const std::string& r) { return InstanceRequest(r); };
+        m_instanceServer->Listen(m_dataCollection->ProgramDir);
     }
     setWindowTitle(QStringLiteral("Loading..."));
 
@@ -163,7 +168,17 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
     });
 
     // The steps of the start, bound to this window.
-    m_startup.IsOnlyInstance = [this] { return m_isOnlyInstance; };
+    m_startup.IsOnlyInstance = [this] {
+        if (!m_isOnlyInstance) {
+            // The running program shows its window; this one ends without a word.
+            std::string answer;
+            if (SendInstanceRequest(m_dataCollection->ProgramDir, "show", answer))
+                Trace("the running program answered: " + answer);
+            else
+                Trace("no running program answered on its socket");
+        }
+        return m_isOnlyInstance;
+    };
     m_startup.SetReadyCaption = [this] { setWindowTitle(LoadQStr(50003)); };
     m_startup.OpenTables = [] { OpenAllTables(); };
     m_startup.LoginAtStart = [this] {
@@ -180,6 +195,7 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
             m_startup.Popup = true;
         m_trayStepDone = true;
         TellWherePasswordsAreKept();
+        m_started = true; // logged in and reachable: a second start may open the window
     };
     m_startup.NavigateHomePage = [this] { HomePage()->Navigate(m_appParam->sClientSiteHome); };
     m_startup.ShowMainWindow = [this] { ShowMainWindow(); };
@@ -283,6 +299,33 @@ void TFormRIZAvivaze::StartupTimerTimer()
 {
     m_startupTimer.stop();
     m_startup.Run();
+    m_started = true;
+}
+
+std::string TFormRIZAvivaze::InstanceRequest(const std::string& request)
+{
+    if (request == "show") {
+        // Not from inside the socket's signal: the window may open a page or a dialog.
+        QTimer::singleShot(0, this, [this] { BringToFront(); });
+        return "ok";
+    }
+    return "error\tunknown request";
+}
+
+void TFormRIZAvivaze::BringToFront()
+{
+    if (m_startup.Terminating)
+        return;
+    Trace("a later start asks for the window");
+    if (!m_started)
+        m_startup.Popup = true; // the start shows the window when it is done
+    else
+        ShowMainWindow();
+    // A dialog that is open (the login at start, the settings) is what the user must answer.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void TFormRIZAvivaze::SetTrayIconVisible(bool visible)
@@ -478,7 +521,9 @@ void TFormRIZAvivaze::MenuItemRIZAvivazeClick()
 
 void TFormRIZAvivaze::MenuItemZKWebsiteClick()
 {
-    OpenWebAddress(m_appParam->sWebsiteHome);
+    // The user asked for the page: when no browser can show it, say so.
+    if (!TryOpenWebAddress(m_appParam->sWebsiteHome))
+        MsgBox().Error(Format(LoadStr(10102), m_appParam->sWebsiteHome));
 }
 
 void TFormRIZAvivaze::MenuItemHelpClick()

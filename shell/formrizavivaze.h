@@ -20,6 +20,7 @@ namespace riz {
 
 class TAppParam;
 class TDataCollection;
+class TInstanceServer;
 class TMsgBox;
 class TOrvoTrayIcon;
 class TSingleInstance;
@@ -107,6 +108,12 @@ public:
 
     // Shows the window if hidden and brings it to the front.
     void ShowMainWindow();
+    // What a second start asks for ("show"): the window to the front once the start is done,
+    // during the start the dialog it shows, and the window after it.
+    void BringToFront();
+    // Answers a request that came over the instance channel (see platform/instancechannel.h).
+    std::string InstanceRequest(const std::string& request);
+    TInstanceServer* InstanceServer() const { return m_instanceServer.get(); }
     void ShowPage(Page page);
 
     // Tray menu handlers.
@@ -161,6 +168,7 @@ private:
     std::unique_ptr<TDataCollection> m_dataCollection;
     std::unique_ptr<TAppParam> m_appParam;
     std::unique_ptr<TSingleInstance> m_instance;
+    std::unique_ptr<TInstanceServer> m_instanceServer;
     QMenu m_popupMenu;
     QMenu* m_quickMenu = nullptr;
     QTimer m_startupTimer;
@@ -171,6 +179,7 @@ private:
     bool m_trayStepDone = false; // the start has reached its tray icon step
     bool m_isOnlyInstance = false;
     bool m_exiting = false;
+    bool m_started = false; // the start-up steps have run
 };
 
 // The main window, while it exists.

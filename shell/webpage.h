@@ -8,7 +8,7 @@
 namespace riz {
 
 // What the home and help tabs need of a browser: go to an address, reload the shown page
-// without the cache.
+// without the cache, show a page of our own, and tell when an address has loaded or failed.
 class IWebView
 {
 public:
@@ -16,6 +16,10 @@ public:
     virtual QWidget* Widget() = 0;
     virtual void Navigate(const std::string& address) = 0;
     virtual void Reload() = 0;
+    // Shows the page's HTML text in place of the address that failed.
+    virtual void ShowHtml(const QString& html) { (void)html; }
+    // Called when an address (not a page of ours) has loaded (true) or failed (false).
+    std::function<void(bool ok)> OnLoadFinished;
 };
 
 using WebViewFactory = std::function<std::unique_ptr<IWebView>(QWidget* parent)>;
@@ -24,7 +28,8 @@ void SetWebViewFactory(WebViewFactory factory);
 
 // A tab's page that holds a browser filling it. The browser is made the first time the page
 // is shown (it is heavy, and most runs stay in the tray); an address given before that is
-// loaded then.
+// loaded then. An address that does not load shows the program's own offline page instead
+// of the browser's error page; a reload then tries the address again.
 class TWebPage final : public QWidget
 {
     Q_OBJECT
@@ -41,10 +46,15 @@ public:
     // Makes the browser now (the page is about to be shown).
     void EnsureBrowser();
     const std::string& Address() const { return m_address; }
+    // True while the offline page stands in for the address.
+    bool ShowsOfflinePage() const { return m_offline; }
 
 private:
+    void LoadFinished(bool ok);
+
     std::unique_ptr<IWebView> m_view;
     std::string m_address;
+    bool m_offline = false;
 };
 
 } // namespace riz

@@ -1,15 +1,17 @@
 #include "tasks/communicationscreen.h"
 
 #include "platform/strings.h"
-#include "platform/widgets/appexceptionhook.h"
 #include "platform/widgets/msgbox.h"
 #include "tasks/taskfactory.h"
 #include "widgets/dialogstyle.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace riz {
@@ -70,12 +72,28 @@ TCommunicationScreen::~TCommunicationScreen()
 int TCommunicationScreen::Execute(int taskId)
 {
     m_taskId = taskId;
+    CenterOnScreen();
     return exec() == 1 ? 1 : 2;
+}
+
+void TCommunicationScreen::CenterOnScreen()
+{
+    // Centred on the screen: Qt would centre it over its parent, the main window, which is
+    // usually hidden in the tray or sits in a corner of the screen.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The frame's size is known once the dialog was shown; before that it is the dialog's.
+    const QRect frame = frameGeometry();
+    const QSize size = frame.size().expandedTo(this->size());
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry())
+             .topLeft());
 }
 
 void TCommunicationScreen::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    CenterOnScreen(); // again with the frame, now that the window has one
     MayClose = false;
     m_closing = false;
     LabelLog->setText(LoadQStr(50401));
@@ -104,7 +122,8 @@ void TCommunicationScreen::TimerStartTimer()
             OnTaskStarted(*this);
         m_task->Start();
     } catch (const std::exception& e) {
-        ReportApplicationException(e);
+        // An unknown id or a task that cannot start: the dialog stays until it is cancelled.
+        ShowTaskFault(e);
     }
 }
 

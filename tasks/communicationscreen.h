@@ -47,6 +47,7 @@ protected:
 
 private:
     bool FormCloseQuery();
+    void CenterOnScreen();
     void TimerStartTimer();
     void TimerAnimTimer();
     void ComTaskDone(int taskId, int resultCode, int userValue);

@@ -2,25 +2,39 @@
 
 #include "platform/strings.h"
 #include "platform/trace.h"
-#include "platform/widgets/appexceptionhook.h"
 #include "platform/widgets/msgbox.h"
 #include "protocol/answerbody.h"
 #include "protocol/serverenvelope.h"
 #include "tasks/taskcontext.h"
+
+#include <algorithm>
 
 namespace riz {
 
 int ErrorMessageId(eComTaskErrorType type)
 {
     switch (type) {
-    case etHttpError: return 10904;
-    case etDecodeError: return 10905;
-    case etServiceInterruption: return 50305;
+    case etHttpError:
+        return 10904;
+    case etDecodeError:
+        return 10905;
+    case etServiceInterruption:
+        return 50305;
     case etConnectError:
-    case etConnectTimeout: return 10906;
-    case etAnswerTimeout: return 10907;
+    case etConnectTimeout:
+        return 10906;
+    case etAnswerTimeout:
+        return 10907;
+    case etRedirectLoop:
+        return 10908;
     }
     return 10901;
+}
+
+void ShowTaskFault(const std::exception& e)
+{
+    Trace(std::string("task fault: ") + e.what());
+    MsgBox().Error(std::string(e.what()));
 }
 
 TComTask::TComTask(int taskId, TComTaskRetryType retryType, bool useErrorEvent, int userValue)
@@ -68,7 +82,8 @@ void TComTask::Start()
         return;
     }
     const TTaskContext& ctx = TaskContext();
-    RequestText = std::string(kRequestPrefix) + ctx.Crypt().EncryptRequest(message.Encode(), ctx.Now());
+    RequestText =
+        std::string(kRequestPrefix) + ctx.Crypt().EncryptRequest(message.Encode(), ctx.Now());
     SendRequest();
 }
 
@@ -94,7 +109,7 @@ void TComTask::SendRequest()
     try {
         m_http->Get(url, ctx.HttpPort(), ctx.AnswerTimeoutMs, ctx.ConnectTimeoutMs, ctx.Proxy());
     } catch (const std::exception& e) {
-        ReportApplicationException(e);
+        ShowTaskFault(e);
     }
 }
 
@@ -127,7 +142,20 @@ void TComTask::HttpComResult(const std::string& status, std::unique_ptr<std::str
         try {
             const int r = answer.GetParam("rslt").AsInt();
             if (r == 6) {
-                RedirectHandler(answer.GetParam("server_list").AsString());
+                // A list that came back once already would send the request round in a
+                // circle for ever: that is a failure of the servers, reported as such.
+                const std::string list = answer.GetParam("server_list").AsString();
+                TServerNames names;
+                names.SetServerList(list);
+                const std::string sorted = names.GetServerList();
+                if (std::find(m_redirects.begin(), m_redirects.end(), sorted) !=
+                    m_redirects.end()) {
+                    Trace("server list sent again: " + list);
+                    ErrorHandler(etRedirectLoop);
+                } else {
+                    m_redirects.push_back(sorted);
+                    RedirectHandler(list);
+                }
                 Idle = true;
                 return;
             }
@@ -137,9 +165,8 @@ void TComTask::HttpComResult(const std::string& status, std::unique_ptr<std::str
             // Storing is all or nothing: the tables return to where they were before the answer.
             if (undo)
                 undo();
-            // Reported like any exception that leaves an event: the dialog stays until the user
-            // cancels it.
-            ReportApplicationException(e);
+            // The dialog stays until the user cancels it; the program goes on.
+            ShowTaskFault(e);
             return;
         }
     } else if (!status.empty()) {
@@ -157,7 +184,9 @@ void TComTask::ErrorHandler(eComTaskErrorType type)
         Idle = true;
         return;
     }
-    if (!CheckServiceInterruption && RetryType == rtAskUserToRepeat) {
+    // The notice tells of servers that cannot be reached; servers that answer with a circle
+    // of redirects were reached, so their failure goes to the user as it is.
+    if (!CheckServiceInterruption && RetryType == rtAskUserToRepeat && type != etRedirectLoop) {
         CheckServiceInterruption = true;
         m_restartTimer.start();
         Idle = true;
@@ -184,9 +213,10 @@ void TComTask::ErrorHandler(eComTaskErrorType type)
         break;
     }
     // A cancel from inside the dialog or question ends the task without a report.
-    if (again)
+    if (again) {
+        m_redirects.clear(); // a new round may follow redirects again
         m_restartTimer.start();
-    else
+    } else
         ReportDone(kResultGaveUp);
     CheckServiceInterruption = false;
 }

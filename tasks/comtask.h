@@ -6,30 +6,41 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace riz {
 
-enum TComTaskRetryType : std::uint8_t {
+enum TComTaskRetryType : std::uint8_t
+{
     rtAskUserToRepeat = 0,
     rtAutoRepeat = 1,
     rtDependsOnErrorEventHandler = 2,
     rtNoRepeat = 3,
 };
 
-enum eComTaskErrorType : std::uint8_t {
+enum eComTaskErrorType : std::uint8_t
+{
     etHttpError = 0,
     etDecodeError = 1,
     etServiceInterruption = 2,
     etConnectError = 3,
     etConnectTimeout = 4,
     etAnswerTimeout = 5,
+    // The servers sent the same server list back again: they point at each other.
+    etRedirectLoop = 6,
 };
 
 // The string-table text shown for an error type.
 int ErrorMessageId(eComTaskErrorType type);
+
+// A fault while the framework starts a task or takes in an answer that did decode (an answer
+// without "rslt", a table that does not read, an unknown task id): shown in an error box. The
+// runner's dialog stays open until the user cancels it; the program and its tables go on.
+void ShowTaskFault(const std::exception& e);
 
 // Result codes of the framework itself, next to the service's "rslt" values.
 inline constexpr int kResultGaveUp = 4;
@@ -80,6 +91,8 @@ private:
     std::unique_ptr<THttpCom> m_http;
     QTimer m_restartTimer;
     bool m_cancelled = false;
+    // The server lists the answers of this round have redirected to (in their sorted form).
+    std::vector<std::string> m_redirects;
 };
 
 // What every request of this service shares: the header, the login and the version check.

@@ -1,5 +1,8 @@
 #include "tasks/taskcontext.h"
 
+#include "platform/trace.h"
+#include "protocol/httpcom.h"
+
 #include <stdexcept>
 
 namespace riz {
@@ -10,6 +13,10 @@ TTaskContext* g_context = nullptr;
 void SetTaskContext(TTaskContext* context)
 {
     g_context = context;
+    // The transport writes its error line to the program's trace; the protocol library has
+    // no debug output of its own. Every program and test that runs tasks comes through here.
+    if (context)
+        SetTransportTrace(&Trace);
 }
 
 TTaskContext& TaskContext()

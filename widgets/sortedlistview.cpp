@@ -100,22 +100,33 @@ int TSortedListView::ListViewCompare(const QTreeWidgetItem* item1,
 void TSortedListView::Sort()
 {
     const int n = topLevelItemCount();
-    if (n < 2)
-        return;
+    if (n < 2 || !m_sortOnColumnClick)
+        return; // without the comparison every pair is equal
     QTreeWidgetItem* current = currentItem();
     std::vector<QTreeWidgetItem*> items;
     items.reserve(static_cast<size_t>(n));
     for (int i = n - 1; i >= 0; --i)
         items.push_back(takeTopLevelItem(i));
     std::reverse(items.begin(), items.end());
-    // The comparison calls two empty texts -1 both ways round; ordering needs a consistent
-    // "less", so such a pair counts as equal and keeps its order.
-    std::stable_sort(items.begin(), items.end(),
-                     [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-                         if (SortText(a).isEmpty() && SortText(b).isEmpty())
-                             return false;
-                         return ListViewCompare(a, b) < 0;
-                     });
+    // The comparison is no ordering for every pair: two empty texts give -1 and two equal
+    // dates +1 whichever comes first, and the descending flag negates both. The sort takes
+    // "less" from the ascending comparison, with such pairs as equal, and reverses the order
+    // of the arguments for descending, so that equal rows keep their order both ways.
+    auto ascendingLess = [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        const QString ta = SortText(a);
+        const QString tb = SortText(b);
+        if (ta.isEmpty() && tb.isEmpty())
+            return false;
+        return ListViewCompareTexts(ta, tb, m_dateColumn == m_sortColumn, m_dateColumnType, false) <
+               0;
+    };
+    if (m_descending)
+        std::stable_sort(items.begin(), items.end(),
+                         [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+                             return ascendingLess(b, a);
+                         });
+    else
+        std::stable_sort(items.begin(), items.end(), ascendingLess);
     QList<QTreeWidgetItem*> list(items.begin(), items.end());
     addTopLevelItems(list);
     if (current)

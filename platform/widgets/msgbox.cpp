@@ -4,6 +4,7 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <memory>
 
@@ -23,6 +24,15 @@ void SetMsgBox(TMsgBox* box)
     g_box = box;
 }
 
+QWidget* TMsgBox::BoxParent() const
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return m_parent && m_parent->isVisible() ? m_parent : nullptr;
+}
+
 int TMsgBox::Show(const char* kind, int captionId, const std::string& text) const
 {
     ModalHook::Note(kind, text);
@@ -37,7 +47,7 @@ int TMsgBox::Show(const char* kind, int captionId, const std::string& text) cons
     QMessageBox box(question ? QMessageBox::Question
                              : (captionId == 1 ? QMessageBox::Critical : QMessageBox::Information),
                     LoadQStr(captionId), ToQString(text),
-                    question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, m_parent);
+                    question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, BoxParent());
     if (question) {
         box.setButtonText(QMessageBox::Yes, QStringLiteral("&Ja"));
         box.setButtonText(QMessageBox::No, QStringLiteral("&Nein"));

@@ -13,7 +13,12 @@ namespace riz {
 class TMsgBox final
 {
 public:
-    enum Result { mrYes = 6, mrNo = 7, mrOk = 1 };
+    enum Result
+    {
+        mrYes = 6,
+        mrNo = 7,
+        mrOk = 1
+    };
 
     explicit TMsgBox(QWidget* parent = nullptr) : m_parent(parent) {}
 
@@ -26,6 +31,9 @@ public:
     bool Question(const std::string& text) const;
 
     void SetParent(QWidget* parent) { m_parent = parent; }
+    // The window a box sits over: the dialog that is open (the one that asked), else the
+    // active window, else the main window when it is shown; none centres it on the screen.
+    QWidget* BoxParent() const;
 
 private:
     int Show(const char* kind, int captionId, const std::string& text) const;

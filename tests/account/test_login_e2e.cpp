@@ -19,7 +19,9 @@
 #include "tests/support/clientinstall.h"
 #include "tests/support/serviceprocess.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -107,7 +109,7 @@ TEST_F(LoginE2E, FreshInstallationRegistersConfirmsOnResultFiveAndLogsIn)
         auto& f = static_cast<TFormNewUserOrMember&>(d);
         EXPECT_TRUE(f.FirstStart);
         FillPage10(f, true, email, "Sommer");
-        f.BtnOK->click();  // registers; the notice 30211 is answered below
+        f.BtnOK->click();     // registers; the notice 30211 is answered below
         f.BtnCancel->click(); // on the optional page "Abbrechen" ends with OK
     });
     ModalHook::PushAnswer("info", TMsgBox::mrOk);
@@ -219,6 +221,73 @@ TEST_F(LoginE2E, ExistingCustomerDownloadBringsAddressBookRemindersAndHistory)
     EXPECT_EQ(h.FieldByName("SMS_TEXT").AsString(), "Hallo Carla");
 }
 
+TEST_F(LoginE2E, ExistingMemberAddedBesideALoggedInProfileLeavesTheLoginAlone)
+{
+    // Ben has a backed-up address book; Anna is logged in on this computer. The settings
+    // dialog opens the new-user dialog with Anna logged in: the download fills Ben's profile
+    // and his tables, but logging in stays with the flows that opened the dialog.
+    test::ServiceClient helper(service->Host(), service->Port());
+    const int ben = helper.Register("ben@example.de", "Winter");
+    const int anna = helper.Register("anna@example.de", "Sommer");
+    service->Confirm("ben@example.de");
+    service->Confirm("anna@example.de");
+    client = std::make_unique<test::ClientInstall>(service->Host(), service->Port());
+    client->AddProfile("ben@example.de", "Winter", ben);
+    TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
+    book.Append();
+    book.FieldByName("NAME").SetAsString("Carla");
+    book.Post();
+    ASSERT_EQ(client->Execute(50442), 1);
+    ASSERT_EQ(client->ResultCode(), 0);
+
+    client.reset(); // one installation at a time: they share the program's globals
+    client = std::make_unique<test::ClientInstall>(service->Host(), service->Port());
+    client->AddProfile("anna@example.de", "Sommer", anna);
+    AppParam->SetDefaultUser("anna@example.de");
+    DialogDriver::Push("TFormNewUserOrMember", [&](QDialog& d) {
+        auto& f = static_cast<TFormNewUserOrMember&>(d);
+        FillPage10(f, false, "ben@example.de", "Winter");
+        f.BtnOK->click();
+    });
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    TFormNewUserOrMember form;
+    form.FirstStart = false;
+    ASSERT_EQ(form.Execute(), QDialog::Accepted);
+
+    EXPECT_EQ(DataModuleCust->LoggedInEmail, "anna@example.de");
+    EXPECT_EQ(DataModuleCust->LoggedInCustomerId, anna);
+    EXPECT_EQ(AppParam->sDefaultUser, "anna@example.de");
+    // Ben's row is the current one, and the downloads filled his tables.
+    EXPECT_EQ(DataModuleCust->CDSCustomer.FieldByName("EMAIL_ADDRESS").AsString(),
+              "ben@example.de");
+    ASSERT_EQ(book.RecordCount(), 1);
+    book.First();
+    EXPECT_EQ(book.FieldByName("NAME").AsString(), "Carla");
+    EXPECT_EQ(book.FieldByName("CUSTOMER_ID").AsInteger(), ben);
+    // Back on Anna's profile her (empty) address book shows.
+    DataModuleCust->GoToLoggedInCustomer();
+    EXPECT_EQ(book.RecordCount(), 0);
+}
+
+TEST_F(LoginE2E, NewUserDialogKeepsItsSizeForBothKinds)
+{
+    client = std::make_unique<test::ClientInstall>(service->Host(), service->Port());
+    TFormNewUserOrMember form;
+    form.show();
+    QApplication::processEvents();
+    const QSize newUser = form.size();
+    const QPoint ok = form.BtnOK->mapTo(&form, QPoint(0, 0));
+    form.RBExistingUser->setChecked(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(form.LForgotPasswordLink->isVisible());
+    EXPECT_EQ(form.size(), newUser);
+    EXPECT_EQ(form.BtnOK->mapTo(&form, QPoint(0, 0)), ok) << "the buttons moved";
+    form.RBNewUser->setChecked(true);
+    QApplication::processEvents();
+    EXPECT_EQ(form.size(), newUser);
+    form.hide();
+}
+
 TEST_F(LoginE2E, WrongPasswordGives10609AndLeavesNoProfile)
 {
     const std::string email = "carla@example.de";
@@ -251,7 +320,8 @@ TEST_F(LoginE2E, TwoProfilesListPasswordPromptAndLogOff)
     client->AddProfile("ben@example.de", "zwei2", 2);
     TClientDataSet& c = DataModuleCust->CDSCustomer;
     // Anna's password is remembered, Ben's is not.
-    for (auto [email, remember] : {std::pair{"anna@example.de", true}, std::pair{"ben@example.de", false}}) {
+    for (auto [email, remember] :
+         {std::pair{"anna@example.de", true}, std::pair{"ben@example.de", false}}) {
         DataModuleCust->GoToCustomer(email);
         c.Edit();
         c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(remember);
@@ -304,9 +374,8 @@ TEST_F(LoginE2E, TwoProfilesListPasswordPromptAndLogOff)
     EXPECT_FALSE(DialogDriver::HasPending("TFormUserLogin"));
 
     // Cancelling the list at a log-off ends the program.
-    DialogDriver::Push("TFormUserSelection", [](QDialog& d) {
-        static_cast<TFormUserSelection&>(d).BtnCancel->click();
-    });
+    DialogDriver::Push("TFormUserSelection",
+                       [](QDialog& d) { static_cast<TFormUserSelection&>(d).BtnCancel->click(); });
     ModalHook::PushAnswer("question", TMsgBox::mrYes);
     LogOffUser(host);
     EXPECT_TRUE(host.terminating);

@@ -12,12 +12,15 @@
 #include "platform/widgets/msgbox.h"
 #include "tests/connection/settingstest.h"
 #include "tests/support/modalhistory.h"
+#include "widgets/formimages.h"
+#include "widgets/orvobanner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -352,4 +355,22 @@ TEST_F(Settings, ManualConfigurationEndsTheConnectionProblemDialogOnlyWithOk)
     error.SetErrorText(LoadStr(10906));
     EXPECT_EQ(error.Execute(), 1);
     EXPECT_EQ(AppParam->ProxyInfo, (TProxyInfo{true, "SOCKS5", "10.0.0.1", 1080, "", ""}));
+}
+
+TEST_F(Settings, ConnectionProblemDialogHasTheBannerStripOnTop)
+{
+    TFormImages images;
+    SetFormImages(&images);
+    {
+        TFormConnectionError error;
+        error.SetErrorText(LoadStr(10906));
+        const QList<TOrvoBanner*> banners = error.findChildren<TOrvoBanner*>();
+        ASSERT_EQ(banners.size(), 1);
+        error.layout()->activate();
+        // At the top left, the logo strip's size, above the error text.
+        EXPECT_EQ(banners[0]->geometry().topLeft(), QPoint(0, 0));
+        EXPECT_EQ(banners[0]->size(), images.ImageLogo.size());
+        EXPECT_GE(error.LabelError->geometry().top(), banners[0]->geometry().bottom());
+    }
+    SetFormImages(nullptr);
 }

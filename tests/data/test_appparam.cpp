@@ -299,8 +299,11 @@ TEST_F(AppParamTest, AutoStartEntry)
         EXPECT_TRUE(p.AutoStart);
         EXPECT_FALSE(std::filesystem::exists(ini)); // the INI file is not touched
     }
+    // The test's program folder is not the default one: the entry carries it.
     const std::string text = ReadText(entry);
-    EXPECT_NE(text.find("Exec=\"" + ExecutablePath() + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Exec=env \"RIZ_AVIVAZE_HOME=" + dir + "\" \"" + ExecutablePath() + "\"\n"),
+              std::string::npos)
+        << text;
     TAppParam q(dir);
     EXPECT_TRUE(q.AutoStart);
     q.SetAutoStart(false);
@@ -308,7 +311,13 @@ TEST_F(AppParamTest, AutoStartEntry)
     EXPECT_FALSE(IsAutoStartEnabled());
 
     ASSERT_TRUE(SetAutoStartEnabled(true, "/opt/my \"apps\"/riz$1"));
-    EXPECT_NE(ReadText(entry).find("Exec=\"/opt/my \\\\\"apps\\\\\"/riz\\\\$1\""),
+    EXPECT_NE(ReadText(entry).find("Exec=\"/opt/my \\\\\"apps\\\\\"/riz\\\\$1\"\n"),
+              std::string::npos)
+        << ReadText(entry);
+    // A folder with a blank and a dollar sign is quoted like the program.
+    ASSERT_TRUE(SetAutoStartEnabled(true, "/opt/riz", "/home/x/Meine $Daten"));
+    EXPECT_NE(ReadText(entry).find(
+                  "Exec=env \"RIZ_AVIVAZE_HOME=/home/x/Meine \\\\$Daten\" \"/opt/riz\"\n"),
               std::string::npos)
         << ReadText(entry);
 }

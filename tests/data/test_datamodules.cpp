@@ -354,16 +354,46 @@ TEST_F(DataModulesTest, UnreadableFileAtStartIsReportedAndLeftAlone)
     EXPECT_EQ(RowsInFile(DbFile("sms_tree.0.90.cds")), 1);
 }
 
-TEST_F(DataModulesTest, WithoutAFinishedProfileFilesAreNotReadButKeptAside)
+TEST_F(DataModulesTest, WithoutAFinishedProfileFilesStayUntilAWriteReplacesThem)
 {
+    // A lost INI file: the tables hold a profile and its history, but no profile counts as
+    // finished, so nothing is read.
+    WriteOldFile("customer.0.96.cds", {IntField("CUSTOMER_ID"), StrField("EMAIL_ADDRESS", 200)},
+                 {{TValue(1), TValue(std::string("anna@example.de"))}});
     WriteOldFile("sms_history.0.94.cds", {IntField("CUSTOMER_ID"), MemoField("RECEIVER")},
                  {{TValue(1), TValue(std::string("kept"))}});
     WriteOldFile("sms_history.0.90.cds", {IntField("CUSTOMER_ID"), MemoField("RECEIVER")},
                  {{TValue(1), TValue(std::string("older"))}});
+    const std::string customer = ReadBytes(DbFile("customer.0.96.cds"));
     env.Start(false);
-    EXPECT_TRUE(DataModuleSMS->CDSSMSHistory.IsEmpty());      // neither read nor upgraded
-    EXPECT_EQ(RowsInFile(DbFile("sms_history.0.94.cds")), 0); // replaced by the start's write
+    EXPECT_TRUE(DataModuleCust->CDSCustomer.IsEmpty());
+    EXPECT_TRUE(DataModuleSMS->CDSSMSHistory.IsEmpty()); // neither read nor upgraded
+    // The start writes the message tables: the history went aside just before.
+    EXPECT_EQ(RowsInFile(DbFile("sms_history.0.94.cds")), 0);
     EXPECT_EQ(RowsInFile(DbFile(".~sms_history.0.94.cds.unread")), 1);
+    // Nothing wrote the customer table (the first dialog was cancelled): its file stays.
+    EXPECT_EQ(ReadBytes(DbFile("customer.0.96.cds")), customer);
+    EXPECT_FALSE(TTableFile::Exists(DbFile(".~customer.0.96.cds.unread")));
+
+    // The next start finds the same; the history file now holds only the empty table of the
+    // first start, which is replaced without another copy.
+    env.Start(false);
+    EXPECT_EQ(ReadBytes(DbFile("customer.0.96.cds")), customer);
+    EXPECT_FALSE(TTableFile::Exists(DbFile(".~sms_history.0.94.cds.unread-2")));
+
+    // A registration writes the customer table: now its content goes aside first.
+    AddCustomer(2, "ben@example.de", "Ben");
+    DataModuleCust->CommitCustomerTables();
+    EXPECT_EQ(ReadBytes(DbFile(".~customer.0.96.cds.unread")), customer);
+    EXPECT_EQ(RowsInFile(DbFile("customer.0.96.cds")), 1);
+
+    // Content that was set aside once before is not replaced by a later setting aside.
+    env.Stop();
+    WriteOldFile("sms_history.0.94.cds", {IntField("CUSTOMER_ID"), MemoField("RECEIVER")},
+                 {{TValue(2), TValue(std::string("later"))}});
+    env.Start(false);
+    EXPECT_EQ(RowsInFile(DbFile(".~sms_history.0.94.cds.unread")), 1);
+    EXPECT_EQ(RowsInFile(DbFile(".~sms_history.0.94.cds.unread-2")), 1);
 }
 
 TEST_F(DataModulesTest, CustomerLookupsAndLogin)

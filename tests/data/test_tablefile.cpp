@@ -3,6 +3,7 @@
 #include "tests/support/testpaths.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <csignal>
@@ -28,6 +29,40 @@ void WriteBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// A file that must not read: loading it raises 19020 naming it, the table keeps the row it
+// had, a write to that file is refused (19022) and the file stays byte for byte; other files
+// are written as usual.
+void ExpectUnreadableAndKept(const std::string& dir, const std::string& name,
+                             const std::string& bytes)
+{
+    const std::string path = dir + "/" + name;
+    WriteBytes(path, bytes);
+    TClientDataSet ds("T");
+    ds.FieldDefs = {IntField("ID")};
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("ID").SetAsInteger(5);
+    ds.Post();
+    try {
+        ds.LoadFromFile(path);
+        ADD_FAILURE() << name << " was read";
+    } catch (const ETableFileError& e) {
+        EXPECT_EQ(e.Code, 19020) << name;
+        EXPECT_EQ(e.Path(), path) << name;
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << name;
+    }
+    EXPECT_EQ(ds.RecordCount(), 1) << name;
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 5) << name;
+    try {
+        ds.SaveToFile(path);
+        ADD_FAILURE() << name << " was overwritten";
+    } catch (const ETableFileError& e) {
+        EXPECT_EQ(e.Code, 19022) << name;
+    }
+    EXPECT_EQ(ReadBytes(path), bytes) << name << " changed";
+    ds.SaveToFile(dir + "/elsewhere.cds");
 }
 
 TFieldDefs AllTypes()
@@ -250,33 +285,8 @@ TEST(TableFile, UnreadableFileIsReportedAndNeverOverwritten)
         {"truncated.cds", whole.substr(0, whole.size() / 2)},
         {"header-only.cds", whole.substr(0, 100)},
     };
-    for (const auto& [name, bytes] : files) {
-        const std::string path = dir + "/" + name;
-        WriteBytes(path, bytes);
-        TClientDataSet ds("T");
-        ds.FieldDefs = {IntField("ID")};
-        ds.CreateDataSet();
-        ds.Append();
-        ds.FieldByName("ID").SetAsInteger(5);
-        ds.Post();
-        try {
-            ds.LoadFromFile(path);
-            ADD_FAILURE() << name << " was read";
-        } catch (const ETableFileError& e) {
-            EXPECT_EQ(e.Code, 19020) << name;
-            EXPECT_EQ(e.Path(), path);
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
-        }
-        EXPECT_EQ(ds.RecordCount(), 1) << name; // the table kept its rows
-        try {
-            ds.SaveToFile(path);
-            ADD_FAILURE() << name << " was overwritten";
-        } catch (const ETableFileError& e) {
-            EXPECT_EQ(e.Code, 19022);
-        }
-        EXPECT_EQ(ReadBytes(path), bytes) << name;
-        ds.SaveToFile(dir + "/elsewhere.cds"); // other files are fine
-    }
+    for (const auto& [name, bytes] : files)
+        ExpectUnreadableAndKept(dir, name, bytes);
     // A directory where the file should be.
     std::filesystem::create_directory(dir + "/folder.cds");
     TClientDataSet ds("T");
@@ -385,6 +395,99 @@ TEST(TableFile, WrittenFilesAreOwnerOnly)
     };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A table file whose format row holds no value (found by fuzzing: it used to end the program
+// with a segmentation fault) and files with a value of the wrong kind or none at all where
+// the format always writes one: each raises the table file error naming the file, the table
+// keeps its rows and the file stays as it was.
+TEST(TableFile, MissingOrMistypedValuesAreATableFileError)
+{
+    const std::string dir = test::TempDir("riz-tf");
+    TClientDataSet model("M");
+    model.FieldDefs = {IntField("ID"), FloatField("F"), MemoField("TEXT"),
+                       NestedField("SUB", {IntField("K"), StrField("V", 10)}, "K"),
+                       DateTimeField("WHEN")};
+    model.CreateDataSet();
+    model.Append();
+    model.FieldByName("ID").SetAsInteger(1);
+    model.FieldByName("F").SetAsFloat(2.5);
+    model.FieldByName("TEXT").SetAsString("eins");
+    model.FieldByName("WHEN").SetAsDateTime(46000.5);
+    model.Post();
+    TClientDataSet& sub = model.FieldByName("SUB").NestedDataSet();
+    sub.Append();
+    sub.FieldByName("K").SetAsInteger(1);
+    sub.FieldByName("V").SetAsString("x");
+    sub.Post();
+    model.SaveToFile(dir + "/model.cds");
+    const std::string good = ReadBytes(dir + "/model.cds");
+
+    struct Case
+    {
+        const char* name;
+        const char* sql; // applied to a copy of the good file
+    };
+    const std::vector<Case> cases = {
+        {"format-null", "UPDATE riz_info SET value = NULL WHERE key = 'format'"},
+        {"format-number", "UPDATE riz_info SET value = 7 WHERE key = 'format'"},
+        // The definitions table without its NOT NULL rules, as a damaged file may read.
+        {"field-name-null", "CREATE TABLE f AS SELECT * FROM riz_fields; DROP TABLE riz_fields;"
+                            "ALTER TABLE f RENAME TO riz_fields;"
+                            "UPDATE riz_fields SET name = NULL WHERE pos = 1 AND tbl = ''"},
+        {"field-type-null", "CREATE TABLE f AS SELECT * FROM riz_fields; DROP TABLE riz_fields;"
+                            "ALTER TABLE f RENAME TO riz_fields;"
+                            "UPDATE riz_fields SET type = NULL WHERE pos = 0 AND tbl = ''"},
+        {"field-size-text", "UPDATE riz_fields SET size = 'zehn' WHERE pos = 0 AND tbl = ''"},
+        {"field-size-huge", "UPDATE riz_fields SET size = 99999999999 WHERE pos = 0 AND tbl = ''"},
+        {"nested-in-nested",
+         "UPDATE riz_fields SET type = 'nested' WHERE tbl = '/SUB' AND pos = 1"},
+        {"integer-as-bytes", "UPDATE t SET c0 = x'41'"},
+        {"integer-too-large", "UPDATE t SET c0 = 4294967296"},
+        {"float-as-text", "UPDATE t SET c1 = 'zwei'"},
+        {"date-far-out", "UPDATE t SET c4 = 4.5e257"}, // found by fuzzing
+        {"text-as-number", "UPDATE t SET c2 = 12"},
+        {"nested-value-as-real", "UPDATE n3 SET c0 = 1.5"},
+    };
+    std::vector<std::pair<std::string, std::string>> files; // name, bytes
+    files.emplace_back("null-format.cds", ReadBytes(test::DataFile("tablefile/null-format.cds")));
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + c.name + ".cds";
+        WriteBytes(path, good);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        char* err = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, &err), SQLITE_OK) << c.name << err;
+        ASSERT_EQ(sqlite3_changes(db), 1) << c.name;
+        sqlite3_close(db);
+        files.emplace_back(std::string(c.name) + ".cds", ReadBytes(path));
+    }
+    for (const auto& [name, bytes] : files)
+        ExpectUnreadableAndKept(dir, name, bytes);
+    // The field definitions alone are read through the same checks.
+    try {
+        TTableFile::ReadFieldDefs(dir + "/null-format.cds");
+        ADD_FAILURE() << "the format row without a value was read";
+    } catch (const ETableFileError& e) {
+        EXPECT_EQ(e.Code, 19020);
+        EXPECT_NE(e.Reason().find("riz_info.format"), std::string::npos) << e.Reason();
+    }
+    // A null value in a field is a null value, not damage.
+    WriteBytes(dir + "/null-value.cds", good);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/null-value.cds").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "UPDATE t SET c0 = NULL, c1 = NULL, c2 = NULL", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    TClientDataSet back("T");
+    back.LoadFromFile(dir + "/null-value.cds");
+    ASSERT_EQ(back.RecordCount(), 1);
+    back.First();
+    EXPECT_TRUE(back.FieldByName("ID").IsNull());
+    EXPECT_TRUE(back.FieldByName("F").IsNull());
+    EXPECT_TRUE(back.FieldByName("TEXT").IsNull());
+    EXPECT_EQ(back.FieldByName("SUB").NestedDataSet().RecordCount(), 1);
 }
 
 } // namespace

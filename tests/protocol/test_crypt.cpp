@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <openssl/blowfish.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cstdint>
 
 using namespace riz;
 
@@ -218,9 +218,13 @@ TEST(Padding, Lengths)
     } cases[] = {
         {"", std::string("        ").substr(0, 7) + '\x07'},
         {"1234567", "1234567\x01"},
-        {"12345678", "12345678" "1234567" "\x08"},
+        {"12345678", "12345678"
+                     "1234567"
+                     "\x08"},
         {"ab", std::string("abababa") + '\x06'},
-        {"123456789", "123456789" "123456" "\x07"},
+        {"123456789", "123456789"
+                      "123456"
+                      "\x07"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TZKCrypt::Pad(c.text), c.padded) << c.text;
@@ -264,7 +268,8 @@ TEST(Envelope, ClientRequestOpensOnTheServiceSide)
     TZKServerEnvelope service(key);
     TZKCrypt client = ClientCrypt(987654321);
 
-    std::string message = "<ZK TYPE=\"RQST\" NAME=\"SEND_SMS\">text=Gr\xFC\xDF" "e \x80\xA0\xFF\\p</ZK>";
+    std::string message = "<ZK TYPE=\"RQST\" NAME=\"SEND_SMS\">text=Gr\xFC\xDF"
+                          "e \x80\xA0\xFF\\p</ZK>";
     const double now = 46000.5234567;
     const std::string request = kRequestPrefix + client.EncryptRequest(message, now);
     for (char ch : request)
@@ -274,7 +279,7 @@ TEST(Envelope, ClientRequestOpensOnTheServiceSide)
     std::string error;
     ASSERT_TRUE(service.OpenRequest(request, opened, error)) << error;
     EXPECT_EQ(opened.Message, message);
-    EXPECT_EQ(opened.TimeStamp, "46000.5234567");
+    EXPECT_EQ(opened.TimeStamp, "46000,5234567"); // a decimal comma, whatever the locale
     EXPECT_EQ(opened.Key, client.GetSessionKey());
 
     // The answer goes back under the same session key.
@@ -320,9 +325,9 @@ TEST(Envelope, ServiceRefusesDamagedRequests)
     std::string keyBlock = good;
     keyBlock[40] = keyBlock[40] == 'a' ? 'b' : 'a';
     EXPECT_TRUE(refused(keyBlock));
-    EXPECT_TRUE(refused(good.substr(32)));                 // no prefix
-    EXPECT_TRUE(refused(good.substr(0, 100)));             // truncated
-    EXPECT_TRUE(refused(good + "x"));                      // not whole blocks
+    EXPECT_TRUE(refused(good.substr(32)));     // no prefix
+    EXPECT_TRUE(refused(good.substr(0, 100))); // truncated
+    EXPECT_TRUE(refused(good + "x"));          // not whole blocks
     EXPECT_TRUE(refused(std::string(kRequestPrefix) + std::string(400, '!')));
     EXPECT_TRUE(refused(std::string(kRequestPrefix) + std::string(171, '_') + "000000000000"));
 

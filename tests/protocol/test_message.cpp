@@ -1,5 +1,5 @@
-#include "protocol/cserror.h"
 #include "protocol/csdatastring.h"
+#include "protocol/cserror.h"
 #include "protocol/cstable.h"
 
 #include "platform/calendar.h"
@@ -140,6 +140,31 @@ TEST(TaggedMessage, ParametersAndLookup)
     EXPECT_EQ(v.GetParam("url").AsString(), "a=b");
 }
 
+// A million small parameters (about 12 MB) read back whole, and the duplicate check still
+// finds a repeated name at the very end. Checking each new name against the whole list took
+// time in the square of the count: this decode did not end within the test's time limit.
+TEST(TaggedMessage, ManyParametersDecodeAndTheLastDuplicateIsFound)
+{
+    constexpr int kCount = 1000000;
+    std::string text = "<ZK TYPE=\"ANSW\">rslt=0\\p";
+    text.reserve(static_cast<size_t>(kCount) * 12 + 64);
+    for (int i = 1; i < kCount; ++i) {
+        text += 'p';
+        text += std::to_string(i);
+        text += "=x\\p";
+    }
+    TCSDataString m = DecodeMessage(text + "</ZK>");
+    ASSERT_EQ(m.Params.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(m.Params.back()->Name, "p" + std::to_string(kCount - 1));
+    EXPECT_EQ(m.GetParam("rslt").AsInt(), 0);
+
+    // Case matters for duplicates: "RSLT" is a new name, a second "p17" is not.
+    TCSDataString d;
+    EXPECT_EQ(ErrorCode([&] { d.Decode(text + "RSLT=1\\pp17=y\\p</ZK>"); }), 2001);
+    ASSERT_EQ(d.Params.size(), static_cast<size_t>(kCount) + 1); // what came before the fault
+    EXPECT_EQ(d.Params.back()->Name, "RSLT");
+}
+
 TEST(TaggedMessage, ValueCodingsRoundTrip)
 {
     TCSParam p;
@@ -166,6 +191,25 @@ TEST(TaggedMessage, ValueCodingsRoundTrip)
     p.SetDateTime(dt);
     EXPECT_EQ(p.Value, "2001-05-17 14:03:09");
     EXPECT_NEAR(p.AsDateTime(), dt, 1e-9);
+
+    // The seconds are cut, not rounded; a value a hair below a whole second (the binary
+    // fraction's error) is that second.
+    const double second = 1.0 / 86400.0;
+    const struct
+    {
+        double value;
+        const char* coded;
+    } times[] = {
+        {dt + 0.6 * second, "2001-05-17 14:03:09"},
+        {dt + 0.9994 * second, "2001-05-17 14:03:09"},
+        {dt + second - 1e-12, "2001-05-17 14:03:10"},
+        {calendar::DateValue(2001, 5, 17) + 1.0 - 0.4 * second, "2001-05-17 23:59:59"},
+        {calendar::DateValue(2001, 5, 17) + 1.0 - 1e-12, "2001-05-18 00:00:00"},
+    };
+    for (const auto& t : times) {
+        p.SetDateTime(t.value);
+        EXPECT_EQ(p.Value, t.coded) << t.value;
+    }
 }
 
 TEST(TaggedMessage, GetterEdgeCases)
@@ -174,7 +218,8 @@ TEST(TaggedMessage, GetterEdgeCases)
     {
         const char* value;
         int expected;
-    } ints[] = {{"12abc", 12}, {"abc", 0}, {"  -7", -7}, {"+3", 3}, {"", 0}, {"99999999999", 2147483647}};
+    } ints[] = {{"12abc", 12}, {"abc", 0}, {"  -7", -7},
+                {"+3", 3},     {"", 0},    {"99999999999", 2147483647}};
     for (const IntCase& c : ints) {
         TCSParam p;
         p.Value = c.value;
@@ -284,7 +329,8 @@ TEST(TaggedTable, LargeTableRoundTripWithAwkwardTexts)
     r.First();
     for (int i = 0; i < 500; ++i) {
         EXPECT_EQ(r.CurrentCell("queue_id").AsInt(), i);
-        EXPECT_EQ(r.CurrentCell("text").AsString(), "\\;\\p<>" + std::to_string(i) + "\xE4\xF6\xFC");
+        EXPECT_EQ(r.CurrentCell("text").AsString(),
+                  "\\;\\p<>" + std::to_string(i) + "\xE4\xF6\xFC");
         EXPECT_EQ(r.CurrentCell("data").AsStream(), std::string("\0\\;\xFF", 4));
         r.Next();
     }

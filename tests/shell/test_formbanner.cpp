@@ -43,7 +43,10 @@ TEST(FormBanner, RefusesToCloseBeforeItsWaitTime)
 TEST(FormBanner, SizesToThePictureAndOpensTheLink)
 {
     std::vector<std::string> opened;
-    SetWebAddressOpener([&](const std::string& a) { opened.push_back(a); });
+    SetWebAddressOpener([&](const std::string& a) {
+        opened.push_back(a);
+        return true;
+    });
     QPixmap picture(300, 80);
     picture.fill(Qt::green);
     TFormBanner form({picture, "http://sponsor.example/", 400});

@@ -1,13 +1,18 @@
 #include "connection/formsettings.h"
 #include "data/appparam.h"
 #include "data/datacollection.h"
+#include "data/datamodulecust.h"
 #include "data/datamodules.h"
 #include "data/datamodulesms.h"
 #include "platform/clock.h"
+#include "platform/instancechannel.h"
 #include "platform/modalhook.h"
+#include "platform/strings.h"
+#include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "shell/bannershow.h"
 #include "shell/formrizavivaze.h"
+#include "shell/offlinepage.h"
 #include "shell/programparts.h"
 #include "shell/startup.h"
 #include "shell/updateoffer.h"
@@ -40,7 +45,9 @@ namespace {
 // Stands in for the browser and records what the pages ask of it.
 struct WebLog
 {
-    std::vector<std::string> calls; // "page navigate address" or "page reload"
+    std::vector<std::string> calls; // "page navigate address", "page reload", "page html"
+    QString html;                   // the last page of our own shown
+    IWebView* last = nullptr;       // the view made last, to report its loads
 };
 WebLog g_web;
 
@@ -49,13 +56,25 @@ class RecordingView final : public IWebView
 public:
     explicit RecordingView(QWidget* parent)
         : m_widget(new QWidget(parent)), m_name(parent->objectName().toStdString())
-    {}
+    {
+        g_web.last = this;
+    }
+    ~RecordingView() override
+    {
+        if (g_web.last == this)
+            g_web.last = nullptr;
+    }
     QWidget* Widget() override { return m_widget; }
     void Navigate(const std::string& a) override
     {
         g_web.calls.push_back(m_name + " navigate " + a);
     }
     void Reload() override { g_web.calls.push_back(m_name + " reload"); }
+    void ShowHtml(const QString& html) override
+    {
+        g_web.calls.push_back(m_name + " html");
+        g_web.html = html;
+    }
 
 private:
     QWidget* m_widget;
@@ -71,6 +90,7 @@ protected:
         ModalHook::Clear();
         ModalHook::ClearHistory();
         g_web.calls.clear();
+        g_web.html.clear();
         SetWebViewFactory([](QWidget* parent) { return std::make_unique<RecordingView>(parent); });
         dir = test::TempDir("riz-shell");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir + "/config"));
@@ -235,9 +255,122 @@ TEST_F(MainWindow, SecondProgramEndsSilentlyWhileTheFirstRuns)
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(snapshot(), before) << "the second program left the tables alone";
     EXPECT_EQ(QFile::exists(QString::fromStdString(dir + "/RIZAvivaze.ini")), iniBefore);
+    // It asked the first one to come to the front, which answered.
+    EXPECT_TRUE(second.readAllStandardError().contains("the running program answered: ok"));
+    QTest::qWait(200);
+    EXPECT_TRUE(first.readAllStandardError().contains("a later start asks for the window"));
 
     first.kill();
     first.waitForFinished();
+}
+
+TEST_F(MainWindow, LaterStartBringsTheWindowOrTheOpenDialogToTheFront)
+{
+    Create();
+    // Still starting (the login at start may be open): the window follows the start.
+    EXPECT_EQ(form->InstanceRequest("show"), "ok");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->Popup());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->InstanceRequest("what"), "error\tunknown request");
+
+    form->StartupTimerTimer();
+    form->hide();
+    EXPECT_EQ(form->InstanceRequest("show"), "ok");
+    EXPECT_FALSE(form->isVisible()) << "not from inside the socket's signal";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_NE(form->InstanceServer(), nullptr);
+    EXPECT_EQ(form->InstanceServer()->SocketPath(), dir + "/RIZAvivaze.socket");
+}
+
+TEST_F(MainWindow, PageThatDoesNotLoadShowsTheOfflinePageAndAReloadTriesAgain)
+{
+    Create();
+    form->StartupTimerTimer();
+    TWebPage* home = form->HomePage();
+    const std::string address = home->Address();
+    ASSERT_FALSE(address.empty());
+    form->ShowMainWindow(); // the home page makes its browser and loads the address
+    ASSERT_NE(g_web.last, nullptr);
+    g_web.calls.clear();
+
+    g_web.last->OnLoadFinished(false);
+    EXPECT_EQ(g_web.calls, std::vector<std::string>{"TSHome html"});
+    EXPECT_TRUE(home->ShowsOfflinePage());
+    EXPECT_TRUE(g_web.html.contains(LoadQStr(50321)));
+    EXPECT_TRUE(g_web.html.contains(QStringLiteral(">Erneut versuchen</a>")));
+    EXPECT_TRUE(g_web.html.contains(QStringLiteral("href=\"") + ToQString(address) + '"'));
+    EXPECT_TRUE(g_web.html.contains(QStringLiteral("#F1EDE5"))); // the dialogs' colour
+
+    // Showing the page again (a reload) tries the address again, not the offline page.
+    g_web.calls.clear();
+    home->Reload();
+    EXPECT_EQ(g_web.calls, std::vector<std::string>{"TSHome navigate " + address});
+    g_web.last->OnLoadFinished(true);
+    EXPECT_FALSE(home->ShowsOfflinePage());
+    g_web.calls.clear();
+    home->Reload();
+    EXPECT_EQ(g_web.calls, std::vector<std::string>{"TSHome reload"});
+}
+
+TEST(OfflinePage, TheAddressCannotBreakOutOfItsLink)
+{
+    const QString html =
+        OfflinePageHtml("http://h.example/a\"><script>alert(1)</script>", QByteArray());
+    EXPECT_FALSE(html.contains(QStringLiteral("<script")));
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"http://h.example/a%22%3E%3Cscript%3E")));
+    // Only web addresses are linked.
+    EXPECT_FALSE(OfflinePageHtml("javascript:alert(1)", QByteArray()).contains("href="));
+    EXPECT_FALSE(OfflinePageHtml("", QByteArray()).contains("href="));
+}
+
+TEST_F(MainWindow, DamagedTableFileAtStartIsReportedAndKept)
+{
+    // A profile with a sent SMS, then its folder table damaged (a format row without a
+    // value, as a disk fault may leave it).
+    WriteIni("[user]\nbOneUserProfileFinished=1\nsDefaultUser=anna@example.de\n");
+    Create();
+    OpenAllTables();
+    TClientDataSet& c = DataModuleCust->CDSCustomer;
+    c.Append();
+    c.FieldByName("CUSTOMER_ID").SetAsInteger(1);
+    c.FieldByName("EMAIL_ADDRESS").SetAsString("anna@example.de");
+    c.Post();
+    DataModuleCust->CommitCustomerTables();
+    TClientDataSet& h = DataModuleSMS->CDSSMSHistory;
+    h.Append();
+    h.FieldByName("SMS_TEXT").SetAsString("Hallo");
+    h.Post();
+    DataModuleSMS->CommitMessageTables();
+    form.reset();
+    DestroyDataModules();
+    const QString tree = QString::fromStdString(dir + "/db/sms_tree.0.90.cds");
+    QFile::remove(tree);
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(test::DataFile("tablefile/null-format.cds")), tree));
+    QFile damaged(tree);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    const QByteArray before = damaged.readAll();
+    damaged.close();
+
+    // The real start, from its timer: the application error handler reports the table file
+    // error for that file, and the program ends as it does after such an error.
+    Create();
+    ModalHook::PushAnswer("app-error", 1);
+    form->StartupTimer().start();
+    EXPECT_EQ(QCoreApplication::exec(), 1);
+    ASSERT_EQ(ModalHook::History().size(), 1u);
+    const std::string text = ModalHook::History()[0].text;
+    EXPECT_NE(text.find("- Code: 19020"), std::string::npos) << text;
+    EXPECT_NE(text.find(tree.toStdString()), std::string::npos) << text;
+    // The file is as it was; the other tables were read (and written where the start does).
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), before);
+    EXPECT_EQ(DataModuleCust->CDSCustomer.RecordCount(), 1);
+    EXPECT_EQ(DataModuleSMS->CDSSMSHistory.RecordCount(), 1);
+    EXPECT_TRUE(DataModuleSMS->CDSTextCategory.Active());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(dir + "/db/sms_queue.0.94.cds")));
 }
 
 TEST_F(MainWindow, CloseHidesAndTheProgramRunsOnUntilBeenden)
@@ -489,11 +622,23 @@ TEST_F(MainWindow, WebsiteItemOpensTheBrowser)
 {
     WriteIni("[web-servers]\nsWebsiteHome=http://www.parvion.example/\n");
     std::vector<std::string> opened;
-    SetWebAddressOpener([&](const std::string& a) { opened.push_back(a); });
+    SetWebAddressOpener([&](const std::string& a) {
+        opened.push_back(a);
+        return true;
+    });
     Create();
     form->StartupTimerTimer();
     form->MenuItem("MenuItemZKWebsite")->trigger();
     EXPECT_EQ(opened, std::vector<std::string>{"http://www.parvion.example/"});
+    EXPECT_TRUE(ModalHook::History().empty());
+
+    // No browser on the computer: the user hears of it.
+    SetWebAddressOpener([](const std::string&) { return false; });
+    ModalHook::PushAnswer("error", 1);
+    form->MenuItem("MenuItemZKWebsite")->trigger();
+    ASSERT_EQ(ModalHook::History().size(), 1u);
+    EXPECT_EQ(ModalHook::History()[0].text,
+              Format(LoadStr(10102), std::string("http://www.parvion.example/")));
 }
 
 TEST_F(MainWindow, MenuLabelOpensTheTrayMenuAtTheMouse)

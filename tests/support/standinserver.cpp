@@ -67,7 +67,22 @@ StandInServer::StandInServer(const std::string& host, int port)
         if (reply.delayMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
         res.status = reply.status;
-        if (!reply.rawBody.empty())
+        if (reply.endless) {
+            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+                static const std::string chunk(64 * 1024, 'x');
+                return !m_stopping && sink.is_writable() && sink.write(chunk.data(), chunk.size());
+            });
+        } else if (reply.announcedLength) {
+            res.set_content_provider(reply.announcedLength, "text/plain",
+                                     [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                         // A little of the body, then nothing until the client
+                                         // gives up.
+                                         if (offset == 0)
+                                             return sink.write("0001------------", 16);
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                         return !m_stopping && sink.is_writable();
+                                     });
+        } else if (!reply.rawBody.empty())
             res.set_content(reply.rawBody, "text/plain");
         else if (reply.plain)
             res.set_content(TZKServerEnvelope::AnswerHeader(false) + reply.message, "text/plain");
@@ -82,11 +97,15 @@ StandInServer::StandInServer(const std::string& host, int port)
         throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
     m_port = port;
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    // The socket listens from bind_to_port on; connections wait until the loop accepts them.
+    // stop() only ends a server whose loop runs already; one stopped before its thread got
+    // there would start its loop afterwards and never end. So wait until it runs.
+    while (!m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 StandInServer::~StandInServer()
 {
+    m_stopping = true;
     m_server->stop();
     if (m_thread.joinable())
         m_thread.join();

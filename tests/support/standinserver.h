@@ -25,18 +25,23 @@ public:
     struct Reply
     {
         int status = 200;
-        std::string message;     // the tagged answer; encrypted unless plain
+        std::string message; // the tagged answer; encrypted unless plain
         bool plain = false;
-        std::string rawBody;     // sent as it stands when not empty (garbage, notice text)
-        int delayMs = 0;         // wait before answering
+        std::string rawBody; // sent as it stands when not empty (garbage, notice text)
+        int delayMs = 0;     // wait before answering
+        // Hostile bodies: an endless one without a length (chunked), or a length announced
+        // in the header of which only a little ever comes. Both end when the client leaves.
+        bool endless = false;
+        std::size_t announcedLength = 0;
     };
     struct Received
     {
         std::string path;
-        std::string message;     // the opened request message, empty when it did not open
+        std::string message; // the opened request message, empty when it did not open
     };
 
-    // Listens on host:port; port 0 picks a free one.
+    // Listens on host:port; port 0 picks a free one. Returns once the server accepts
+    // connections, so that it can be stopped at any time after.
     StandInServer(const std::string& host, int port);
     ~StandInServer();
 
@@ -54,6 +59,7 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;
+    std::atomic<bool> m_stopping{false};
     mutable std::mutex m_mutex;
     Reply m_reply;
     std::vector<Reply> m_queue;

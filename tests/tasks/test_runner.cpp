@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -127,7 +128,8 @@ TEST_F(Runner, FailoverWalksToTheNextServerAndPrefersIt)
 TEST_F(Runner, OneServerFailingFetchesTheNoticeAndAsksTheUser)
 {
     auto site = Serve("127.0.0.1");
-    site->ServeFile("/riz-avivaze/messages/service_interruption[de].txt", 200, "Wartungsarbeiten bis 18 Uhr.");
+    site->ServeFile("/riz-avivaze/messages/service_interruption[de].txt", 200,
+                    "Wartungsarbeiten bis 18 Uhr.");
     ctx.noticeUrl = "http://127.0.0.1/riz-avivaze/messages/service_interruption[de].txt";
     ctx.servers.SetServerList("127.0.0.2*;"); // nobody listens there
     ModalHook::PushAnswer("question", TMsgBox::mrNo);
@@ -203,6 +205,43 @@ TEST_F(Runner, RedirectResendsTheSameRequestToTheNewList)
     EXPECT_TRUE(ModalHook::History().empty());
 }
 
+TEST_F(Runner, RedirectBackToTheSameListStopsAndSaysSo)
+{
+    // The server names itself as the new list: the request goes there once more, and when the
+    // same list comes back the user hears of it instead of the request circling for ever.
+    auto server = Serve("127.0.0.1");
+    server->SetReply({200, "<ZK>rslt=6\\pserver_list=127.0.0.1*;\\p</ZK>"});
+    ctx.servers.SetServerList("127.0.0.1*;");
+    QTimer guard; // ends a request that circles for ever, so that the test fails, not hangs
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ModalHook::PushAnswer("question", TMsgBox::mrYes);
+        screen.BtnCancel->click();
+    });
+    guard.start(8000);
+    ModalHook::PushAnswer("TFormConnectionError", 2);
+    ASSERT_EQ(Run(), 2);
+    guard.stop();
+    EXPECT_EQ(server->Requests().size(), 2u);
+    EXPECT_EQ(Shown("TFormConnectionError"), std::vector<std::string>{LoadStr(10908)});
+
+    // Lists that point at each other (a names b, b names a) end the same way, and a retry
+    // from the dialog follows the redirects once more.
+    auto b = Serve("127.0.0.6");
+    server->SetReply({200, "<ZK>rslt=6\\pserver_list=127.0.0.6*;\\p</ZK>"});
+    b->SetReply({200, "<ZK>rslt=6\\pserver_list=127.0.0.1*;\\p</ZK>"});
+    ctx.servers.SetServerList("127.0.0.1*;");
+    ModalHook::ClearHistory();
+    ModalHook::PushAnswer("TFormConnectionError", 1);
+    ModalHook::PushAnswer("TFormConnectionError", 2);
+    guard.start(8000);
+    ASSERT_EQ(Run(), 2);
+    guard.stop();
+    EXPECT_EQ(Shown("TFormConnectionError").size(), 2u);
+    EXPECT_EQ(server->Requests().size(), 2u + 4u);
+    EXPECT_EQ(b->Requests().size(), 2u);
+}
+
 TEST_F(Runner, AbortedAssemblySendsNothingAndReportsNine)
 {
     auto server = Serve("127.0.0.1");
@@ -246,4 +285,28 @@ TEST_F(Runner, UnknownTaskIdRaises19001)
     } catch (const EZKError& e) {
         EXPECT_EQ(e.Code, 19001);
     }
+}
+
+TEST_F(Runner, DialogIsCentredOnTheScreenAndBoxesSitOverIt)
+{
+    // Its owner, the main window, is hidden in a corner of the screen.
+    QWidget mainWindow;
+    mainWindow.setGeometry(500, 400, 549, 367);
+    TCommunicationScreen dialog(&mainWindow);
+    auto server = Serve("127.0.0.1");
+    server->SetReply({200, kCredits, false, "", 300});
+    ctx.servers.SetServerList("127.0.0.1*;");
+    QPoint centre;
+    QWidget* boxParent = nullptr;
+    dialog.OnTaskStarted = [&](TCommunicationScreen& s) {
+        centre = s.frameGeometry().center();
+        boxParent = MsgBox().BoxParent();
+    };
+    ASSERT_EQ(dialog.Execute(50452), 1);
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((centre - screenCentre).manhattanLength(), 2) << centre.x() << "," << centre.y();
+    EXPECT_EQ(boxParent, &dialog);
+    // Without a dialog, a box over a hidden main window would be out of sight: none.
+    TMsgBox box(&mainWindow);
+    EXPECT_EQ(box.BoxParent(), nullptr);
 }

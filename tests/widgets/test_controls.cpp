@@ -161,7 +161,10 @@ TEST_F(Banner, WithoutPictureDrawsAnOutline)
 TEST_F(Banner, ClickOpensTheAddressAndSetsTheCursor)
 {
     std::vector<std::string> opened;
-    SetWebAddressOpener([&](const std::string& a) { opened.push_back(a); });
+    SetWebAddressOpener([&](const std::string& a) {
+        opened.push_back(a);
+        return true;
+    });
     TOrvoBanner banner;
     banner.resize(100, 20);
     QTest::mouseClick(&banner, Qt::LeftButton, {}, QPoint(10, 10));
@@ -188,7 +191,7 @@ protected:
 
 TEST_F(Banner, PassesMouseDownToTheParentOnlyWithoutAddress)
 {
-    SetWebAddressOpener([](const std::string&) {});
+    SetWebAddressOpener([](const std::string&) { return true; });
     struct Case
     {
         bool pass;
@@ -219,7 +222,10 @@ TEST(WebAddress, OnlyWebAddressesReachTheBrowser)
 {
     test::GuiApp();
     std::vector<std::string> opened;
-    SetWebAddressOpener([&](const std::string& a) { opened.push_back(a); });
+    SetWebAddressOpener([&](const std::string& a) {
+        opened.push_back(a);
+        return true;
+    });
     struct Case
     {
         std::string address;

@@ -166,6 +166,30 @@ TEST_F(SortedListView, EmptyTextsFirstAscendingAndLastDescending)
     EXPECT_EQ(Column(0), QStringList({"A", "C", "B", "D"}));
 }
 
+TEST_F(SortedListView, EqualDatesAndTextsKeepTheirOrderBothWays)
+{
+    // Equal dates compare +1 whichever comes first, and descending negates that; the rows
+    // must keep their order anyway, not turn round with each click.
+    view.SetDateColumn(2);
+    view.SetDateColumnType(TDateColumnType::dctDate);
+    AddRow(QStringLiteral("A"), QStringLiteral("Ulm"), QStringLiteral("02.02.2002"));
+    AddRow(QStringLiteral("B"), QStringLiteral("ulm"), QStringLiteral("01.01.2001"));
+    AddRow(QStringLiteral("C"), QStringLiteral("Bonn"), QStringLiteral("02.02.2002"));
+    AddRow(QStringLiteral("D"), QStringLiteral("ULM"), QStringLiteral("02.02.2002"));
+
+    ClickHeader(2);
+    EXPECT_EQ(Column(0), QStringList({"B", "A", "C", "D"}));
+    ClickHeader(2);
+    EXPECT_EQ(Column(0), QStringList({"A", "C", "D", "B"}));
+    ClickHeader(2);
+    EXPECT_EQ(Column(0), QStringList({"B", "A", "C", "D"}));
+    // Texts equal without regard to case, in both directions.
+    ClickHeader(1);
+    EXPECT_EQ(Column(0), QStringList({"C", "B", "A", "D"}));
+    ClickHeader(1);
+    EXPECT_EQ(Column(0), QStringList({"B", "A", "D", "C"}));
+}
+
 TEST_F(SortedListView, SortingOffLeavesTheOrder)
 {
     AddRow(QStringLiteral("b"), {}, {});

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+class QLocalServer;
+
+namespace riz {
+
+// The channel from a later start of the program to the one that runs with the same program
+// folder: a local socket that only the owner may connect to. The running program listens;
+// a second start (and the command-line sender) sends one request and waits for the answer.
+//
+// Request: one line of UTF-8 text ended by "\n", at most kMaxRequest bytes: a command word,
+// then its arguments, each after a tab. Answer: one line, "ok" or "error" and a tab and the
+// reason, ended by "\n"; then the program closes the connection. Commands:
+//   show    bring the program's window (or the dialog it shows) to the front
+// An unknown command is answered "error\tunknown request".
+class TInstanceServer final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TInstanceServer)
+
+public:
+    static constexpr int kMaxRequest = 64 * 1024;
+
+    explicit TInstanceServer(QObject* parent = nullptr);
+    ~TInstanceServer() override;
+
+    // Starts listening for the program folder (a socket left by a program that died is
+    // replaced). False when the socket cannot be made; the program runs on without it.
+    bool Listen(const std::string& programDir);
+    const std::string& SocketPath() const { return m_path; }
+
+    // Answers one request line (without its "\n"); the answer line without its "\n".
+    std::function<std::string(const std::string& request)> OnRequest;
+
+private:
+    void NewConnection();
+
+    std::unique_ptr<QLocalServer> m_server;
+    std::string m_path;
+};
+
+// Where the socket of a program folder lives: "RIZAvivaze.socket" in the folder when the path
+// fits a local socket address, else a name made from the folder in the user's runtime folder.
+std::string InstanceSocketPath(const std::string& programDir);
+
+// Sends one request to the program running for that folder and waits at most timeoutMs for
+// its answer line (without "\n"). False when no program answers there.
+bool SendInstanceRequest(const std::string& programDir, const std::string& request,
+                         std::string& answer, int timeoutMs = 3000);
+
+} // namespace riz
