@@ -169,6 +169,11 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    // Fills a data folder only (for the screenshot script and trying things by hand).
+    if (argc == 5 && std::string(argv[1]) == "--fill") {
+        FillDataFolder(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        return 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s CLIENT ANCHOR [RUNS]\n", argv[0]);
         return 2;

@@ -212,6 +212,14 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
     m_startupTimer.setInterval(50);
     connect(&m_startupTimer, &QTimer::timeout, this, &TFormRIZAvivaze::StartupTimerTimer);
     m_startupTimer.start();
+
+    m_releaseBrowsersTimer.setSingleShot(true);
+    m_releaseBrowsersTimer.setInterval(kReleaseBrowsersMs);
+    connect(&m_releaseBrowsersTimer, &QTimer::timeout, this, [this] {
+        Trace("window hidden a while: web pages released");
+        HomePage()->ReleaseBrowser();
+        HelpPage()->ReleaseBrowser();
+    });
 }
 
 void TFormRIZAvivaze::BuildTrayMenu()
@@ -468,6 +476,7 @@ void TFormRIZAvivaze::TSHelpShow()
 void TFormRIZAvivaze::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_releaseBrowsersTimer.stop();
     if (!event->spontaneous())
         FormShow();
 }
@@ -485,6 +494,13 @@ void TFormRIZAvivaze::FormShow()
     m_closeAllowed = false;
     RefreshSMSPage();
     PageChanged(m_ui->PageControl->currentIndex());
+}
+
+void TFormRIZAvivaze::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && (HomePage()->HasBrowser() || HelpPage()->HasBrowser()))
+        m_releaseBrowsersTimer.start();
 }
 
 void TFormRIZAvivaze::closeEvent(QCloseEvent* event)

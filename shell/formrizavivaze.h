@@ -105,6 +105,10 @@ public:
     void TellMessageStoredAgain(bool iconStays);
     // The time the tray icon stays after "Beenden" so that its message can be read.
     static constexpr int kEndNoticeMs = 4000;
+    // How long the window stays hidden before the browsers of the home and help pages are
+    // released (their next showing makes and loads them again).
+    static constexpr int kReleaseBrowsersMs = 5 * 60 * 1000;
+    QTimer& ReleaseBrowsersTimer() { return m_releaseBrowsersTimer; }
 
     // Shows the window if hidden and brings it to the front.
     void ShowMainWindow();
@@ -147,6 +151,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -172,6 +177,7 @@ private:
     QMenu m_popupMenu;
     QMenu* m_quickMenu = nullptr;
     QTimer m_startupTimer;
+    QTimer m_releaseBrowsersTimer;
     TStartupSequence m_startup;
     THelpPageState m_help;
     bool m_closeAllowed = false;

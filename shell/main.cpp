@@ -11,7 +11,6 @@
 #include "widgets/formimages.h"
 
 #include <QMessageBox>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <exception>
 #include <unistd.h>
 
@@ -34,7 +33,8 @@ void AllowWebEngineAsRoot()
 int main(int argc, char** argv)
 {
     AllowWebEngineAsRoot();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // for Qt WebEngine
+    // Qt WebEngine's shared OpenGL context is made when a page is first shown (webpage.cpp),
+    // not here: Qt::AA_ShareOpenGLContexts would load the OpenGL stack at start.
     riz::TRizApplication app(argc, argv);
     try {
         app.setApplicationName(QStringLiteral("Parvion RIZ Avivaze"));

@@ -6,42 +6,109 @@
 #include "widgets/formimages.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QOpenGLContext>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+
+// Qt's own (exported, not in a public header): the context every shared context joins.
+QOpenGLContext* qt_gl_global_share_context();
+void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace riz {
 namespace {
 
-class TWebEngineView final : public IWebView
+// Stands in for the browser when its module does not load (not installed, or a Qt WebEngine
+// that does not start): every address reports a failed load, so the page shows the offline
+// page, whose "Erneut versuchen" tries again.
+class TNoEngineView final : public IWebView
 {
 public:
-    explicit TWebEngineView(QWidget* parent) : m_view(new QWebEngineView(parent))
+    explicit TNoEngineView(QWidget* parent) : m_browser(new QTextBrowser(parent))
     {
-        // No English error page of the engine's: a failed load shows ours.
-        m_view->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-        m_loaded = QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [this](bool ok) {
-            // Our own page is shown from a data address; only real addresses are reported.
-            if (m_view->url().scheme() == QLatin1String("data"))
-                return;
-            if (OnLoadFinished)
-                OnLoadFinished(ok);
-        });
+        m_browser->setOpenLinks(false);
+        QObject::connect(m_browser, &QTextBrowser::anchorClicked, m_browser,
+                         [this](const QUrl& url) { Navigate(url.toString().toStdString()); });
     }
-    // The view outlives this object by a moment (its parent deletes it).
-    ~TWebEngineView() override { QObject::disconnect(m_loaded); }
-    QWidget* Widget() override { return m_view; }
-    void Navigate(const std::string& address) override
-    {
-        m_view->setUrl(QUrl::fromUserInput(ToQString(address)));
-    }
-    void Reload() override { m_view->triggerPageAction(QWebEnginePage::ReloadAndBypassCache); }
-    void ShowHtml(const QString& html) override { m_view->setHtml(html); }
+    QWidget* Widget() override { return m_browser; }
+    void Navigate(const std::string& address) override { ReportFailure(); }
+    void Reload() override { ReportFailure(); }
+    void ShowHtml(const QString& html) override { m_browser->setHtml(html); }
 
 private:
-    QWebEngineView* m_view; // owned by the page through its parent
-    QMetaObject::Connection m_loaded;
+    // From the event loop, as a browser reports its loads.
+    void ReportFailure()
+    {
+        QTimer::singleShot(0, m_browser, [this] {
+            if (OnLoadFinished)
+                OnLoadFinished(false);
+        });
+    }
+
+    QTextBrowser* m_browser; // owned by the page through its parent
 };
+
+using CreateWebEngineView = IWebView* (*)(QWidget* parent);
+
+QOpenGLContext* g_sharedContext = nullptr;
+
+void DeleteSharedContext()
+{
+    qt_gl_set_global_share_context(nullptr);
+    delete g_sharedContext;
+    g_sharedContext = nullptr;
+}
+
+// Qt WebEngine draws through an OpenGL context shared with Qt's own, which Qt makes at start
+// in a program that asks for it (Qt::AA_ShareOpenGLContexts). Asking at start would load the
+// OpenGL stack (with software rendering, some 50 MiB) into a program that mostly waits in
+// the tray; so the context is made here, when the first page is shown, before the module.
+void PrepareSharedContext()
+{
+    if (qt_gl_global_share_context())
+        return;
+    g_sharedContext = new QOpenGLContext;
+    if (!g_sharedContext->create())
+        Trace("no OpenGL context for the web pages");
+    qt_gl_set_global_share_context(g_sharedContext);
+    qAddPostRoutine(DeleteSharedContext);
+}
+
+// The browser module: beside the program, else where this build made it. Loaded once, on the
+// first page shown, and kept: Qt WebEngine cannot be started a second time in one process.
+CreateWebEngineView WebEngineModule()
+{
+    static const CreateWebEngineView create = []() -> CreateWebEngineView {
+        PrepareSharedContext();
+        QStringList candidates{QCoreApplication::applicationDirPath() +
+                               QStringLiteral("/libriz_webengine.so")};
+#ifdef RIZ_WEBENGINE_MODULE
+        candidates << QStringLiteral(RIZ_WEBENGINE_MODULE);
+#endif
+        for (const QString& path : candidates) {
+            if (!QFileInfo::exists(path))
+                continue;
+            QLibrary module(path);
+            if (auto fn =
+                    reinterpret_cast<CreateWebEngineView>(module.resolve("RizCreateWebEngineView")))
+                return fn;
+            Trace("web page module not loaded: " + FromQString(module.errorString()));
+        }
+        Trace("web page module not found, the pages show the offline page");
+        return nullptr;
+    }();
+    return create;
+}
+
+std::unique_ptr<IWebView> MakeBrowser(QWidget* parent)
+{
+    if (CreateWebEngineView create = WebEngineModule())
+        return std::unique_ptr<IWebView>(create(parent)); // the module hands over a new view
+    return std::make_unique<TNoEngineView>(parent);
+}
 
 QByteArray LogoPng()
 {
@@ -79,11 +146,24 @@ void TWebPage::EnsureBrowser()
 {
     if (m_view)
         return;
-    m_view = Factory() ? Factory()(this) : std::make_unique<TWebEngineView>(this);
+    m_view = Factory() ? Factory()(this) : MakeBrowser(this);
     m_view->OnLoadFinished = [this](bool ok) { LoadFinished(ok); };
     layout()->addWidget(m_view->Widget());
     if (!m_address.empty())
         m_view->Navigate(m_address);
+}
+
+void TWebPage::ReleaseBrowser()
+{
+    if (!m_view)
+        return;
+    // The view's widget goes with it; the address stays for the next showing, which loads it
+    // afresh (also after the offline page).
+    std::unique_ptr<IWebView> view = std::move(m_view);
+    QWidget* widget = view->Widget();
+    view.reset();
+    delete widget;
+    m_offline = false;
 }
 
 void TWebPage::Navigate(const std::string& address)

@@ -27,9 +27,9 @@ using WebViewFactory = std::function<std::unique_ptr<IWebView>(QWidget* parent)>
 void SetWebViewFactory(WebViewFactory factory);
 
 // A tab's page that holds a browser filling it. The browser is made the first time the page
-// is shown (it is heavy, and most runs stay in the tray); an address given before that is
-// loaded then. An address that does not load shows the program's own offline page instead
-// of the browser's error page; a reload then tries the address again.
+// is shown (it is heavy, and most runs stay in the tray), from a module loaded then; an address
+// given before that is loaded then. An address that does not load shows the program's own offline
+// page instead of the browser's error page; a reload then tries the address again.
 class TWebPage final : public QWidget
 {
     Q_OBJECT
@@ -45,6 +45,9 @@ public:
     bool HasBrowser() const { return m_view != nullptr; }
     // Makes the browser now (the page is about to be shown).
     void EnsureBrowser();
+    // Lets the browser go (the window has been hidden a while); the address stays and is
+    // loaded again when the page is next shown.
+    void ReleaseBrowser();
     const std::string& Address() const { return m_address; }
     // True while the offline page stands in for the address.
     bool ShowsOfflinePage() const { return m_offline; }

@@ -314,6 +314,56 @@ TEST_F(MainWindow, PageThatDoesNotLoadShowsTheOfflinePageAndAReloadTriesAgain)
     EXPECT_EQ(g_web.calls, std::vector<std::string>{"TSHome reload"});
 }
 
+TEST_F(MainWindow, BrowsersAreReleasedWhenTheWindowStaysHiddenAndComeBackOnTheNextShow)
+{
+    Create();
+    form->StartupTimerTimer();
+    const std::string home = form->HomePage()->Address();
+    ASSERT_FALSE(home.empty());
+    QTimer& release = form->ReleaseBrowsersTimer();
+    EXPECT_EQ(release.interval(), TFormRIZAvivaze::kReleaseBrowsersMs);
+
+    form->ShowMainWindow();
+    form->ShowPage(TFormRIZAvivaze::pgHelp);
+    ASSERT_TRUE(form->HomePage()->HasBrowser());
+    ASSERT_TRUE(form->HelpPage()->HasBrowser());
+    const std::string help = form->HelpPage()->Address();
+    ASSERT_FALSE(help.empty());
+    g_web.last->OnLoadFinished(false); // the help page shows the offline page
+    ASSERT_TRUE(form->HelpPage()->ShowsOfflinePage());
+    EXPECT_FALSE(release.isActive()) << "nothing to release while the window is shown";
+
+    // Shown again before the time is up: the browsers stay, nothing loads again.
+    form->close();
+    EXPECT_TRUE(release.isActive());
+    form->ShowPage(TFormRIZAvivaze::pgHome);
+    form->ShowMainWindow();
+    EXPECT_FALSE(release.isActive());
+    EXPECT_TRUE(form->HelpPage()->HasBrowser());
+
+    // Hidden for the whole time: both browsers go, the addresses stay.
+    release.setInterval(0);
+    form->close();
+    QTest::qWait(20);
+    EXPECT_FALSE(form->HomePage()->HasBrowser());
+    EXPECT_FALSE(form->HelpPage()->HasBrowser());
+    EXPECT_EQ(g_web.last, nullptr) << "the views were destroyed";
+    EXPECT_FALSE(form->HelpPage()->ShowsOfflinePage());
+    EXPECT_FALSE(release.isActive()) << "nothing left to release";
+    form->close();
+    EXPECT_FALSE(release.isActive());
+
+    // The next showing makes the shown page's browser and loads its address afresh.
+    g_web.calls.clear();
+    form->ShowMainWindow();
+    EXPECT_EQ(g_web.calls, std::vector<std::string>{"TSHome navigate " + home});
+    EXPECT_FALSE(form->HelpPage()->HasBrowser()) << "made when its tab is shown";
+    g_web.calls.clear();
+    form->ShowPage(TFormRIZAvivaze::pgHelp);
+    ASSERT_FALSE(g_web.calls.empty());
+    EXPECT_EQ(g_web.calls.front(), "TSHelp navigate " + help);
+}
+
 TEST(OfflinePage, TheAddressCannotBreakOutOfItsLink)
 {
     const QString html =
