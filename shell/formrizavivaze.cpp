@@ -214,7 +214,13 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
     m_startupTimer.start();
 
     m_releaseBrowsersTimer.setSingleShot(true);
-    m_releaseBrowsersTimer.setInterval(kReleaseBrowsersMs);
+    // RIZ_AVIVAZE_RELEASE_BROWSERS_MS shortens the wait for the start benchmark (a developer
+    // aid, not a user option).
+    bool shortened = false;
+    const int releaseMs =
+        qEnvironmentVariableIntValue("RIZ_AVIVAZE_RELEASE_BROWSERS_MS", &shortened);
+    m_releaseBrowsersTimer.setInterval(shortened && releaseMs >= 0 ? releaseMs
+                                                                   : kReleaseBrowsersMs);
     connect(&m_releaseBrowsersTimer, &QTimer::timeout, this, [this] {
         Trace("window hidden a while: web pages released");
         HomePage()->ReleaseBrowser();

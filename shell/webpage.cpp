@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QOpenGLContext>
@@ -146,7 +147,11 @@ void TWebPage::EnsureBrowser()
 {
     if (m_view)
         return;
+    QElapsedTimer made;
+    made.start();
     m_view = Factory() ? Factory()(this) : MakeBrowser(this);
+    Trace("web page " + FromQString(objectName()) + ": browser made in " +
+          std::to_string(made.elapsed()) + " ms");
     m_view->OnLoadFinished = [this](bool ok) { LoadFinished(ok); };
     layout()->addWidget(m_view->Widget());
     if (!m_address.empty())
