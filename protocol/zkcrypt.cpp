@@ -64,7 +64,7 @@ void TZKCrypt::SetSessionKey(const SessionKey& key)
 
     std::uint32_t L = 0, R = 0;
     for (int i = 0; i < 18; i += 2) {
-        EncryptBlock(L, R);
+        Encrypt<false>(L, R);
         m_P[i] = L;
         m_P[i + 1] = R;
     }
@@ -72,20 +72,26 @@ void TZKCrypt::SetSessionKey(const SessionKey& key)
     // and the last one lands in the scratch word.
     L = R = 0;
     for (int j = 0; j < 1024; ++j) {
-        EncryptBlock(L, R);
+        Encrypt<false>(L, R);
         m_S[j] = L;
         m_S[j + 1] = R;
     }
+    for (int i = 0; i < 256; ++i) {
+        m_low1[i] = m_S[256 + i] & 1u;
+        m_low3[i] = m_S[768 + i] & 1u;
+    }
 }
 
-void TZKCrypt::EncryptBlock(std::uint32_t& L, std::uint32_t& R) const
+template <bool kKeyed> void TZKCrypt::Encrypt(std::uint32_t& L, std::uint32_t& R) const
 {
     std::uint32_t l = L, r = R;
+    // Unrolled, so that the subkeys are read at fixed offsets and the rounds interleave.
+#pragma GCC unroll 8
     for (int i = 0; i < 16; i += 2) {
         l ^= m_P[i];
-        r ^= F(l);
+        r ^= kKeyed ? FastF(l) : F(l);
         r ^= m_P[i + 1];
-        l ^= F(r);
+        l ^= kKeyed ? FastF(r) : F(r);
     }
     // Two rounds per step leave l and r unswapped; the final swap exchanges them.
     l ^= m_P[16];
@@ -94,16 +100,22 @@ void TZKCrypt::EncryptBlock(std::uint32_t& L, std::uint32_t& R) const
     R = l;
 }
 
+void TZKCrypt::EncryptBlock(std::uint32_t& L, std::uint32_t& R) const
+{
+    Encrypt<true>(L, R);
+}
+
 void TZKCrypt::DecryptBlock(std::uint32_t& L, std::uint32_t& R) const
 {
     std::uint32_t l = L ^ m_P[17];
     std::uint32_t r = R ^ m_P[16];
     // Undo the final swap and the last round's swap at once; then each round undoes itself
     // and the swap of the round before it.
+#pragma GCC unroll 8
     for (int i = 15; i >= 1; i -= 2) {
-        r ^= F(l);
+        r ^= FastF(l);
         l ^= m_P[i];
-        l ^= F(r);
+        l ^= FastF(r);
         r ^= m_P[i - 1];
     }
     L = r;

@@ -59,6 +59,7 @@ public:
     static std::string Pad(const std::string& text);
 
 private:
+    // The round function on the boxes as they stand (the key schedule changes them as it goes).
     std::uint32_t F(std::uint32_t x) const
     {
         std::uint32_t v = m_S[x & 0xFF] + (m_S[256 + ((x >> 8) & 0xFF)] & 1u);
@@ -66,6 +67,15 @@ private:
         v = v + m_S[512 + ((x >> 16) & 0xFF)] + (m_S[768 + (x >> 24)] & 1u);
         return v ^ 0x20u;
     }
+    // The same on the finished boxes, with the low bits of the second and fourth box taken
+    // from tables of their own (one instruction less per lookup).
+    std::uint32_t FastF(std::uint32_t x) const
+    {
+        std::uint32_t v = (m_S[x & 0xFF] + m_low1[(x >> 8) & 0xFF]) ^ 0x20u;
+        v = v + m_S[512 + ((x >> 16) & 0xFF)] + m_low3[x >> 24];
+        return v ^ 0x20u;
+    }
+    template <bool kKeyed> void Encrypt(std::uint32_t& L, std::uint32_t& R) const;
 
     LINT m_exponent;
     LINT m_modulus;
@@ -76,6 +86,9 @@ private:
     // The four boxes and, directly after them, the scratch word that takes the key schedule's
     // last spill.
     std::uint32_t m_S[1024 + 1]{};
+    // The low bits of the second and fourth box, made when the key schedule is done.
+    std::uint32_t m_low1[256]{};
+    std::uint32_t m_low3[256]{};
 };
 
 } // namespace riz

@@ -184,6 +184,31 @@ TEST(Cipher, BlocksRoundTripAndKeysMatter)
     }
 }
 
+// Fixed outputs of the cipher, so that a faster round function cannot drift from the one a
+// service speaks: the client and riz-service share this code, and a round trip alone would
+// not tell.
+TEST(Cipher, KnownAnswers)
+{
+    TZKCrypt c;
+    c.SetSessionKey({0x01234567u, 0x89ABCDEFu, 0xDEADBEEFu, 0x00000000u, 0xFFFFFFFFu});
+    const std::uint32_t cases[][4] = {
+        {0x00000000u, 0x00000000u, 0xE5FA2982u, 0xABEDF433u},
+        {0x01234567u, 0x89ABCDEFu, 0xCC4721DBu, 0xA7B5C040u},
+        {0xFFFFFFFFu, 0x80000001u, 0x442A97D1u, 0xCCC293C5u},
+    };
+    for (const auto& k : cases) {
+        std::uint32_t l = k[0], r = k[1];
+        c.EncryptBlock(l, r);
+        EXPECT_EQ(l, k[2]);
+        EXPECT_EQ(r, k[3]);
+        c.DecryptBlock(l, r);
+        EXPECT_EQ(l, k[0]);
+        EXPECT_EQ(r, k[1]);
+    }
+    EXPECT_EQ(c.EncryptText("Hallo Anna \xE4\xF6\xFC <ZK>", TZKCrypt::kAnswerBits),
+              "pkbc6s01das9e1hvc4fl1i9017t309blm70cl531m1");
+}
+
 TEST(WordCoding, Examples)
 {
     struct Case
