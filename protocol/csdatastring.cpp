@@ -2,6 +2,7 @@
 
 #include "protocol/ansicase.h"
 #include "protocol/cserror.h"
+#include "protocol/scan.h"
 
 #include <cstring>
 #include <functional>
@@ -105,7 +106,9 @@ void TCSDataString::EncodeContent()
 void TCSDataString::Decode(const std::string& text)
 {
     Text = text;
-    DecodeTag();
+    // The parameters are read from Text in place; no copy of the content is made.
+    Content.clear();
+    const std::string_view content = ParseTag();
     ClearParams();
     Type = GetAttribute("TYPE");
     Name = GetAttribute("NAME");
@@ -117,13 +120,12 @@ void TCSDataString::Decode(const std::string& text)
     // goes through an index here: scanning the list for each new name made an answer of many
     // small parameters cost time in the square of its size.
     TNameIndex names(Params);
-    const char* start = Content.data();
+    const char* start = content.data();
     const char* p = start;
-    const char* const end = start + Content.size();
+    const char* const end = start + content.size();
     while (p < end) {
-        const char* bs =
-            static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p)));
-        if (!bs || bs + 1 == end)
+        const char* bs = scan::FindBackslash(p, end);
+        if (bs == end || bs + 1 == end)
             break;
         if (bs[1] != 'p') {
             p = bs + 2;

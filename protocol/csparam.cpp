@@ -3,30 +3,43 @@
 #include "platform/calendar.h"
 #include "protocol/cserror.h"
 #include "protocol/cstable.h"
+#include "protocol/scan.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace riz {
 namespace coding {
+
+void AppendCodedText(std::string& out, std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // Plain runs are copied whole, and an escape goes before each special byte.
+    while (p < end) {
+        const char* special = scan::FindSpecial(p, end);
+        out.append(p, special);
+        if (special == end)
+            break;
+        out += '\\';
+        out += *special;
+        p = special + 1;
+    }
+}
 
 std::string CodeText(const std::string& text)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 8 + 4);
-    for (char c : text) {
-        if (c == '\\' || c == '<' || c == '>')
-            out += '\\';
-        out += c;
-    }
+    AppendCodedText(out, text);
     return out;
 }
 
 namespace {
 
-// True for the bytes a coded value treats specially.
 inline bool IsSpecial(unsigned char c)
 {
     return c == '\\' || c == '<' || c == '>';
@@ -34,16 +47,17 @@ inline bool IsSpecial(unsigned char c)
 
 std::string Unescape(const std::string& value, bool bytes)
 {
-    std::string out;
-    out.reserve(value.size());
+    // Unescaping never lengthens; the text is written in place and cut to its length.
+    std::string out(value.size(), '\0');
+    char* o = out.data();
     const char* p = value.data();
     const char* const end = p + value.size();
     while (p < end) {
         // Plain runs are copied whole; most values have few escapes or none.
         const char* run = p;
-        while (p < end && !IsSpecial(static_cast<unsigned char>(*p)))
-            ++p;
-        out.append(run, p);
+        p = scan::FindSpecial(p, end);
+        std::memcpy(o, run, static_cast<size_t>(p - run));
+        o += p - run;
         if (p == end)
             break;
         if (*p != '\\')
@@ -52,13 +66,14 @@ std::string Unescape(const std::string& value, bool bytes)
             break; // a backslash at the very end is dropped
         const char e = p[1];
         if (IsSpecial(static_cast<unsigned char>(e)))
-            out += e;
+            *o++ = e;
         else if (bytes && e == '0')
-            out += '\0';
+            *o++ = '\0';
         else
             throw ECSError(1003);
         p += 2;
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
@@ -288,7 +303,7 @@ void TCSParam::SetDateTime(double value)
 
 void TCSParam::SetTable(const TCSTable& table)
 {
-    Value = coding::CodeText(table.EncodedText());
+    Value = table.CodedText();
 }
 
 void TCSParam::SetStream(const std::string& bytes)

@@ -50,6 +50,8 @@ public:
 // The value codings, also used where a coded value is built or read without a parameter.
 namespace coding {
 std::string CodeText(const std::string& text);
+// Appends CodeText(text) to out.
+void AppendCodedText(std::string& out, std::string_view text);
 std::string DecodeText(const std::string& value); // raises 1003
 std::string CodeBytes(const std::string& bytes);
 std::string DecodeBytes(const std::string& value); // raises 1003

@@ -2,6 +2,7 @@
 
 #include "protocol/ansicase.h"
 #include "protocol/cserror.h"
+#include "protocol/scan.h"
 
 #include <cstring>
 
@@ -129,6 +130,33 @@ std::string TCSTable::EncodedText() const
     return out;
 }
 
+std::string TCSTable::CodedText() const
+{
+    size_t size = 64;
+    for (const std::string& name : m_names)
+        size += name.size() + 3;
+    for (const TCSParam& cell : m_cells)
+        size += cell.Value.size() + cell.Value.size() / 8 + 3;
+    std::string out;
+    out.reserve(size);
+    // The element's "<", ">" and every "\" carry an escape of their own.
+    out += "\\<TBL ROWS=\"";
+    out += std::to_string(m_rows);
+    out += "\" COLS=\"";
+    out += std::to_string(m_cols);
+    out += "\"\\>";
+    for (const std::string& name : m_names) {
+        coding::AppendCodedText(out, name);
+        out += "\\\\;";
+    }
+    for (const TCSParam& cell : m_cells) {
+        coding::AppendCodedText(out, cell.Value);
+        out += "\\\\;";
+    }
+    out += "\\</TBL\\>";
+    return out;
+}
+
 void TCSTable::Decode(const std::string& text)
 {
     Clear();
@@ -145,7 +173,9 @@ void TCSTable::Decode(std::string&& text)
 
 void TCSTable::DecodeText()
 {
-    DecodeTag();
+    // The cells are read from Text in place; no copy of the content is made.
+    Content.clear();
+    const std::string_view content = ParseTag();
     const std::int32_t rows = coding::DecodeInt(GetAttribute("ROWS"));
     const std::int32_t cols = coding::DecodeInt(GetAttribute("COLS"));
 
@@ -153,7 +183,7 @@ void TCSTable::DecodeText()
     // per name and cell cannot fill the table; refusing it here keeps a forged ROWS or COLS
     // from allocating without limit.
     const long long cells = static_cast<long long>(rows) * static_cast<long long>(cols);
-    if (rows < 0 || cols < 0 || (cells + cols) * 2 > static_cast<long long>(Content.size()))
+    if (rows < 0 || cols < 0 || (cells + cols) * 2 > static_cast<long long>(content.size()))
         throw ECSError(3002);
 
     SetColumnCount(cols);
@@ -165,13 +195,13 @@ void TCSTable::DecodeText()
     // value unchanged, so it is taken over as one piece.
     std::int32_t r = -1;
     std::int32_t c = 0;
-    const char* start = Content.data();
+    const char* start = content.data();
     const char* p = start;
-    const char* const end = start + Content.size();
+    const char* const end = start + content.size();
     bool inEscape = false;
     while (p < end) {
-        const char* bs = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p)));
-        if (!bs)
+        const char* bs = scan::FindBackslash(p, end);
+        if (bs == end)
             break;
         if (bs + 1 == end) {
             inEscape = true;

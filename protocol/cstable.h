@@ -17,7 +17,7 @@ public:
     TCSTable() : TCSTagCoderDecoder("TBL") {}
 
     void Decode(const std::string& text) override; // raises 3002, 3003, 4001..4005
-    void Decode(std::string&& text);              // the same, taking the text over
+    void Decode(std::string&& text);               // the same, taking the text over
 
     void SetColumnCount(std::int32_t n);
     std::int32_t ColumnCount() const { return m_cols; }
@@ -38,14 +38,16 @@ public:
             ++m_current;
     }
     std::int32_t CurrentRow() const { return m_current; }
-    TCSParam& CurrentCell(std::int32_t i);                 // raises 3003
-    TCSParam& CurrentCell(const std::string& name);        // raises 3004
+    TCSParam& CurrentCell(std::int32_t i);          // raises 3003
+    TCSParam& CurrentCell(const std::string& name); // raises 3004
     const TCSParam& CurrentCell(const std::string& name) const;
 
     void Clear();
 
     // The coded element without touching Text; what Encode() writes.
     std::string EncodedText() const;
+    // The element coded as a parameter's text value, CodeText(EncodedText()), in one pass.
+    std::string CodedText() const;
 
 protected:
     void AddAttributes() override;

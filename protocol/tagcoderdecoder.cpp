@@ -43,6 +43,11 @@ const std::string& TCSTagCoderDecoder::Encode()
 
 void TCSTagCoderDecoder::DecodeTag()
 {
+    Content = std::string(ParseTag());
+}
+
+std::string_view TCSTagCoderDecoder::ParseTag()
+{
     ClearAttributes();
     const size_t L = Text.size();
     const size_t t = Tag.size();
@@ -61,10 +66,19 @@ void TCSTagCoderDecoder::DecodeTag()
     const size_t attrEnd = gt;
     const size_t contentBegin = gt + 1;
     const size_t contentEnd = L - (t + 3);
-    Content = contentEnd > contentBegin ? Text.substr(contentBegin, contentEnd - contentBegin)
-                                        : std::string();
+    const std::string_view content =
+        contentEnd > contentBegin
+            ? std::string_view(Text).substr(contentBegin, contentEnd - contentBegin)
+            : std::string_view();
 
-    enum class State { Between, Name, AfterEquals, Quoted, Bare };
+    enum class State
+    {
+        Between,
+        Name,
+        AfterEquals,
+        Quoted,
+        Bare
+    };
     State state = State::Between;
     std::string name;
     std::string value;
@@ -127,6 +141,7 @@ void TCSTagCoderDecoder::DecodeTag()
         }
     }
     // A value still open when the attribute text ends is left out.
+    return content;
 }
 
 void TCSTagCoderDecoder::AddAttribute(const std::string& name, const std::string& value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
 
     // Splits Text into attributes and Content; raises 4001 to 4005.
     void DecodeTag();
+    // The same without copying the content: the attributes, and the content as a view into
+    // Text (valid while Text is unchanged); Content is left as it was.
+    std::string_view ParseTag();
     void AddAttribute(const std::string& name, const std::string& value);
     std::string GetAttribute(const std::string& name) const;
     void ClearAttributes();

@@ -320,6 +320,12 @@ TEST(TaggedTable, LargeTableRoundTripWithAwkwardTexts)
         t.CurrentCell(1).SetString("\\;\\p<>" + std::to_string(i) + "\xE4\xF6\xFC");
         t.CurrentCell(2).SetStream(std::string("\0\\;\xFF", 4));
     }
+    // The table is coded for its parameter in one pass; it must be what coding its element
+    // as a text gives (column names with special bytes included).
+    TCSTable named = t;
+    named.ColumnName(2) = "D<A>\\TA";
+    EXPECT_EQ(named.CodedText(), coding::CodeText(named.EncodedText()));
+    EXPECT_EQ(TCSParam("t", t).Value, coding::CodeText(t.EncodedText()));
     TCSDataString m;
     m.AddParam(TCSParam("history", t));
     m.AddParam(TCSParam("rslt", 0));
