@@ -45,11 +45,13 @@ inline bool IsSpecial(unsigned char c)
     return c == '\\' || c == '<' || c == '>';
 }
 
-std::string Unescape(const std::string& value, bool bytes)
+// Appends the unescaped value to out.
+void UnescapeInto(std::string& out, std::string_view value, bool bytes)
 {
     // Unescaping never lengthens; the text is written in place and cut to its length.
-    std::string out(value.size(), '\0');
-    char* o = out.data();
+    const size_t base = out.size();
+    out.resize(base + value.size());
+    char* o = out.data() + base;
     const char* p = value.data();
     const char* const end = p + value.size();
     while (p < end) {
@@ -74,10 +76,31 @@ std::string Unescape(const std::string& value, bool bytes)
         p += 2;
     }
     out.resize(static_cast<size_t>(o - out.data()));
+}
+
+std::string Unescape(const std::string& value, bool bytes)
+{
+    std::string out;
+    UnescapeInto(out, value, bytes);
     return out;
 }
 
 } // namespace
+
+void AppendDecodedText(std::string& out, std::string_view value)
+{
+    UnescapeInto(out, value, false);
+}
+
+std::string_view DecodedTextView(const std::string& value, std::string& scratch)
+{
+    const char* const end = value.data() + value.size();
+    if (scan::FindSpecial(value.data(), end) == end)
+        return value;
+    scratch.clear();
+    UnescapeInto(scratch, value, false);
+    return scratch;
+}
 
 std::string DecodeText(const std::string& value)
 {

@@ -53,6 +53,11 @@ std::string CodeText(const std::string& text);
 // Appends CodeText(text) to out.
 void AppendCodedText(std::string& out, std::string_view text);
 std::string DecodeText(const std::string& value); // raises 1003
+// Appends DecodeText(value) to out; raises 1003.
+void AppendDecodedText(std::string& out, std::string_view value);
+// The decoded text without a copy when the value has no escapes (a view of value), else
+// decoded into scratch (a view of scratch); raises 1003.
+std::string_view DecodedTextView(const std::string& value, std::string& scratch);
 std::string CodeBytes(const std::string& bytes);
 std::string DecodeBytes(const std::string& value); // raises 1003
 std::string CodeInt(std::int32_t value);

@@ -2,8 +2,10 @@
 
 #include "data/datamodulesms.h"
 #include "platform/strings.h"
+#include "protocol/cserror.h"
 #include "tasks/answertable.h"
 
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 
@@ -25,34 +27,61 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
         return history.Cell(static_cast<std::int32_t>(row), column);
     };
 
-    // Each id decoded once. The index gives the first row of an id, as a search from the top of
-    // the answer would find it; the ids' texts stay in place, so the index can refer to them.
-    std::vector<std::string> ids(rows);
+    // Each id decoded once, and not copied where it has no escapes (the usual case): the index
+    // then refers to the cells' own texts. It gives the first row of an id, as a search from
+    // the top of the answer would find it.
+    std::deque<std::string> escapedIds; // decoded ids that had escapes; the deque keeps them put
+    std::string scratch;
+    const auto idOf = [&](std::size_t row, std::int32_t column) -> std::string_view {
+        const std::string_view id = coding::DecodedTextView(cell(row, column).Value, scratch);
+        if (id.data() != scratch.data())
+            return id;
+        return escapedIds.emplace_back(id);
+    };
+    std::vector<std::string_view> ids(rows);
     std::unordered_map<std::string_view, std::size_t> index;
     index.reserve(rows);
     std::vector<std::size_t> first(rows); // the first row with the id of this row
     for (std::size_t i = 0; i < rows; ++i) {
-        ids[i] = cell(i, cId).AsString();
+        ids[i] = idOf(i, cId);
         first[i] = index.emplace(ids[i], i).first->second;
     }
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> nextRow(rows, kNone); // the row of the next part; none at the end
     for (std::size_t i = 0; i < rows; ++i) {
-        const std::string next = cell(i, cNext).AsString();
+        const std::string_view next = coding::DecodedTextView(cell(i, cNext).Value, scratch);
         if (next.empty())
             continue;
         const auto found = index.find(next);
         if (found != index.end())
             nextRow[i] = found->second; // else the next part is not in the answer
     }
-    std::vector<std::string> texts(rows);
-    std::vector<bool> decoded(rows, false);
-    const auto text = [&](std::size_t row) -> const std::string& {
-        if (!decoded[row]) {
-            texts[row] = cell(row, cText).AsString();
-            decoded[row] = true;
+    // The texts decoded in one pass down the answer into one buffer: the chains then visit
+    // the rows in the answer's order of parts, and a walk over the compact texts costs far
+    // less than one over the table's cells.
+    // A text that does not decode is a fault only when its row is used, as before.
+    std::string texts;
+    std::size_t codedSize = 0; // decoding never lengthens
+    for (std::size_t i = 0; i < rows; ++i)
+        codedSize += cell(i, cText).Value.size();
+    texts.reserve(codedSize);
+    std::vector<std::size_t> textEnd(rows);
+    std::vector<bool> badText(rows, false);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::size_t begin = texts.size();
+        try {
+            coding::AppendDecodedText(texts, cell(i, cText).Value);
+        } catch (const ECSError&) {
+            texts.resize(begin);
+            badText[i] = true;
         }
-        return texts[row];
+        textEnd[i] = texts.size();
+    }
+    const auto text = [&](std::size_t row) {
+        if (badText[row])
+            throw ECSError(1003);
+        const std::size_t begin = row == 0 ? 0 : textEnd[row - 1];
+        return std::string_view(texts).substr(begin, textEnd[row] - begin);
     };
 
     // A row that starts a message is the first row of its id (a later row with the same id finds
@@ -67,8 +96,8 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
             continue; // a later part of a message already taken
         THistoryMessage m;
         m.FirstRow = static_cast<std::int32_t>(i);
-        m.Text = text(i);
-        m.QueueIds = ids[i] + ",";
+        m.Text.assign(text(i));
+        m.QueueIds.assign(ids[i]).append(",");
         parts.assign(1, i);
         chainOf[i] = i;
         for (std::size_t row = nextRow[i]; row != kNone && chainOf[row] != i; row = nextRow[row]) {

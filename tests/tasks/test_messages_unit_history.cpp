@@ -3,6 +3,7 @@
 // history and the folders as they were.
 #include "data/datamodulesms.h"
 #include "platform/strings.h"
+#include "protocol/cserror.h"
 #include "tasks/comtaskloadsmshistory.h"
 #include "tests/tasks/messagestest.h"
 
@@ -47,6 +48,35 @@ TEST_P(HistoryChains, GiveTheMessagesOfTheChains)
     for (const THistoryMessage& m : BuildHistoryMessages(ChainTable(c.parts)))
         got.emplace_back(m.QueueIds, m.Text);
     EXPECT_EQ(got, c.messages);
+}
+
+// Cells as the service codes them: ids and texts with escapes decode, and a text that does not
+// decode is a fault only where its row is used (a later row of a taken id is not).
+TEST(HistoryChainsCoded, EscapesDecodeAndAnUnusedDamagedTextIsIgnored)
+{
+    const auto raw = [](const char* coded) {
+        TCSParam p;
+        p.Value = coded;
+        return p;
+    };
+    const TCSTable answer = CellTable({"queue_id", "next_queue_id", "text"},
+                                      {{raw("A\\<1\\>"), raw("B"), raw("eins \\<x\\> \\\\o/")},
+                                       {raw("B"), raw(""), raw("zwei")},
+                                       {raw("B"), raw(""), raw("<kaputt")}});
+    const std::vector<THistoryMessage> got = BuildHistoryMessages(answer);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].QueueIds, "A<1>,B,");
+    EXPECT_EQ(got[0].Text, "eins <x> \\o/ zwei");
+
+    const TCSTable damaged =
+        CellTable({"queue_id", "next_queue_id", "text"},
+                  {{raw("A"), raw("B"), raw("eins")}, {raw("B"), raw(""), raw("zwei <kaputt")}});
+    try {
+        BuildHistoryMessages(damaged);
+        ADD_FAILURE() << "a used text that does not decode is a fault";
+    } catch (const ECSError& e) {
+        EXPECT_EQ(e.Code, 1003);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
