@@ -7,7 +7,6 @@
 
 #include <deque>
 #include <string_view>
-#include <unordered_map>
 
 namespace riz {
 
@@ -16,6 +15,77 @@ void TComTaskLoadSMSHistory::AssembleDataString(TCSDataString& message)
     SetHeader(message, "LOAD_SMS_HISTORY", "1.00");
     AddLogin(message);
 }
+
+namespace {
+
+// The rows' ids by their text: open addressing, each slot a row and the id's hash, the ids
+// themselves compared in place. Gives the first row of an id, as a search from the top of the
+// answer would find it.
+class TIdIndex final
+{
+public:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    explicit TIdIndex(const std::vector<std::string_view>& ids) : m_ids(ids)
+    {
+        std::size_t size = 16;
+        while (size < ids.size() * 2)
+            size *= 2;
+        m_slots.assign(size, TSlot{});
+        m_mask = size - 1;
+    }
+
+    // The first row with the id of row; row itself when it is the first.
+    std::size_t FirstOrAdd(std::size_t row)
+    {
+        const std::string_view id = m_ids[row];
+        const std::uint64_t hash = Hash(id);
+        std::size_t slot = hash & m_mask;
+        for (;; slot = (slot + 1) & m_mask) {
+            TSlot& s = m_slots[slot];
+            if (s.row == kNone) {
+                s = TSlot{row, hash};
+                return row;
+            }
+            if (s.hash == hash && m_ids[s.row] == id)
+                return s.row;
+        }
+    }
+
+    std::size_t Find(std::string_view id) const
+    {
+        const std::uint64_t hash = Hash(id);
+        for (std::size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
+            const TSlot& s = m_slots[slot];
+            if (s.row == kNone)
+                return kNone;
+            if (s.hash == hash && m_ids[s.row] == id)
+                return s.row;
+        }
+    }
+
+private:
+    struct TSlot
+    {
+        std::size_t row = kNone;
+        std::uint64_t hash = 0;
+    };
+
+    // FNV-1a: the ids are short digit strings.
+    static std::uint64_t Hash(std::string_view id)
+    {
+        std::uint64_t h = 14695981039346656037ull;
+        for (const char c : id)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return h ^ (h >> 29);
+    }
+
+    const std::vector<std::string_view>& m_ids;
+    std::vector<TSlot> m_slots;
+    std::size_t m_mask = 0;
+};
+
+} // namespace
 
 std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
 {
@@ -39,22 +109,19 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
         return escapedIds.emplace_back(id);
     };
     std::vector<std::string_view> ids(rows);
-    std::unordered_map<std::string_view, std::size_t> index;
-    index.reserve(rows);
-    std::vector<std::size_t> first(rows); // the first row with the id of this row
-    for (std::size_t i = 0; i < rows; ++i) {
+    for (std::size_t i = 0; i < rows; ++i)
         ids[i] = idOf(i, cId);
-        first[i] = index.emplace(ids[i], i).first->second;
-    }
+    TIdIndex index(ids);
+    std::vector<std::size_t> first(rows); // the first row with the id of this row
+    for (std::size_t i = 0; i < rows; ++i)
+        first[i] = index.FirstOrAdd(i);
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> nextRow(rows, kNone); // the row of the next part; none at the end
     for (std::size_t i = 0; i < rows; ++i) {
         const std::string_view next = coding::DecodedTextView(cell(i, cNext).Value, scratch);
         if (next.empty())
             continue;
-        const auto found = index.find(next);
-        if (found != index.end())
-            nextRow[i] = found->second; // else the next part is not in the answer
+        nextRow[i] = index.Find(next); // none when the next part is not in the answer
     }
     // The texts decoded in one pass down the answer into one buffer: the chains then visit
     // the rows in the answer's order of parts, and a walk over the compact texts costs far
@@ -94,20 +161,28 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
     for (std::size_t i = 0; i < rows; ++i) {
         if (taken[first[i]])
             continue; // a later part of a message already taken
-        THistoryMessage m;
-        m.FirstRow = static_cast<std::int32_t>(i);
-        m.Text.assign(text(i));
-        m.QueueIds.assign(ids[i]).append(",");
+        // The chain first, so that the message's texts are sized once.
         parts.assign(1, i);
         chainOf[i] = i;
+        std::size_t textSize = text(i).size();
+        std::size_t idsSize = ids[i].size() + 1;
         for (std::size_t row = nextRow[i]; row != kNone && chainOf[row] != i; row = nextRow[row]) {
             chainOf[row] = i;
-            m.Text.append(" ").append(text(row));
-            m.QueueIds.append(ids[row]).append(",");
             parts.push_back(row);
+            textSize += 1 + text(row).size();
+            idsSize += ids[row].size() + 1;
         }
-        for (const std::size_t row : parts)
+        THistoryMessage m;
+        m.FirstRow = static_cast<std::int32_t>(i);
+        m.Text.reserve(textSize);
+        m.QueueIds.reserve(idsSize);
+        for (const std::size_t row : parts) {
+            if (row != i)
+                m.Text += ' ';
+            m.Text.append(text(row));
+            m.QueueIds.append(ids[row]).append(",");
             taken[row] = true;
+        }
         messages.push_back(std::move(m));
     }
     return messages;
