@@ -195,6 +195,7 @@ void TCSTable::DecodeText()
     // value unchanged, so it is taken over as one piece.
     std::int32_t r = -1;
     std::int32_t c = 0;
+    size_t cell = 0;
     const char* start = content.data();
     const char* p = start;
     const char* const end = start + content.size();
@@ -211,10 +212,14 @@ void TCSTable::DecodeText()
             p = bs + 2;
             continue;
         }
-        if (r == -1)
+        if (r == -1) {
             ColumnName(c).assign(start, bs);
-        else
-            Cell(r, c).Value.assign(start, bs);
+        } else {
+            // The cells come in their storage order; one past the last is a cell too many.
+            if (cell == m_cells.size())
+                throw ECSError(3003);
+            m_cells[cell++].Value.assign(start, bs);
+        }
         if (++c >= cols) {
             ++r;
             c = 0;
