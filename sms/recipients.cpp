@@ -236,7 +236,10 @@ bool TRecipients::CheckReceivers(const std::string& receivers)
 bool ResolveReceivers(const std::string& text)
 {
     TClientDataSet& rows = DataModuleSMS->CDSSMSReceiver;
-    rows.EmptyDataSet();
+    // The receiver rows live only until the send's answer is read and are never written to a
+    // file, so their change record is dropped with them: emptying would keep every deleted row
+    // of every earlier send in it for as long as the program runs.
+    rows.CreateDataSet();
     TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
     const int current = book.RecNo();
     const TAddressBookIndex index(book);
