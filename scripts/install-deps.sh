@@ -18,6 +18,8 @@ PACKAGES=(
   libglib2.0-bin gsettings-desktop-schemas
   # passwords in the desktop's secret store; its tests run GNOME Keyring on a private bus
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-daemon dbus-bin
+  # Qt's own dialog texts in German
+  qt6-translations-l10n
 )
 
 missing=()

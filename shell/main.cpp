@@ -9,6 +9,7 @@
 #include "tasks/communicationscreen.h"
 #include "tasks/taskfactory.h"
 #include "widgets/formimages.h"
+#include "widgets/qttexts.h"
 
 #include <QMessageBox>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     try {
         app.setApplicationName(QStringLiteral("Parvion RIZ Avivaze"));
         app.setQuitOnLastWindowClosed(false); // a tray program runs on without windows
+        riz::InstallQtGermanTexts(app);
         // The pictures come first: the tray icon copies the application's icon when it is
         // made, and the main window's tabs carry their icons.
         riz::TFormImages images;
