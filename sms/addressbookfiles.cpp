@@ -48,31 +48,46 @@ void TAddressBookPage::ExportCsvClick()
 
 void TAddressBookPage::ImportCsvClick()
 {
-    const QStringList chosen =
+    const QStringList files =
         GetOpenFileNames(nullptr, LoadQStr(51925), QDir::homePath(), LoadQStr(51943));
-    if (chosen.isEmpty())
+    if (files.isEmpty())
         return;
-    const QString path = chosen.front();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        MsgBox().Error(Format(LoadStr(51928), FromQString(path)));
-        return;
+    TImportCount total;
+    std::vector<TCsvProblem> problems;
+    bool imported = false;
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            MsgBox().Error(Format(LoadStr(51928), FromQString(path)));
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        const TCsvContacts read =
+            ReadContactsCsv(std::string_view(bytes.constData(), bytes.size()), Clock::Now());
+        if (read.Error != 0) {
+            MsgBox().Error(read.Error);
+            continue;
+        }
+        const TImportCount count = ImportContacts(read.Contacts, [](std::string& name, bool group) {
+            return TFormWhatDoWithContact::Ask(name, group);
+        });
+        imported = true;
+        total.Added += count.Added;
+        total.Replaced += count.Replaced;
+        total.Skipped += count.Skipped;
+        problems.insert(problems.end(), read.Problems.begin(), read.Problems.end());
+        if (count.Cancelled) {
+            total.Cancelled = true;
+            break;
+        }
     }
-    const QByteArray bytes = file.readAll();
-    const TCsvContacts read =
-        ReadContactsCsv(std::string_view(bytes.constData(), bytes.size()), Clock::Now());
-    if (read.Error != 0) {
-        MsgBox().Error(read.Error);
+    if (!imported)
         return;
-    }
-    const TImportCount count = ImportContacts(read.Contacts, [](std::string& name, bool group) {
-        return TFormWhatDoWithContact::Ask(name, group);
-    });
     CommonStepsAfterChange();
-    std::string text = Format(LoadStr(count.Cancelled ? 51930 : 51929), count.Added, count.Replaced,
-                              count.Skipped);
-    if (!read.Problems.empty())
-        text += "\n\n" + DescribeCsvProblems(read.Problems, 10);
+    std::string text = Format(LoadStr(total.Cancelled ? 51930 : 51929), total.Added, total.Replaced,
+                              total.Skipped);
+    if (!problems.empty())
+        text += "\n\n" + DescribeCsvProblems(problems, 10);
     MsgBox().Info(text);
 }
 

@@ -37,9 +37,8 @@ QStringList Ask(const std::string& kind, const QString& caption,
 QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
                              const QString& filter)
 {
-    return Ask("file-open", caption, [&] {
-        return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
-    });
+    return Ask("file-open", caption,
+               [&] { return QFileDialog::getOpenFileNames(parent, caption, folder, filter); });
 }
 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
