@@ -37,7 +37,7 @@ int main(int argc, char** argv)
 {
     // Commands beside the window need no display and never touch the window's start.
     if (const auto rc = riz::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc),
-                                            std::cout, std::cerr))
+                                            std::cin, std::cout, std::cerr))
         return *rc;
     AllowWebEngineAsRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // for Qt WebEngine

@@ -1,0 +1,290 @@
+#include "shell/clijobs.h"
+
+#include "account/creditspage.h"
+#include "data/appparam.h"
+#include "data/clientdataset.h"
+#include "data/credentials.h"
+#include "data/credits.h"
+#include "data/datamoduleaddresses.h"
+#include "data/datamodulecust.h"
+#include "data/datamodulesms.h"
+#include "organizer/folderpath.h"
+#include "organizer/historyexport.h"
+#include "platform/clock.h"
+#include "platform/csv.h"
+#include "platform/modalhook.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "sms/addressbookexport.h"
+#include "sms/formaddressbookpage.h"
+#include "sms/formwhatdowithcontact.h"
+#include "tasks/apptaskcontext.h"
+#include "tasks/communicationscreen.h"
+#include "tasks/taskcontext.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace riz {
+
+namespace {
+
+std::string U(const std::string& cp1252)
+{
+    return Cp1252ToUtf8(cp1252);
+}
+
+// A string-table text for the terminal (UTF-8).
+std::string T(int id)
+{
+    return U(LoadStr(id));
+}
+
+TCliResult Failed(int exit, const std::string& message, std::vector<std::string> details = {})
+{
+    TCliResult r;
+    r.Exit = exit;
+    r.Message = message;
+    r.Details = std::move(details);
+    return r;
+}
+
+std::vector<std::string> ProfileAddresses()
+{
+    std::vector<std::string> out;
+    const TClientDataSet& c = DataModuleCust->CDSCustomer;
+    const int column = c.FindField("EMAIL_ADDRESS");
+    for (int i = 0; i < c.RecordCount(); ++i)
+        out.push_back(U(std::get_if<std::string>(&c.VisibleRow(i).Values[column])
+                            ? std::get<std::string>(c.VisibleRow(i).Values[column])
+                            : std::string()));
+    return out;
+}
+
+// The profile the command works for, logged in when the command runs alone. Empty result
+// message: fine.
+TCliResult UseProfile(const TCliRequest& request, TCliPlace place)
+{
+    TClientDataSet& customers = DataModuleCust->CDSCustomer;
+    std::string email;
+    if (place == TCliPlace::Program) {
+        email = DataModuleCust->LoggedInEmail;
+        if (email.empty())
+            return Failed(ceLogin, T(51951));
+        if (!request.Profile.empty() && !AnsiSameText(Utf8ToCp1252(request.Profile), email))
+            return Failed(ceLogin, Format(T(51952), U(email), request.Profile));
+    } else {
+        if (!AppParam->bOneUserProfileFinished || customers.RecordCount() == 0)
+            return Failed(ceLogin, T(51953));
+        email = request.Profile.empty() ? AppParam->sDefaultUser : Utf8ToCp1252(request.Profile);
+    }
+    if (!customers.Locate("EMAIL_ADDRESS", TValue(email), true))
+        return Failed(ceLogin, Format(T(51954), U(email)), ProfileAddresses());
+    const std::string address = customers.FieldByName("EMAIL_ADDRESS").AsString();
+    // The command never asks for a password and takes none: the profile's own remembered one
+    // is the only one it may use.
+    if (!customers.FieldByName("REMEMBER_PASSWORD").AsBoolean() ||
+        Credentials().ProfilePassword(address).empty())
+        return Failed(ceLogin, Format(T(51955), U(address)));
+    if (place == TCliPlace::Alone)
+        DataModuleCust->LoginCustomer(address);
+    return {};
+}
+
+// A server task with the program's runner; the outcome in the result when it failed.
+bool RunTaskFor(int taskId, const TCliPromptScope& prompts, TCliResult& result)
+{
+    LocateLoggedInCustomer();
+    TCommunicationScreen& runner = CommunicationScreen();
+    const int done = runner.Execute(taskId);
+    const int code = runner.ResultCode;
+    if (done == 1 && code == 0)
+        return true;
+    if (done != 1) {
+        if (!prompts.ConnectionErrors().empty())
+            result = Failed(ceConnection, U(prompts.ConnectionErrors().back()));
+        else
+            result = Failed(ceConnection, T(51956));
+        return false;
+    }
+    if (code == 11)
+        result = Failed(ceLogin, T(10609));
+    else if (code == 5)
+        result = Failed(ceLogin, T(51957));
+    else
+        result = Failed(ceError, T(10901));
+    return false;
+}
+
+TCliResult ExportContacts(const TCliRequest& request)
+{
+    const TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
+    const bool vcard = request.Format == "vcard";
+    std::string error;
+    if (!SaveFileAtomically(request.File, vcard ? AddressBookToVCard(book) : AddressBookToCsv(book),
+                            error))
+        return Failed(ceError, Format(T(51927), request.File, error));
+    TCliResult r;
+    r.Count = book.RecordCount();
+    r.Message = Format(T(51926), r.Count, request.File);
+    return r;
+}
+
+TCliResult ImportContacts(const TCliRequest& request, TCliPlace place)
+{
+    QFile file(QString::fromStdString(request.File));
+    if (!file.open(QIODevice::ReadOnly))
+        return Failed(ceError, Format(T(51928), request.File));
+    const QByteArray bytes = file.readAll();
+    const TCsvContacts read =
+        ReadContactsCsv(std::string_view(bytes.constData(), bytes.size()), Clock::Now());
+    if (read.Error != 0)
+        return Failed(ceError, T(read.Error));
+    TCliResult r;
+    // No dialog: a name the book has is replaced or left as it is, as the command says, and
+    // named in the result.
+    const int clashId = request.Replace ? 51958 : 51959;
+    const TImportCount count = ImportContacts(read.Contacts, [&](std::string& name, bool) {
+        r.Details.push_back(Format(T(clashId), U(name)));
+        return request.Replace ? int(TFormWhatDoWithContact::mrOk)
+                               : int(TFormWhatDoWithContact::mrIgnore);
+    });
+    if (place == TCliPlace::Program) {
+        if (TFormAddressBookPage* page = FormAddressBookPage()) {
+            page->Page().CommonStepsAfterChange();
+            page->UpdateView();
+        }
+    }
+    for (const TCsvProblem& problem : read.Problems)
+        r.Details.push_back(U(DescribeCsvProblems({problem}, 1)));
+    r.Count = count.Added + count.Replaced;
+    r.Message = Format(T(51929), count.Added, count.Replaced, count.Skipped);
+    return r;
+}
+
+// The folder as the command line names it ("Gesendete SMS/Familie", or the program's own
+// "Gesendete SMS;Familie;") as a folder path; false when the profile has no such folder.
+bool FolderPath(const std::string& text, std::string& path)
+{
+    std::string names = Utf8ToCp1252(text);
+    if (names.find(';') == std::string::npos) {
+        std::string joined;
+        size_t start = 0;
+        for (size_t end = names.find('/');; end = names.find('/', start)) {
+            const std::string name =
+                Trim(names.substr(start, end == std::string::npos ? end : end - start));
+            if (!name.empty())
+                joined += name + ";";
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        names = joined;
+    } else if (names.back() != ';') {
+        names += ';';
+    }
+    path = names;
+    const std::string lower = LowerPath(path);
+    for (const TClientDataSet* table : {&DataModuleSMS->CDSTree, &DataModuleSMS->CDSSMSHistory}) {
+        const int column = table->FindField("TREE");
+        for (int i = 0; i < table->RecordCount(); ++i) {
+            const auto* tree = std::get_if<std::string>(&table->VisibleRow(i).Values[column]);
+            if (tree && PathBeginsWithLower(*tree, lower))
+                return true;
+        }
+    }
+    return false;
+}
+
+TCliResult ExportHistory(const TCliRequest& request)
+{
+    std::string path;
+    if (!request.Folder.empty() && !FolderPath(request.Folder, path))
+        return Failed(ceUsage, Format(T(51960), request.Folder));
+    int count = 0;
+    const std::string csv = HistoryToCsv(DataModuleSMS->CDSSMSHistory, path, count);
+    std::string error;
+    if (!SaveFileAtomically(request.File, csv, error))
+        return Failed(ceError, Format(T(51927), request.File, error));
+    TCliResult r;
+    r.Count = count;
+    r.Message = Format(T(51940), count, request.File);
+    return r;
+}
+
+TCliResult Balance(const TCliPromptScope& prompts)
+{
+    TCliResult r;
+    if (!RunTaskFor(50452, prompts, r))
+        return r;
+    r.Balance = U(FormatCredits(LoggedInCredits()));
+    r.Message = Format(T(51961), r.Balance);
+    return r;
+}
+
+// The program's task context, when one is installed.
+TAppTaskContext* AppContext()
+{
+    try {
+        return dynamic_cast<TAppTaskContext*>(&TaskContext());
+    } catch (const std::logic_error&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+TCliPromptScope::TCliPromptScope()
+    : m_historyStart(ModalHook::History().size()), m_wasUnattended(ModalHook::Unattended()),
+      m_previousHandler(ModalHook::OnUnexpected())
+{
+    // Every prompt is noted in the history anyway; unattended, none waits for a person.
+    ModalHook::SetUnattended(true, nullptr);
+    if (auto* context = AppContext()) {
+        m_previousDialog = context->ConnectionErrorDialog;
+        m_swappedDialog = true;
+        context->ConnectionErrorDialog = [this](const std::string& text) {
+            m_connectionErrors.push_back(text);
+            return 2; // give up, as "Abbrechen" in the dialog
+        };
+    }
+}
+
+TCliPromptScope::~TCliPromptScope()
+{
+    if (m_swappedDialog)
+        if (auto* context = AppContext())
+            context->ConnectionErrorDialog = m_previousDialog;
+    ModalHook::SetUnattended(m_wasUnattended, m_previousHandler);
+}
+
+std::vector<std::pair<std::string, std::string>> TCliPromptScope::Prompts() const
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    const auto& history = ModalHook::History();
+    for (size_t i = m_historyStart; i < history.size(); ++i)
+        out.emplace_back(history[i].kind, history[i].text);
+    return out;
+}
+
+TCliResult RunCliJob(const TCliRequest& request, TCliPlace place)
+{
+    TCliPromptScope prompts;
+    if (TCliResult profile = UseProfile(request, place); !profile.Message.empty())
+        return profile;
+    TCliResult result;
+    if (request.Command == "export-contacts")
+        result = ExportContacts(request);
+    else if (request.Command == "import-contacts")
+        result = ImportContacts(request, place);
+    else if (request.Command == "export-history")
+        result = ExportHistory(request);
+    else if (request.Command == "balance")
+        result = Balance(prompts);
+    else
+        result = Failed(ceUsage, Format(T(51962), request.Command));
+    result.ViaProgram = place == TCliPlace::Program;
+    return result;
+}
+
+} // namespace riz
