@@ -12,17 +12,24 @@
 #include "organizer/historyexport.h"
 #include "platform/clock.h"
 #include "platform/csv.h"
+#include "platform/datetime.h"
 #include "platform/modalhook.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "sms/addressbookexport.h"
 #include "sms/formaddressbookpage.h"
+#include "sms/formsmspage.h"
 #include "sms/formwhatdowithcontact.h"
+#include "sms/recipients.h"
+#include "sms/sendflow.h"
+#include "sms/smspage.h"
 #include "tasks/apptaskcontext.h"
 #include "tasks/communicationscreen.h"
 #include "tasks/taskcontext.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <memory>
 #include <stdexcept>
 
 namespace riz {
@@ -212,6 +219,240 @@ TCliResult ExportHistory(const TCliRequest& request)
     return r;
 }
 
+// A message of the program, as the command reports it: the exit status its text stands for.
+int ExitOfMessage(const std::string& kind, const std::string& text)
+{
+    const auto is = [&text](int id) { return text == LoadStr(id); };
+    const auto begins = [&text](int id) {
+        const std::string start = LoadStr(id).substr(0, LoadStr(id).find('%'));
+        return !start.empty() && text.rfind(start, 0) == 0;
+    };
+    if (kind == "question") {
+        if (begins(20601))
+            return ceReceivers;                        // numbers repeated: not sent
+        return begins(50305) ? ceConnection : ceError; // the service's interruption notice
+    }
+    if (kind != "error")
+        return ceOk;
+    if (is(11020) || begins(11011))
+        return ceReceivers;
+    if (is(11001) || is(11008) || is(11009))
+        return ceCredits;
+    if (is(10609))
+        return ceLogin;
+    if (is(11019) || begins(11018) || text.find(LoadStr(11018)) != std::string::npos)
+        return ceOk; // a repeat removed from the field, a refused receiver: the send went on
+    return ceError;
+}
+
+// The send and the queue run of the command: the send flow of the window over a page of its
+// own, so that the window's page keeps what the user is typing, and without a dialog.
+class TCliSend final
+{
+public:
+    TCliSend(const TCliPromptScope& prompts) : m_prompts(prompts), m_recipients(m_page)
+    {
+        m_page.RefreshSMSPage();
+        TSMSPage::THooks pageHooks;
+        pageHooks.EReceiverChange = [this] { m_recipients.EReceiverChange(); };
+        pageHooks.EReceiverExit = [this] { m_recipients.EReceiverExit(); };
+        // The first step after the service took a message: its receivers' results are in
+        // the receiver rows now.
+        pageHooks.UpdateCreditLabel = [this] { TakeReceivers(); };
+        m_page.InstallHooks(std::move(pageHooks));
+
+        m_flow = std::make_unique<TSendFlow>(m_page, m_recipients);
+        TSendFlow::THooks hooks;
+        hooks.ConfirmRegistration = [this] {
+            m_unconfirmed = true;
+            return false;
+        };
+        // The service decides whether the credits suffice; the balance known here may be old.
+        hooks.AskSendCost = [](const std::string&) { return true; };
+        // A free SMS's sponsor banner needs a window; a command shows none.
+        hooks.ShowSponsorBanner = [] {};
+        hooks.ShowSendErrors = [](const std::vector<TSendError>&) {};
+        m_flow->InstallHooks(std::move(hooks));
+        m_previousChooser = SetReceiverChooser([this](std::string& entry) {
+            m_ambiguous.push_back(entry);
+            return false;
+        });
+    }
+    ~TCliSend()
+    {
+        SetReceiverChooser(std::move(m_previousChooser));
+        // A row of a queue run that failed was taken onto this page: back into the queue.
+        m_flow->StoreTakenBackMessage();
+    }
+    TCliSend(const TCliSend&) = delete;
+    TCliSend& operator=(const TCliSend&) = delete;
+
+    TCliResult Send(const TCliRequest& request)
+    {
+        m_page.CBDontCutLastWord.Checked = !request.NoWholeWords;
+        if (request.Free) {
+            m_page.CBFree.Checked = true;
+            m_page.CBFreeClick();
+        }
+        if (!request.Later.empty()) {
+            TDateTime when = 0;
+            const QDateTime later = QDateTime::fromString(QString::fromStdString(request.Later),
+                                                          QStringLiteral("yyyy-MM-dd HH:mm"));
+            when = FromQDateTime(later);
+            m_page.RBNow.Checked = false;
+            m_page.RBLater.Checked = true;
+            m_page.SendDateTime = when;
+            m_page.RBSendTimeClick();
+        }
+        if (request.Queue) {
+            m_page.CBQueue.Checked = true;
+            m_page.CBQueueClick();
+        }
+        // The page holds line breaks as CR LF, as the message field gives them.
+        std::string text;
+        for (char c : Utf8ToCp1252(request.Text)) {
+            if (c == '\n' && (text.empty() || text.back() != '\r'))
+                text += '\r';
+            text += c;
+        }
+        if (m_page.MMessage.MaxLength > 0 &&
+            static_cast<int>(text.size()) > m_page.MMessage.MaxLength)
+            return Failed(ceUsage, Format(T(51990), static_cast<int>(text.size()),
+                                          m_page.MMessage.MaxLength));
+        m_page.SetMessageText(text);
+        m_page.SetReceiverText(Utf8ToCp1252(request.To));
+
+        const int queuedBefore = DataModuleSMS->CDSSMSQueue.RecordCount();
+        m_flow->BtnSendClick();
+        TCliResult result = Outcome();
+        if (request.Queue && result.Exit == ceOk) {
+            result.Count = DataModuleSMS->CDSSMSQueue.RecordCount();
+            if (result.Count > queuedBefore)
+                result.Message = Format(T(51989), result.Count);
+            else if (result.Message.empty())
+                result = Failed(ceError, T(51991));
+        }
+        return result;
+    }
+
+    TCliResult SendQueue()
+    {
+        const int queued = DataModuleSMS->CDSSMSQueue.RecordCount();
+        if (queued == 0) {
+            TCliResult r;
+            r.Count = 0;
+            r.Message = T(51993);
+            return r;
+        }
+        m_flow->BtnSendQueueClick();
+        // A row that failed goes back into the queue before the count.
+        m_flow->StoreTakenBackMessage();
+        TCliResult result = Outcome();
+        result.Count = queued - DataModuleSMS->CDSSMSQueue.RecordCount();
+        const std::string counts = Format(T(51992), result.Count, queued);
+        if (result.Exit == ceOk || result.Exit == cePartly)
+            result.Message = counts;
+        else
+            result.Details.insert(result.Details.begin(), counts);
+        return result;
+    }
+
+private:
+    void TakeReceivers()
+    {
+        ++m_sent;
+        TClientDataSet& rows = DataModuleSMS->CDSSMSReceiver;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            const int code = rows.FieldByName("RESPONSE_CODE").AsInteger();
+            const int textId = ReceiverErrorTextId(code);
+            m_receivers.push_back({U(rows.FieldByName("RECEIVER_NAME").AsString()),
+                                   U(rows.FieldByName("RECEIVER_NUMBER").AsString()), code,
+                                   code == -1 ? std::string()
+                                   : textId   ? T(textId)
+                                              : std::to_string(code)});
+        }
+    }
+
+    // What the flow did, from what it would have asked and said.
+    TCliResult Outcome()
+    {
+        TCliResult result;
+        result.Receivers = m_receivers;
+        if (!m_ambiguous.empty()) {
+            const std::string entry = m_ambiguous.front();
+            result.Exit = ceReceivers;
+            result.Message = Format(T(51985), U(entry));
+            for (const TReceiverCandidate& c : ReceiverCandidates(entry))
+                result.Details.push_back(c.IsGroup ? Format(T(51986), U(c.Name))
+                                                   : U(c.Name) + " (" + U(c.CellPhone) + ")");
+            return result;
+        }
+        if (m_unconfirmed) {
+            result.Exit = ceLogin;
+            result.Message = T(51957);
+            return result;
+        }
+        // The first message that stopped the flow says why.
+        for (const auto& [kind, text] : m_prompts.Prompts()) {
+            const int exit = ExitOfMessage(kind, text);
+            if (exit != ceOk) {
+                result.Exit = exit;
+                result.Message = U(text);
+                return result;
+            }
+            if (kind == "error")
+                result.Details.push_back(U(text));
+        }
+        if (!m_prompts.ConnectionErrors().empty()) {
+            result.Exit = ceConnection;
+            result.Message = U(m_prompts.ConnectionErrors().back());
+            return result;
+        }
+        if (m_sent == 0) {
+            // Stored without a send, or stopped without a word (the runner cancelled).
+            result.Details.clear();
+            return result;
+        }
+        int refused = 0;
+        for (const TCliReceiver& r : m_receivers)
+            refused += r.Code != -1;
+        const int total = static_cast<int>(m_receivers.size());
+        result.Details.clear();
+        if (refused == 0) {
+            result.Message = T(30401);
+        } else if (refused < total) {
+            result.Exit = cePartly;
+            result.Message = Format(T(51988), total - refused, total);
+        } else {
+            result.Exit = ceReceivers;
+            result.Message = T(51994);
+        }
+        return result;
+    }
+
+    const TCliPromptScope& m_prompts;
+    TSMSPage m_page;
+    TRecipients m_recipients;
+    std::unique_ptr<TSendFlow> m_flow;
+    TReceiverChooser m_previousChooser;
+    std::vector<std::string> m_ambiguous;
+    std::vector<TCliReceiver> m_receivers;
+    bool m_unconfirmed = false;
+    int m_sent = 0;
+};
+
+// After a command changed the message tables in the running program: the window's SMS page
+// shows the queue count, balance and receivers as they are now.
+void RefreshWindow()
+{
+    if (TFormSMSPage* page = FormSMSPage()) {
+        if (TSendFlow* flow = SendFlow())
+            flow->UpdateQueueCounter();
+        page->Page().RefreshSMSPage();
+        page->UpdateView();
+    }
+}
+
 TCliResult Balance(const TCliPromptScope& prompts)
 {
     TCliResult r;
@@ -281,9 +522,15 @@ TCliResult RunCliJob(const TCliRequest& request, TCliPlace place)
         result = ExportHistory(request);
     else if (request.Command == "balance")
         result = Balance(prompts);
+    else if (request.Command == "send")
+        result = TCliSend(prompts).Send(request);
+    else if (request.Command == "send-queue")
+        result = TCliSend(prompts).SendQueue();
     else
         result = Failed(ceUsage, Format(T(51962), request.Command));
     result.ViaProgram = place == TCliPlace::Program;
+    if (place == TCliPlace::Program)
+        RefreshWindow();
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTime>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 
@@ -221,6 +222,13 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, std::ist
     if (!IsCommand(args[0]))
         return std::nullopt;
 
+    // What the program traces is not for the command's user (it would mix with the results on
+    // the terminal); RIZ_AVIVAZE_DEBUG shows it.
+    if (qEnvironmentVariableIsEmpty("RIZ_AVIVAZE_DEBUG"))
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        });
     // A command shows no window: the runner's dialog is drawn off screen, and a cron job
     // needs no display.
     std::unique_ptr<QApplication> app;
