@@ -6,6 +6,7 @@
 #include "data/datamoduleaddresses.h"
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
+#include "platform/datetime.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "tests/data/dataenv.h"
@@ -152,6 +153,21 @@ TEST_F(CommandLineE2E, SendToAContactAndANumberReachesPhonesAndHistory)
     EXPECT_EQ(receivers[0].toObject().value("name").toString(), "Hans Meier");
     EXPECT_EQ(receivers[1].toObject().value("name").toString(), QString::fromUtf8("Jürgen Größ"));
     EXPECT_TRUE(receivers[1].toObject().value("sent").toBool());
+    // For later: taken by the service, not yet on the phone; the history has its time.
+    const TRun later =
+        Run({"send", "-t", "Anna Meier", "--later", "2030-01-02 10:30", "Neujahrsgruss"});
+    EXPECT_EQ(later.Exit, 0) << later.Err;
+    EXPECT_TRUE(Phone("+491726666666").empty());
+    {
+        test::TDataEnvironment env(dir);
+        env.Start(true);
+        DataModuleCust->LoginCustomer(kEmail);
+        TClientDataSet& h = DataModuleSMS->CDSSMSHistory;
+        h.Last();
+        EXPECT_EQ(Cp1252ToUtf8(h.FieldByName("SMS_TEXT").AsString()), "Neujahrsgruss");
+        EXPECT_EQ(FormatShortDateTime(h.FieldByName("SENT_DATE").AsDateTime()),
+                  "02.01.2030 10:30:00");
+    }
     // The service keeps the message in the protocol's Windows-1252.
     EXPECT_EQ(Phone("+491601234567"), std::vector<std::string>{Utf8ToCp1252("Grüße\r\nvom Chor")});
 }
