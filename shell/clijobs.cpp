@@ -16,6 +16,7 @@
 #include "platform/modalhook.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "platform/widgets/msgbox.h"
 #include "sms/addressbookexport.h"
 #include "sms/formaddressbookpage.h"
 #include "sms/formsmspage.h"
@@ -29,6 +30,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QPushButton>
+#include <QTimer>
 #include <memory>
 #include <stdexcept>
 
@@ -108,6 +111,12 @@ bool RunTaskFor(int taskId, const TCliPromptScope& prompts, TCliResult& result)
     if (done == 1 && code == 0)
         return true;
     if (done != 1) {
+        // A fault the task met (an answer it could not read) was reported as an error.
+        for (const auto& [kind, text] : prompts.Prompts())
+            if (kind == "error") {
+                result = Failed(ceError, U(text));
+                return false;
+            }
         if (!prompts.ConnectionErrors().empty())
             result = Failed(ceConnection, U(prompts.ConnectionErrors().back()));
         else
@@ -463,6 +472,23 @@ TCliResult Balance(const TCliPromptScope& prompts)
     return r;
 }
 
+// A fault a task meets is reported with an error box, and the runner's dialog waits for the
+// user to cancel it: nobody is there during a command, so the runner is cancelled for them.
+void CancelRunnerAfterFault(const ModalHook::Record& record)
+{
+    if (record.kind != "error")
+        return;
+    TCommunicationScreen& runner = CommunicationScreen();
+    if (!runner.CurrentTask() || !runner.isVisible())
+        return;
+    QTimer::singleShot(0, &runner, [&runner] {
+        if (!runner.isVisible())
+            return;
+        ModalHook::PushAnswer("question", TMsgBox::mrYes); // "really cancel?"
+        runner.BtnCancel->click();
+    });
+}
+
 // The program's task context, when one is installed.
 TAppTaskContext* AppContext()
 {
@@ -480,7 +506,7 @@ TCliPromptScope::TCliPromptScope()
       m_previousHandler(ModalHook::OnUnexpected())
 {
     // Every prompt is noted in the history anyway; unattended, none waits for a person.
-    ModalHook::SetUnattended(true, nullptr);
+    ModalHook::SetUnattended(true, CancelRunnerAfterFault);
     if (auto* context = AppContext()) {
         m_previousDialog = context->ConnectionErrorDialog;
         m_swappedDialog = true;

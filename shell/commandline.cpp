@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/datetime.h"
+#include "platform/instancechannel.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -55,6 +56,38 @@ bool ParseLater(const std::string& text, TDateTime& out)
 std::string Absolute(const std::string& file)
 {
     return QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
+}
+
+// How long a command waits for the running program's answer: the program first waits up to a
+// minute for a dialog to close, then sends, which with a slow or failing connection takes
+// minutes.
+constexpr int kProgramAnswerMs = 15 * 60 * 1000;
+
+// The running program does the work when there is one (so that two processes never write the
+// same tables and its windows show the result); else this process does it alone.
+TCliResult RunCli(const TCliRequest& request)
+{
+    std::string answer;
+    switch (AskInstance(ProgramFolder(), "cli\t" + request.ToJson(), answer, kProgramAnswerMs)) {
+    case TInstanceReply::NoProgram:
+        return RunCliAlone(request);
+    case TInstanceReply::NoAnswer: {
+        TCliResult unknown;
+        unknown.Exit = ceError;
+        unknown.Message = Text(51984);
+        return unknown;
+    }
+    case TInstanceReply::Answered:
+        break;
+    }
+    TCliResult result;
+    if (answer.rfind("ok\t", 0) == 0 && TCliResult::FromJson(answer.substr(3), result))
+        return result;
+    // An older program, or one that could not read the request.
+    result.Exit = ceError;
+    result.Message = Format(Text(51996), answer.substr(answer.find('\t') + 1));
+    result.ViaProgram = true;
+    return result;
 }
 
 } // namespace
@@ -250,7 +283,7 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, std::ist
         result.Exit = ceUsage;
         result.Message = Format(Text(51971), parsed.Error);
     } else {
-        result = RunCliAlone(parsed.Request);
+        result = RunCli(parsed.Request);
     }
     if (parsed.Json)
         out << result.ToJson() << "\n";

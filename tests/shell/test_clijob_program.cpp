@@ -8,6 +8,7 @@
 #include "platform/modalhook.h"
 #include "platform/text.h"
 #include "shell/clijobs.h"
+#include "shell/cliserver.h"
 #include "tasks/communicationscreen.h"
 #include "tests/service/serviceclient.h"
 #include "tests/sms/sendtest.h"
@@ -15,6 +16,7 @@
 #include "tests/support/clientinstall.h"
 #include "tests/support/serviceprocess.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace riz {
@@ -110,6 +112,75 @@ TEST_F(CliJobInProgram, SendsForTheLoggedInProfileAndLeavesTheWindowAlone)
     const TCliResult other = RunCliJob(request, TCliPlace::Program);
     EXPECT_EQ(other.Exit, ceLogin);
     EXPECT_EQ(service->PhoneInbox("+491725555555").size(), 1u);
+}
+
+} // namespace
+} // namespace riz
+
+namespace riz {
+namespace {
+
+// The program's side of the socket: it waits until the program is free, drops a command whose
+// caller went meanwhile, and answers the result of the work as JSON.
+TEST_F(CliJobInProgram, HandedOverCommandWaitsForTheProgramAndIsDroppedWhenItsCallerWent)
+{
+    ModalHook::SetUnattended(true, nullptr);
+    QObject program;
+    bool started = false;
+    struct TCall
+    {
+        bool waiting = true;
+        std::vector<std::string> answers;
+    };
+    auto reply = [](TCall& call) {
+        TInstanceServer::TReply r;
+        r.Answer = [&call](const std::string& a) { call.answers.push_back(a); };
+        r.CallerWaiting = [&call] { return call.waiting; };
+        return r;
+    };
+    TCliRequest request;
+    request.Command = "send";
+    request.To = "Hans Meier";
+    request.Text = "vom Skript";
+    const std::string line = "cli\t" + request.ToJson();
+    auto wait = [](int ms) { QTest::qWait(ms); };
+
+    TCall other;
+    EXPECT_FALSE(TakeCliRequest("show", reply(other), program, [] { return true; }))
+        << "other requests are not the command line's";
+    TCall unreadable;
+    EXPECT_TRUE(TakeCliRequest("cli\t{kaputt", reply(unreadable), program, [] { return true; }));
+    EXPECT_EQ(unreadable.answers, std::vector<std::string>{"error\tunreadable command"});
+
+    // The program is still starting: the command waits; its caller gives up meanwhile.
+    TCall givenUp;
+    ASSERT_TRUE(TakeCliRequest(line, reply(givenUp), program, [&] { return started; }));
+    wait(500);
+    EXPECT_TRUE(givenUp.answers.empty());
+    givenUp.waiting = false;
+    started = true;
+    wait(500);
+    EXPECT_TRUE(givenUp.answers.empty());
+    EXPECT_TRUE(service->PhoneInbox("+491725555555").empty()) << "not sent after the caller went";
+    EXPECT_EQ(DataModuleSMS->CDSSMSHistory.RecordCount(), 0);
+
+    // The runner is busy with another task: the command waits until it is done.
+    TCall sent;
+    client->Screen().show();
+    ASSERT_TRUE(TakeCliRequest(line, reply(sent), program, [&] { return started; }));
+    wait(500);
+    EXPECT_TRUE(sent.answers.empty());
+    client->Screen().hide();
+    for (int i = 0; i < 300 && sent.answers.empty(); ++i)
+        wait(50);
+    ASSERT_EQ(sent.answers.size(), 1u);
+    ASSERT_EQ(sent.answers[0].rfind("ok\t", 0), 0u) << sent.answers[0];
+    TCliResult result;
+    ASSERT_TRUE(TCliResult::FromJson(sent.answers[0].substr(3), result)) << sent.answers[0];
+    EXPECT_EQ(result.Exit, ceOk) << result.Message;
+    EXPECT_TRUE(result.ViaProgram);
+    EXPECT_EQ(service->PhoneInbox("+491725555555").size(), 1u);
+    EXPECT_EQ(DataModuleSMS->CDSSMSHistory.RecordCount(), 1);
 }
 
 } // namespace

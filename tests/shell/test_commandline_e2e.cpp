@@ -1,25 +1,30 @@
 // The command riz-avivaze run as a user or a cron job runs it, against riz-service: a send to
 // a contact and a number reaches the phones and the history, and each refusal has its exit
-// status and its message; the queue, the balance, the exports; --json parses.
+// status and its message; the queue, the balance, the exports; --json parses; while the
+// program runs, the command hands its work to it.
 #include "data/appparam.h"
 #include "data/credits.h"
 #include "data/datamoduleaddresses.h"
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
 #include "platform/datetime.h"
+#include "platform/instancechannel.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "tests/data/dataenv.h"
 #include "tests/service/serviceclient.h"
 #include "tests/support/addressbookfixture.h"
 #include "tests/support/serviceprocess.h"
+#include "tests/support/standinserver.h"
 #include "tests/support/testpaths.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -64,6 +69,9 @@ protected:
         test::AddContact("Anna Meier", "0172 6666666", "");
         test::AddContact(Utf8ToCp1252("Jürgen Größ"), "0160 1234567", "Chor;");
         DataModuleAddresses->CommitAddressBook();
+        // The user has seen that the passwords are kept in the program's files (without a
+        // tray, the running program would say so in a box that waits for them).
+        AppParam->SetPasswordsInFilesNoticed(true);
         AppParam->Save();
     }
 
@@ -273,6 +281,87 @@ TEST_F(CommandLineE2E, QueueBalanceAndExports)
     EXPECT_NE(history.find(";Anna Meier;;erste\r\n"), std::string::npos) << history;
     r = Run({"export-history", QString::fromStdString(dir + "/x.csv"), "--folder", "Urlaub"});
     EXPECT_EQ(r.Exit, 64) << r.Err;
+}
+
+TEST_F(CommandLineE2E, AnswerTheProgramCannotReadEndsTheCommandWithItsError)
+{
+    // The runner reports such a fault in a box and then waits for someone to cancel it; a
+    // command has nobody to do that and must not hang.
+    test::StandInServer standIn("127.0.0.1", 0);
+    standIn.SetReply({200, "<ZK>credits=250\\p</ZK>"}); // no result code
+    {
+        test::TDataEnvironment env(dir);
+        env.Start(true);
+        AppParam->ServerNames.SetServerList("127.0.0.1*;");
+        AppParam->SetHttpPort(standIn.Port());
+        AppParam->Save();
+    }
+    const TRun r = Run({"send", "--balance"});
+    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Err.find("- Code: 2002"), std::string::npos) << r.Err;
+    EXPECT_FALSE(standIn.Requests().empty());
+}
+
+TEST_F(CommandLineE2E, SameCommandWhileTheProgramRunsGoesThroughIt)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RIZ_AVIVAZE_HOME", QString::fromStdString(dir));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    program.setProcessEnvironment(env);
+    const std::string log = dir + "/program.log";
+    program.setStandardErrorFile(QString::fromStdString(log));
+    const auto programLog = [&log] {
+        std::ifstream in(log, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    program.start(QString::fromStdString(test::BinaryDir() + "/shell/riz-avivaze"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The program logs the default profile in with its remembered password and listens.
+    const QString socket = QString::fromStdString(InstanceSocketPath(dir));
+    for (int i = 0; i < 600 && !QFile::exists(socket); ++i)
+        QTest::qWait(50);
+    ASSERT_TRUE(QFile::exists(socket));
+
+    const TRun r = Run({"send", "--json", "-t", "Hans Meier;0160 7777777", "über das Programm"});
+    ASSERT_EQ(r.Exit, 0) << r.Out << r.Err << programLog();
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.Out)).object();
+    EXPECT_EQ(o.value("status").toString(), "ok") << r.Out;
+    EXPECT_TRUE(o.value("viaProgram").toBool()) << r.Out;
+    EXPECT_EQ(o.value("receivers").toArray().size(), 2);
+    EXPECT_EQ(Phone("+491725555555"), std::vector<std::string>{Utf8ToCp1252("über das Programm")});
+    EXPECT_EQ(Phone("+491607777777"), std::vector<std::string>{Utf8ToCp1252("über das Programm")});
+
+    // The program's history, as its organizer reads it, has the rows without a restart: the
+    // export, carried out by the program as well, lists them.
+    const std::string csv = dir + "/verlauf.csv";
+    const TRun exported = Run({"export-history", "--json", QString::fromStdString(csv)});
+    ASSERT_EQ(exported.Exit, 0) << exported.Out << exported.Err;
+    EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(exported.Out))
+                    .object()
+                    .value("viaProgram")
+                    .toBool())
+        << exported.Out;
+    std::ifstream in(csv, std::ios::binary);
+    const std::string history((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(history.find(";Hans Meier;;über das Programm\r\n"), std::string::npos) << history;
+    EXPECT_NE(history.find(";0160 7777777;;über das Programm\r\n"), std::string::npos) << history;
+
+    // A refusal through the program has its exit status and message, as alone.
+    const TRun ambiguous = Run({"send", "-t", "meier", "Hallo"});
+    EXPECT_EQ(ambiguous.Exit, 3) << ambiguous.Out << ambiguous.Err;
+    EXPECT_EQ(ambiguous.Err.rfind("Der Empfänger \"meier\" ist nicht eindeutig.", 0), 0u)
+        << ambiguous.Err;
+
+    EXPECT_EQ(program.state(), QProcess::Running) << "the program runs on";
+    program.kill();
+    program.waitForFinished(10000);
+    EXPECT_NE(programLog().find("the command line asks for: send"), std::string::npos);
+    // The program wrote the rows to its files as it sent: nothing waits for its end.
+    EXPECT_EQ(History(), (std::vector<std::string>{"Hans Meier: über das Programm",
+                                                   "0160 7777777: über das Programm"}));
 }
 
 } // namespace
