@@ -288,7 +288,9 @@ TEST_F(CommandLineE2E, AnswerTheProgramCannotReadEndsTheCommandWithItsError)
     // The runner reports such a fault in a box and then waits for someone to cancel it; a
     // command has nobody to do that and must not hang.
     test::StandInServer standIn("127.0.0.1", 0);
-    standIn.SetReply({200, "<ZK>credits=250\\p</ZK>"}); // no result code
+    test::StandInServer::Reply noResult;
+    noResult.message = "<ZK>credits=250\\p</ZK>"; // no result code
+    standIn.SetReply(noResult);
     {
         test::TDataEnvironment env(dir);
         env.Start(true);
