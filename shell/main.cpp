@@ -3,6 +3,7 @@
 #include "data/datamodules.h"
 #include "platform/text.h"
 #include "shell/appexception.h"
+#include "shell/commandline.h"
 #include "shell/formrizavivaze.h"
 #include "shell/programparts.h"
 #include "shell/screenshot.h"
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <exception>
+#include <iostream>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +36,10 @@ void AllowWebEngineAsRoot()
 
 int main(int argc, char** argv)
 {
+    // Commands beside the window need no display and never touch the window's start.
+    if (const auto rc = riz::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                            std::cin, std::cout, std::cerr))
+        return *rc;
     AllowWebEngineAsRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // for Qt WebEngine
     riz::TRizApplication app(argc, argv);
