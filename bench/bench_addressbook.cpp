@@ -3,6 +3,7 @@
 // "Namensbestandteil" and with "Anfangsbuchstaben". Runs offscreen; the lists are shown.
 // Recipients against the same book: resolving a field of 50 entries into receiver rows, and
 // normalising it when the field is left, beside one linear scan of the contacts per entry.
+#include "bench/benchprogram.h"
 #include "data/appparam.h"
 #include "data/datacollection.h"
 #include "data/datamoduleaddresses.h"
@@ -35,25 +36,10 @@ constexpr int kLists = 200;
 
 // Folders, parameters and data modules of a program folder of its own, with a profile and
 // 5,000 contacts: first and last names from two lists, each contact in two of 200 lists.
-struct TProgram
+struct TProgram : bench::TBenchProgram
 {
-    TProgram()
+    TProgram() : TBenchProgram("addr", "lena@example.de")
     {
-        char pattern[] = "/tmp/riz-bench-addr-XXXXXX";
-        dir = mkdtemp(pattern);
-        folders = std::make_unique<TDataCollection>(dir);
-        DataCollection = folders.get();
-        params = std::make_unique<TAppParam>(folders->ProgramDir);
-        AppParam = params.get();
-        params->SetOneUserProfileFinished(true);
-        CreateDataModules(*folders);
-        OpenAllTables();
-        TClientDataSet& t = DataModuleCust->CDSCustomer;
-        t.Append();
-        t.FieldByName("CUSTOMER_ID").SetAsInteger(1);
-        t.FieldByName("EMAIL_ADDRESS").SetAsString("lena@example.de");
-        t.Post();
-        DataModuleCust->LoginCustomer("lena@example.de");
 
         static const char* const first[] = {
             "Anna",  "Bernd", "Carla",  "Dieter", "Eva",  "Frank", "Gabi", "Hans",   "Ines", "Jörg",
@@ -84,18 +70,6 @@ struct TProgram
         }
         postMs = timer.elapsed();
     }
-    ~TProgram()
-    {
-        DestroyDataModules();
-        AppParam = nullptr;
-        params.reset();
-        DataCollection = nullptr;
-        folders.reset();
-        std::filesystem::remove_all(dir);
-    }
-    std::string dir;
-    std::unique_ptr<TDataCollection> folders;
-    std::unique_ptr<TAppParam> params;
     qint64 postMs = 0;
 };
 

@@ -2,6 +2,7 @@
 // 5,000 contacts beside one pass over the same contacts' names, the event list of 1,000 events
 // beside one pass copying their descriptions, and the page's form filling its two lists
 // (offscreen) after the address book changed.
+#include "bench/benchprogram.h"
 #include "data/appparam.h"
 #include "data/datacollection.h"
 #include "data/datamoduleaddresses.h"
@@ -27,26 +28,14 @@ namespace {
 
 // Folders, parameters and data modules of a program folder of its own, with a profile, 5,000
 // contacts with birthdays all through the year and 1,000 events in the coming weeks.
-struct TProgram
+struct TProgram : bench::TBenchProgram
 {
-    TProgram()
+    TProgram() : TBenchProgram("reminders", "lena@example.de")
     {
-        char pattern[] = "/tmp/riz-bench-reminders-XXXXXX";
-        dir = mkdtemp(pattern);
-        folders = std::make_unique<TDataCollection>(dir);
-        DataCollection = folders.get();
-        params = std::make_unique<TAppParam>(folders->ProgramDir);
-        AppParam = params.get();
-        params->SetOneUserProfileFinished(true);
-        CreateDataModules(*folders);
-        OpenAllTables();
         TClientDataSet& c = DataModuleCust->CDSCustomer;
-        c.Append();
-        c.FieldByName("CUSTOMER_ID").SetAsInteger(1);
-        c.FieldByName("EMAIL_ADDRESS").SetAsString("lena@example.de");
+        c.Edit();
         c.FieldByName("REMIND_BIRTHDAYS").SetAsBoolean(true);
         c.Post();
-        DataModuleCust->LoginCustomer("lena@example.de");
         Clock::SetNow(EncodeDate(2026, 3, 1) + 0.5);
         TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
         for (int i = 0; i < 5000; ++i) {
@@ -63,18 +52,6 @@ struct TProgram
             AddEvent(event);
         }
     }
-    ~TProgram()
-    {
-        DestroyDataModules();
-        AppParam = nullptr;
-        params.reset();
-        DataCollection = nullptr;
-        folders.reset();
-        std::filesystem::remove_all(dir);
-    }
-    std::string dir;
-    std::unique_ptr<TDataCollection> folders;
-    std::unique_ptr<TAppParam> params;
 };
 
 TProgram& Program()

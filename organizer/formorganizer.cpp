@@ -1,6 +1,7 @@
 #include "organizer/formorganizer.h"
 
 #include "organizer/folderpath.h"
+#include "organizer/historyexport.h"
 #include "organizer/organizericons.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -258,6 +259,17 @@ void TFormOrganizer::BuildMenus()
     PMTree->addSeparator();
     AddCommand(PMTree, QStringLiteral("Umbenennen"), &TOrganizerTree::RenameFolder);
     AddCommand(PMTree, QString::fromUtf8("Löschen"), &TOrganizerTree::DeleteFolder);
+    PMTree->addSeparator();
+    // The sent messages of the current folder (with its subfolders), or all, into a CSV file.
+    QAction* exportFolder = PMTree->addAction(LoadQStr(51938));
+    exportFolder->setObjectName(QStringLiteral("MenuItemExportFolder"));
+    connect(exportFolder, &QAction::triggered, this, [this] {
+        if (const TFolderNode* folder = m_organizer->Current())
+            ExportHistoryFolder(folder->Path);
+    });
+    QAction* exportAll = PMTree->addAction(LoadQStr(51939));
+    exportAll->setObjectName(QStringLiteral("MenuItemExportAll"));
+    connect(exportAll, &QAction::triggered, this, [] { ExportHistoryFolder(std::string()); });
 
     PMList = new QMenu(this);
     AddCommand(PMList, QStringLiteral("Senden"), &TOrganizerTree::SendFromList);

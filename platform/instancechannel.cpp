@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -72,8 +74,14 @@ void TInstanceServer::NewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(kRequestTimeoutMs, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+        // Only the request line has a time limit: the work it asks for may take long.
+        auto* requestTimer = new QTimer(socket);
+        requestTimer->setSingleShot(true);
+        connect(requestTimer, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        requestTimer->start(kRequestTimeoutMs);
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket, requestTimer] {
+            if (!requestTimer->isActive())
+                return; // the request is in; anything more is not read
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() > kMaxRequest) {
                     socket->write("error\trequest too long\n");
@@ -88,7 +96,24 @@ void TInstanceServer::NewConnection()
                 return;
             }
             line.chop(1);
+            requestTimer->stop();
             const std::string request = QString::fromUtf8(line).toStdString();
+            if (OnDeferredRequest) {
+                QPointer<QLocalSocket> open(socket);
+                const auto connected = [open] {
+                    return open && open->state() == QLocalSocket::ConnectedState;
+                };
+                TReply reply;
+                reply.CallerWaiting = connected;
+                reply.Answer = [open, connected](const std::string& answer) {
+                    if (!connected())
+                        return;
+                    open->write(QByteArray::fromStdString(answer) + '\n');
+                    open->disconnectFromServer();
+                };
+                if (OnDeferredRequest(request, reply))
+                    return;
+            }
             std::string answer = OnRequest ? OnRequest(request) : "error\tnot ready";
             socket->write(QByteArray::fromStdString(answer) + '\n');
             socket->disconnectFromServer();
@@ -99,29 +124,35 @@ void TInstanceServer::NewConnection()
 bool SendInstanceRequest(const std::string& programDir, const std::string& request,
                          std::string& answer, int timeoutMs)
 {
+    return AskInstance(programDir, request, answer, timeoutMs) == TInstanceReply::Answered;
+}
+
+TInstanceReply AskInstance(const std::string& programDir, const std::string& request,
+                           std::string& answer, int timeoutMs)
+{
     const std::string path = InstanceSocketPath(programDir);
     // Only a socket of our own user is spoken to (a name in a shared folder could be taken).
     struct stat st
     {
     };
     if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid())
-        return false;
+        return TInstanceReply::NoProgram;
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(path));
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
+    if (!socket.waitForConnected(std::min(timeoutMs, 3000)))
+        return TInstanceReply::NoProgram;
     socket.write(QByteArray::fromStdString(request) + '\n');
     if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+        return TInstanceReply::NoProgram;
     while (!socket.canReadLine()) {
         if (!socket.waitForReadyRead(timeoutMs))
-            return false;
+            return TInstanceReply::NoAnswer;
     }
-    QByteArray line = socket.readLine(TInstanceServer::kMaxRequest);
+    QByteArray line = socket.readLine(TInstanceServer::kMaxAnswer);
     if (line.endsWith('\n'))
         line.chop(1);
     answer = QString::fromUtf8(line).toStdString();
-    return true;
+    return TInstanceReply::Answered;
 }
 
 } // namespace riz

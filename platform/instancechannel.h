@@ -15,9 +15,15 @@ namespace riz {
 //
 // Request: one line of UTF-8 text ended by "\n", at most kMaxRequest bytes: a command word,
 // then its arguments, each after a tab. Answer: one line, "ok" or "error" and a tab and the
-// reason, ended by "\n"; then the program closes the connection. Commands:
-//   show    bring the program's window (or the dialog it shows) to the front
-// An unknown command is answered "error\tunknown request".
+// reason (or the command's result), ended by "\n"; then the program closes the connection.
+// Commands:
+//   show        bring the program's window (or the dialog it shows) to the front
+//   cli\tJSON   carry out a command of the command line (riz-avivaze send ...) and answer
+//               "ok\t" and its result as JSON; answered when the work is done, which may take
+//               as long as a send does
+// An unknown command is answered "error\tunknown request". A connection that has not sent its
+// request line within a few seconds is closed; once the line is in, the answer may take as
+// long as the work does.
 class TInstanceServer final : public QObject
 {
     Q_OBJECT
@@ -25,6 +31,8 @@ class TInstanceServer final : public QObject
 
 public:
     static constexpr int kMaxRequest = 64 * 1024;
+    // An answer line: a command's result lists every receiver of a send.
+    static constexpr int kMaxAnswer = 16 * 1024 * 1024;
 
     explicit TInstanceServer(QObject* parent = nullptr);
     ~TInstanceServer() override;
@@ -36,6 +44,17 @@ public:
 
     // Answers one request line (without its "\n"); the answer line without its "\n".
     std::function<std::string(const std::string& request)> OnRequest;
+    // A request taken to be answered later: Answer sends the answer line (without its "\n")
+    // and closes the connection, once; an answer after the caller went is dropped.
+    // CallerWaiting tells whether the caller is still connected and waits.
+    struct TReply
+    {
+        std::function<void(const std::string& answer)> Answer;
+        std::function<bool()> CallerWaiting;
+    };
+    // Asked first: takes a request whose work needs the event loop (the program's runner) and
+    // answers it later through the reply. False leaves the request to OnRequest.
+    std::function<bool(const std::string& request, TReply reply)> OnDeferredRequest;
 
 private:
     void NewConnection();
@@ -52,5 +71,16 @@ std::string InstanceSocketPath(const std::string& programDir);
 // its answer line (without "\n"). False when no program answers there.
 bool SendInstanceRequest(const std::string& programDir, const std::string& request,
                          std::string& answer, int timeoutMs = 3000);
+
+// The same, telling apart a folder where no program listens (nothing was asked) from a
+// program that took the request and gave no answer (it may have done the work or not).
+enum class TInstanceReply
+{
+    NoProgram,
+    NoAnswer,
+    Answered
+};
+TInstanceReply AskInstance(const std::string& programDir, const std::string& request,
+                           std::string& answer, int timeoutMs);
 
 } // namespace riz

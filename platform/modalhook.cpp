@@ -69,6 +69,11 @@ bool ModalHook::Unattended()
     return g_unattended;
 }
 
+ModalHook::UnexpectedHandler ModalHook::OnUnexpected()
+{
+    return g_onUnexpected;
+}
+
 void ModalHook::ReportUnexpected(const Record& record)
 {
     if (g_onUnexpected)

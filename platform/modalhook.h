@@ -14,8 +14,8 @@ class ModalHook final
 public:
     struct Record
     {
-        std::string kind;  // "error", "info", "question", a form's class name, "file-open" ...
-        std::string text;  // the message text (Windows-1252) or a form's summary
+        std::string kind; // "error", "info", "question", a form's class name, "file-open" ...
+        std::string text; // the message text (Windows-1252) or a form's summary
     };
 
     // Queues the answer for the next prompt of that kind (or of any kind with "*").
@@ -29,6 +29,9 @@ public:
     // handler and answered with its default instead of blocking an unattended run.
     static void SetUnattended(bool unattended, void (*onUnexpected)(const Record&) = nullptr);
     static bool Unattended();
+    // The handler SetUnattended installed, so that a caller can put it back.
+    using UnexpectedHandler = void (*)(const Record&);
+    static UnexpectedHandler OnUnexpected();
     static void ReportUnexpected(const Record& record);
 
     static void Note(const std::string& kind, const std::string& text);

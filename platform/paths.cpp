@@ -15,27 +15,58 @@ std::string ExecutablePath()
     return ec ? std::string() : p.string();
 }
 
+namespace {
+
+std::string WithoutTrailingSlash(std::string dir)
+{
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir;
+}
+
+std::string UserDataFolder()
+{
+    const char* userHome = std::getenv("HOME");
+    return std::string(userHome && *userHome ? userHome : ".") + "/.local/share/riz-avivaze";
+}
+
+bool IsFolder(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+} // namespace
+
 std::string ProgramFolder()
 {
-    if (const char* home = std::getenv("RIZ_AVIVAZE_HOME"); home && *home) {
-        std::string dir = home;
-        while (dir.size() > 1 && dir.back() == '/')
-            dir.pop_back();
-        return dir;
-    }
-    return DefaultProgramFolder();
+    return ProgramFolderFor(ExecutablePath());
+}
+
+std::string ProgramFolderFor(const std::string& executable)
+{
+    if (const char* home = std::getenv("RIZ_AVIVAZE_HOME"); home && *home)
+        return WithoutTrailingSlash(home);
+    return DefaultProgramFolderFor(executable);
 }
 
 std::string DefaultProgramFolder()
 {
-    const std::string exe = ExecutablePath();
-    if (!exe.empty()) {
-        const std::string dir = std::filesystem::path(exe).parent_path().string();
-        if (::access(dir.c_str(), W_OK) == 0)
-            return dir;
-    }
-    const char* userHome = std::getenv("HOME");
-    return std::string(userHome && *userHome ? userHome : ".") + "/.local/share/riz-avivaze";
+    return DefaultProgramFolderFor(ExecutablePath());
+}
+
+std::string DefaultProgramFolderFor(const std::string& executable)
+{
+    if (executable.empty())
+        return UserDataFolder();
+    // An installed program keeps its user's data in the user's home, even when it runs as a
+    // user who may write to the program's folder (root and /usr/bin).
+    if (!InstalledDataFolderFor(executable).empty())
+        return UserDataFolder();
+    const std::string dir = std::filesystem::path(executable).parent_path().string();
+    if (::access(dir.c_str(), W_OK) == 0)
+        return dir;
+    return UserDataFolder();
 }
 
 bool SameFolder(const std::string& a, const std::string& b)
@@ -44,6 +75,35 @@ bool SameFolder(const std::string& a, const std::string& b)
     const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
     const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
     return ca == cb;
+}
+
+std::string InstalledDataFolderFor(const std::string& executable)
+{
+    if (executable.empty())
+        return {};
+    const std::filesystem::path bin = std::filesystem::path(executable).parent_path();
+    if (bin.filename() != "bin")
+        return {};
+    const std::string data = (bin.parent_path() / "share" / "riz-avivaze").string();
+    return IsFolder(data) ? data : std::string();
+}
+
+std::string DataFolder()
+{
+    return DataFolderFor(ExecutablePath());
+}
+
+std::string DataFolderFor(const std::string& executable)
+{
+    if (const char* data = std::getenv("RIZ_AVIVAZE_DATA"); data && *data)
+        return WithoutTrailingSlash(data);
+    if (std::string installed = InstalledDataFolderFor(executable); !installed.empty())
+        return installed;
+#ifdef RIZ_BUILD_RESOURCES_DIR
+    if (IsFolder(RIZ_BUILD_RESOURCES_DIR))
+        return RIZ_BUILD_RESOURCES_DIR;
+#endif
+    return {};
 }
 
 bool MakeFolder(const std::string& path)

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,15 @@ std::string LoadStr(int id);
 QString LoadQStr(int id);
 bool HasStr(int id);
 std::vector<int> AllStringIds();
+
+// The program carries the table compiled in; a strings.tsv in DataFolder() (the installed
+// share/riz-avivaze, or the source tree's resources/ for a build tree) is read over it, so an
+// installed table can change texts without a new build. The file read; empty when none was.
+std::string StringTableFile();
+
+// Reads table text ("id<TAB>text" lines, "#" comments, \n \t \\ escapes, UTF-8) into
+// Windows-1252 texts by id; lines that are not of that form are skipped.
+std::unordered_map<int, std::string> ParseStringTable(std::string_view tsv);
 
 using MissingStringHandler = std::function<void(int id)>;
 void SetMissingStringHandler(MissingStringHandler handler);

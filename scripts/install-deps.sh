@@ -11,13 +11,17 @@ PACKAGES=(
   libgmp-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libical-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev rapidjson-dev
+  # installation checks and the .deb packages (cpack, dpkg-shlibdeps)
+  appstream desktop-file-utils dpkg-dev
   # GUI tests, screenshots and proxy tests
-  xvfb xauth x11-apps x11-utils xdotool imagemagick openbox trayer dante-server tinyproxy
+  xvfb xauth x11-apps x11-utils xdotool imagemagick librsvg2-bin openbox trayer dante-server tinyproxy
   libio-socket-socks-perl
   # the desktop's proxy settings the connection search reads (GNOME's through gsettings)
   libglib2.0-bin gsettings-desktop-schemas
   # passwords in the desktop's secret store; its tests run GNOME Keyring on a private bus
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-daemon dbus-bin
+  # Qt's own dialog texts in German
+  qt6-translations-l10n
 )
 
 missing=()

@@ -40,7 +40,7 @@ SERVICE_DB="$RIZ_AVIVAZE_HOME/riz-service.sqlite"
 # The service prints the address it listens on as its first line.
 SERVICE_LOG="$RIZ_AVIVAZE_HOME/riz-service.log"
 "$BUILD_DIR/service/riz-service" --listen 127.0.0.1:0 --db "$SERVICE_DB" \
-  --key "$ROOT/keys/dev-service.key" --seed >"$SERVICE_LOG" 2>&1 &
+  --key "$ROOT/keys/dev-service.key" --seed --replay-window 86400 >"$SERVICE_LOG" 2>&1 &
 SERVICE_PID=$!
 stop_service() { kill "$SERVICE_PID" 2>/dev/null || true; wait "$SERVICE_PID" 2>/dev/null || true; }
 trap stop_service EXIT

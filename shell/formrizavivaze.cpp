@@ -13,6 +13,7 @@
 #include "platform/widgets/msgbox.h"
 #include "shell/appexception.h"
 #include "shell/bannershow.h"
+#include "shell/cliserver.h"
 #include "shell/updateoffer.h"
 #include "shell/updateparams.h"
 #include "shell/webpage.h"
@@ -139,6 +140,11 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
         // A later start reaches this program over its socket from now on.
         m_instanceServer = std::make_unique<TInstanceServer>();
         m_instanceServer->OnRequest = [this](const std::string& r) { return InstanceRequest(r); };
+        // The command line's work (riz-avivaze send ...) is done here while the program runs.
+        m_instanceServer->OnDeferredRequest = [this](const std::string& r,
+                                                     TInstanceServer::TReply reply) {
+            return TakeCliRequest(r, std::move(reply), *this, [this] { return m_started; });
+        };
         m_instanceServer->Listen(m_dataCollection->ProgramDir);
     }
     setWindowTitle(QStringLiteral("Loading..."));

@@ -3,15 +3,18 @@
 #include "data/datamodules.h"
 #include "platform/text.h"
 #include "shell/appexception.h"
+#include "shell/commandline.h"
 #include "shell/formrizavivaze.h"
 #include "shell/programparts.h"
 #include "shell/screenshot.h"
 #include "tasks/communicationscreen.h"
 #include "tasks/taskfactory.h"
 #include "widgets/formimages.h"
+#include "widgets/qttexts.h"
 
 #include <QMessageBox>
 #include <exception>
+#include <iostream>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +35,10 @@ void AllowWebEngineAsRoot()
 
 int main(int argc, char** argv)
 {
+    // Commands beside the window need no display and never touch the window's start.
+    if (const auto rc = riz::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                            std::cin, std::cout, std::cerr))
+        return *rc;
     AllowWebEngineAsRoot();
     // Qt WebEngine's shared OpenGL context is made when a page is first shown (webpage.cpp),
     // not here: Qt::AA_ShareOpenGLContexts would load the OpenGL stack at start.
@@ -39,6 +46,7 @@ int main(int argc, char** argv)
     try {
         app.setApplicationName(QStringLiteral("Parvion RIZ Avivaze"));
         app.setQuitOnLastWindowClosed(false); // a tray program runs on without windows
+        riz::InstallQtGermanTexts(app);
         // The pictures come first: the tray icon copies the application's icon when it is
         // made, and the main window's tabs carry their icons.
         riz::TFormImages images;

@@ -106,6 +106,11 @@ public:
     void BtnSaveContactsClick(); // "Adressen sichern"
     void BitBtn1Click();         // "Adressen laden"
     void BtnOutlookClick();
+    // The list's menu: the book into a vCard or CSV file, contacts from a CSV file (name
+    // clashes through TFormWhatDoWithContact).
+    void ExportVCardClick();
+    void ExportCsvClick();
+    void ImportCsvClick();
     // The page became visible: the backup reminder when it is due.
     void TSAddressBookShow();
 

@@ -16,6 +16,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace riz {
 namespace {
@@ -202,6 +203,12 @@ TFormAddressBookPage::TFormAddressBookPage(QWidget* parent) : QWidget(parent)
     item("Löschen", &TAddressBookPage::BtnDeleteContactClick);
     item("SMS an Kontakt senden", &TAddressBookPage::BtnSendSMSToContactClick)
         ->setObjectName(QStringLiteral("MenuItemSendSMSToContact"));
+    PopupMenu->addSeparator();
+    for (const auto& [id, name, handler] :
+         {std::tuple{51921, "MenuItemExportVCard", &TAddressBookPage::ExportVCardClick},
+          std::tuple{51922, "MenuItemExportCsv", &TAddressBookPage::ExportCsvClick},
+          std::tuple{51923, "MenuItemImportCsv", &TAddressBookPage::ImportCsvClick}})
+        item(Cp1252ToUtf8(LoadStr(id)).c_str(), handler)->setObjectName(QString::fromLatin1(name));
     connect(LVAddressBook, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu->popup(LVAddressBook->viewport()->mapToGlobal(pos));
     });

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "sms/addresswidgets.h"
+#include "sms/recipients.h"
 #include "widgets/sortedlistview.h"
 
 #include <QLabel>
@@ -32,14 +33,8 @@ TFormSelectReceiver::TFormSelectReceiver(const std::string& entry, QWidget* pare
     connect(BtnOK, &QPushButton::clicked, this, &TFormSelectReceiver::BtnOKClick);
     connect(LVNames, &QTreeWidget::itemDoubleClicked, this, [this] { BtnOKClick(); });
 
-    const TAddressBookIndex index(DataModuleAddresses->CDSAddressBook);
-    const std::string lower = AnsiLowerCase(entry);
-    for (const TAddressBookIndex::TContact& c : index.Contacts())
-        if (c.LowerName.find(lower) != std::string::npos)
-            AddNameNumberRow(LVNames, c.Name, c.CellPhone, false);
-    for (const std::string& group : index.GroupNames())
-        if (AnsiLowerCase(group).compare(0, lower.size(), lower) == 0)
-            AddNameNumberRow(LVNames, group, std::string(), true);
+    for (const TReceiverCandidate& c : ReceiverCandidates(entry))
+        AddNameNumberRow(LVNames, c.Name, c.CellPhone, c.IsGroup);
 }
 
 int TFormSelectReceiver::Execute()

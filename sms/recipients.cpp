@@ -17,6 +17,7 @@ namespace riz {
 namespace {
 
 TRecipients* g_recipients = nullptr;
+TReceiverChooser g_chooser;
 
 // The entries of a text: the pieces before each ";" (text after the last ";" is none).
 std::vector<std::string> Entries(const std::string& text)
@@ -94,13 +95,14 @@ std::string InternationalNumber(const std::string& number)
 
 TRecipients::TRecipients(TSMSPage& page) : m_page(page)
 {
+    m_previous = g_recipients;
     g_recipients = this;
 }
 
 TRecipients::~TRecipients()
 {
     if (g_recipients == this)
-        g_recipients = nullptr;
+        g_recipients = m_previous;
 }
 
 void TRecipients::SetFieldDetached(const std::string& text)
@@ -236,7 +238,10 @@ bool TRecipients::CheckReceivers(const std::string& receivers)
 bool ResolveReceivers(const std::string& text)
 {
     TClientDataSet& rows = DataModuleSMS->CDSSMSReceiver;
-    rows.EmptyDataSet();
+    // The receiver rows live only until the send's answer is read and are never written to a
+    // file, so their change record is dropped with them: emptying would keep every deleted row
+    // of every earlier send in it for as long as the program runs.
+    rows.CreateDataSet();
     TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
     const int current = book.RecNo();
     const TAddressBookIndex index(book);
@@ -281,7 +286,29 @@ bool ChooseReceiver(std::string& entry)
 {
     if (NameListHoldsIgnoringCase(DataModuleAddresses->NumberResolvedNames, entry))
         return true;
+    if (g_chooser)
+        return g_chooser(entry);
     return TFormSelectReceiver::Choose(entry);
+}
+
+TReceiverChooser SetReceiverChooser(TReceiverChooser chooser)
+{
+    std::swap(g_chooser, chooser);
+    return chooser;
+}
+
+std::vector<TReceiverCandidate> ReceiverCandidates(const std::string& entry)
+{
+    std::vector<TReceiverCandidate> out;
+    const TAddressBookIndex index(DataModuleAddresses->CDSAddressBook);
+    const std::string lower = AnsiLowerCase(entry);
+    for (const TAddressBookIndex::TContact& c : index.Contacts())
+        if (c.LowerName.find(lower) != std::string::npos)
+            out.push_back({c.Name, c.CellPhone, false});
+    for (const std::string& group : index.GroupNames())
+        if (AnsiLowerCase(group).compare(0, lower.size(), lower) == 0)
+            out.push_back({group, std::string(), true});
+    return out;
 }
 
 std::string CollectUnknownReceivers()

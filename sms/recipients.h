@@ -55,6 +55,9 @@ private:
     bool m_inExit = false;
     // The field as the last normalisation left it; emptied when the field changes.
     std::string m_exitResult;
+    // The recipients that were Recipients() before these (a second set for the command line
+    // beside the window's): they are again when these go.
+    TRecipients* m_previous = nullptr;
 };
 
 // The recipients of the SMS page while they exist (for the send flow).
@@ -73,6 +76,21 @@ bool ResolveReceivers(const std::string& text);
 // The settled name for an ambiguous entry: the choice dialog, unless the name came from a
 // typed number. False on "Abbrechen".
 bool ChooseReceiver(std::string& entry);
+// What settles an ambiguous entry instead of the choice dialog while it is set (the command
+// line, which asks nobody); it returns false to leave the entry unsettled. Returns the one set
+// before.
+using TReceiverChooser = std::function<bool(std::string& entry)>;
+TReceiverChooser SetReceiverChooser(TReceiverChooser chooser);
+
+// The names an ambiguous entry may mean, as the choice dialog offers them: the contacts whose
+// name contains it (with their mobile numbers), then the lists whose name begins with it.
+struct TReceiverCandidate
+{
+    std::string Name;
+    std::string CellPhone;
+    bool IsGroup = false;
+};
+std::vector<TReceiverCandidate> ReceiverCandidates(const std::string& entry);
 // The names whose number cannot be read, each followed by ";" (once); the readable numbers are
 // stored without separators.
 std::string CollectUnknownReceivers();

@@ -129,13 +129,14 @@ TSendFlow* SendFlow()
 TSendFlow::TSendFlow(TSMSPage& page, TRecipients& recipients)
     : m_page(page), m_recipients(recipients)
 {
+    m_previous = g_sendFlow;
     g_sendFlow = this;
 }
 
 TSendFlow::~TSendFlow()
 {
     if (g_sendFlow == this)
-        g_sendFlow = nullptr;
+        g_sendFlow = m_previous;
 }
 
 void TSendFlow::Changed()
@@ -169,7 +170,8 @@ void TSendFlow::BtnSendClick()
     const bool media = DataModuleSMS->SendOption == "logo" || DataModuleSMS->SendOption == "sound";
     const std::string question = SendCostQuestion(
         receivers, media ? 1 : m_page.PartCount, DataModuleSMS->SendOption, DataModuleSMS->FreeSms);
-    if (!question.empty() && !MsgBox().Question(question))
+    if (!question.empty() &&
+        !(m_hooks.AskSendCost ? m_hooks.AskSendCost(question) : MsgBox().Question(question)))
         return;
     if (SendMessage(true))
         m_takenBack = false;

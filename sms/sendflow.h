@@ -55,6 +55,9 @@ public:
         std::function<int(int responseCode)> MediaSendErrorTextId;
         // The sponsor banner dialog; returns when it closed. Unset: RequestSponsorBanner.
         std::function<void()> ShowSponsorBanner;
+        // The question before a send whose cost the known balance does not cover; true to
+        // send. Unset: MsgBox's question.
+        std::function<bool(const std::string& question)> AskSendCost;
         // The send-errors dialog. Unset: TFormSendErrors.
         std::function<void(const std::vector<TSendError>& errors)> ShowSendErrors;
         // The page's state changed while the flow runs (before a dialog shows, at the end).
@@ -128,6 +131,9 @@ private:
     std::optional<int> m_sendingQueueId;
     std::optional<TDateTime> m_resumeStamp;
     bool m_resumedRow = false;
+    // The flow that was SendFlow() before this one (a second flow for the command line beside
+    // the window's): it is again when this one goes.
+    TSendFlow* m_previous = nullptr;
 };
 
 // The send flow of the SMS page while it exists.

@@ -4,13 +4,16 @@
 #include "platform/text.h"
 
 #include <QFileDialog>
+#include <functional>
 
 namespace riz {
 
-QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
-                             const QString& filter)
+namespace {
+
+// The queued answer's lines, or the desktop's dialog.
+QStringList Ask(const std::string& kind, const QString& caption,
+                const std::function<QStringList()>& showDialog)
 {
-    const std::string kind = "file-open";
     ModalHook::Note(kind, FromQString(caption));
     int answer = 0;
     std::string text;
@@ -26,7 +29,26 @@ QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QStr
         ModalHook::ReportUnexpected({kind, FromQString(caption)});
         return {};
     }
-    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+    return showDialog();
+}
+
+} // namespace
+
+QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                             const QString& filter)
+{
+    return Ask("file-open", caption,
+               [&] { return QFileDialog::getOpenFileNames(parent, caption, folder, filter); });
+}
+
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                        const QString& filter)
+{
+    const QStringList files = Ask("file-save", caption, [&] {
+        const QString file = QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+        return file.isEmpty() ? QStringList() : QStringList{file};
+    });
+    return files.isEmpty() ? QString() : files.front();
 }
 
 } // namespace riz

@@ -13,5 +13,9 @@ namespace riz {
 // Empty when the user cancels.
 QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
                              const QString& filter);
+// The file to write, asked the same way (kind "file-save": answer 1 with the path as its
+// text); proposed is the folder and name the dialog starts with.
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                        const QString& filter);
 
 } // namespace riz

@@ -4,11 +4,13 @@
 #include "tests/support/testpaths.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 
@@ -113,4 +115,81 @@ TEST(InstanceChannel, SocketLeftByADeadProgramIsReplacedAndLongFoldersUseTheRunt
     EXPECT_LT(path.size(), 108u);
     EXPECT_NE(path.find("riz-avivaze-"), std::string::npos);
     EXPECT_NE(path, InstanceSocketPath(dir + "/" + std::string(121, 'd')));
+}
+
+TEST(InstanceChannel, DeferredAnswerMayTakeLongerThanTheRequestLimit)
+{
+    App();
+    const std::string dir = test::TempDir("riz-instance");
+    std::string answer;
+    EXPECT_EQ(AskInstance(dir, "cli\t{}", answer, 500), TInstanceReply::NoProgram);
+
+    auto server = std::make_unique<TInstanceServer>();
+    server->OnRequest = [](const std::string&) { return std::string("ok"); };
+    std::vector<TInstanceServer::TReply> pending;
+    server->OnDeferredRequest = [&](const std::string& r, TInstanceServer::TReply reply) {
+        if (r.rfind("cli\t", 0) != 0)
+            return false;
+        pending.push_back(std::move(reply));
+        return true;
+    };
+    ASSERT_TRUE(server->Listen(dir));
+
+    // Requests the deferred handler leaves alone are answered at once as before.
+    ASSERT_TRUE(Ask(dir, "show", answer));
+    EXPECT_EQ(answer, "ok");
+
+    // The work takes longer than a connection may take to send its request line.
+    std::atomic<bool> done{false};
+    TInstanceReply outcome = TInstanceReply::NoProgram;
+    std::string late;
+    std::thread client([&] {
+        outcome = AskInstance(dir, "cli\t{\"command\":\"send\"}", late, 20000);
+        done = true;
+    });
+    QDeadlineTimer work(6500);
+    while (!work.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_TRUE(pending[0].CallerWaiting());
+    EXPECT_FALSE(done);
+    pending[0].Answer("ok\t{\"exit\":0}");
+    pending[0].Answer("ok\tsecond"); // only the first answer goes out
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    client.join();
+    EXPECT_EQ(outcome, TInstanceReply::Answered);
+    EXPECT_EQ(late, "ok\t{\"exit\":0}");
+
+    // A caller that gives up is seen as gone; an answer then goes nowhere.
+    std::thread quitter([&] {
+        QLocalSocket socket;
+        socket.connectToServer(QString::fromStdString(server->SocketPath()));
+        if (socket.waitForConnected(3000)) {
+            socket.write("cli\t{}\n");
+            socket.waitForBytesWritten(3000);
+            socket.waitForReadyRead(300);
+        }
+    });
+    QDeadlineTimer gone(5000);
+    while (!gone.hasExpired() && !(pending.size() == 2 && !pending[1].CallerWaiting()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    quitter.join();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_FALSE(pending[1].CallerWaiting());
+    pending[1].Answer("ok\tnobody");
+
+    // A program that takes a request and closes without answering is told apart from none.
+    done = false;
+    std::thread unanswered([&] {
+        outcome = AskInstance(dir, "cli\t{}", late, 20000);
+        done = true;
+    });
+    while (pending.size() < 3)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    server.reset(); // the program ends with the request open
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    unanswered.join();
+    EXPECT_EQ(outcome, TInstanceReply::NoAnswer);
 }

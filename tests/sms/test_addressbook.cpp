@@ -21,6 +21,7 @@
 #include "tests/support/testpaths.h"
 #include "widgets/sortedlistview.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -520,9 +521,12 @@ TEST_F(AddressBookPage, SendToContactsHandsTheSelectionOn)
     Select({"Bernd", "Chor"});
     form->BtnSendSMSToContact->click();
     Select({"Anna"});
-    form->PopupMenu->actions().back()->trigger();
+    QAction* item =
+        form->PopupMenu->findChild<QAction*>(QStringLiteral("MenuItemSendSMSToContact"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
     EXPECT_EQ(sentTo, (std::vector<std::string>{"Bernd", "Chor", "Anna"}));
-    EXPECT_EQ(form->PopupMenu->actions().back()->text(), QStringLiteral("SMS an Kontakt senden"));
+    EXPECT_EQ(item->text(), QStringLiteral("SMS an Kontakt senden"));
 }
 
 TEST_F(AddressBookPage, BackupFollowsTheTaskPattern)

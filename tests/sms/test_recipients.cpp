@@ -292,6 +292,24 @@ TEST_F(Recipients, TypedNumberResolvedAtTheSendItself)
         std::vector<std::string>{"TFormSelectReceiver: Parvion RIZ Avivaze - Empfängerauswahl"});
 }
 
+// A program that runs for weeks resolves receivers for every send; the rows of the earlier
+// sends must not pile up behind the current ones.
+TEST_F(Recipients, EarlierSendsLeaveNothingBehind)
+{
+    AddContact("Hans Meier", "0172/5555555");
+    for (int i = 0; i < 50; ++i) {
+        Type("Hans Meier; 0171 1111111; 0160 2222222");
+        ASSERT_TRUE(Send());
+    }
+    TClientDataSet& rows = DataModuleSMS->CDSSMSReceiver;
+    EXPECT_EQ(rows.RecordCount(), 3);
+    EXPECT_EQ(rows.TotalRecordCount(), 3);
+    EXPECT_LE(rows.ChangeCount(), 3u);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Hans Meier=+491725555555",
+                                                "0171 1111111=+491711111111",
+                                                "0160 2222222=+491602222222"}));
+}
+
 TEST_F(Recipients, ChosenTextIsLeftAsItIs)
 {
     AddContact("Anna Meier", "0171 1111111", "Chor;");

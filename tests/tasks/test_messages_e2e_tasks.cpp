@@ -12,6 +12,7 @@
 #include "tests/support/clientinstall.h"
 #include "tests/support/serviceprocess.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -424,7 +425,9 @@ TEST_F(MessagesE2E, AddressBookBackupRoundTrip)
 
 TEST_F(MessagesE2E, ReminderListUploadAndDownload)
 {
-    const double when = Clock::Now() + 30;
+    // A whole minute: the request carries the time without its fractions of a second, so a
+    // time with them came back up to a second earlier.
+    const double when = std::floor((Clock::Now() + 30) * 1440) / 1440;
     TClientDataSet& cust = DataModuleCust->CDSCustomer;
     cust.Edit();
     cust.FieldByName("REMIND_BIRTHDAYS").SetAsBoolean(true);

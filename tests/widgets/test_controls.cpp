@@ -2,9 +2,12 @@
 #include "widgets/formimages.h"
 #include "widgets/orvobanner.h"
 #include "widgets/orvotrayicon.h"
+#include "widgets/qttexts.h"
 #include "widgets/webaddress.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -216,6 +219,18 @@ TEST_F(Banner, PassesMouseDownToTheParentOnlyWithoutAddress)
         }
         QTest::mouseRelease(&banner, Qt::LeftButton, {}, QPoint(5, 6));
     }
+}
+
+// The standard buttons Qt makes for its own dialogs speak German like the program's.
+TEST(QtTexts, StandardButtonsInGerman)
+{
+    test::GuiApp();
+    ASSERT_TRUE(InstallQtGermanTexts(*QCoreApplication::instance()));
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Save |
+                             QDialogButtonBox::Open);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Speichern"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("Öffnen"));
 }
 
 TEST(WebAddress, OnlyWebAddressesReachTheBrowser)

@@ -1,0 +1,187 @@
+// A command carried out inside the running program (as it is when handed over the program's
+// socket): it uses the logged-in profile, sends through the program's tables and runner,
+// shows no prompt, and leaves the window's page and send flow as the user had them.
+#include "data/appparam.h"
+#include "data/datamoduleaddresses.h"
+#include "data/datamodulecust.h"
+#include "data/datamodulesms.h"
+#include "platform/modalhook.h"
+#include "platform/text.h"
+#include "shell/clijobs.h"
+#include "shell/cliserver.h"
+#include "tasks/communicationscreen.h"
+#include "tests/service/serviceclient.h"
+#include "tests/sms/sendtest.h"
+#include "tests/support/addressbookfixture.h"
+#include "tests/support/clientinstall.h"
+#include "tests/support/serviceprocess.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace riz {
+namespace {
+
+constexpr const char* kEmail = "sabine@example.de";
+constexpr const char* kPassword = "Winter2026";
+
+int g_unexpected = 0;
+
+class CliJobInProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ModalHook::Clear();
+        ModalHook::ClearHistory();
+        service = std::make_unique<test::ServiceProcess>();
+        ASSERT_TRUE(service->Running()) << service->Error();
+        test::ServiceClient helper(service->Host(), service->Port());
+        const auto id = helper.Register(kEmail, kPassword);
+        service->Confirm(kEmail);
+        service->SetCredits(kEmail, 1000);
+        client = std::make_unique<test::ClientInstall>(service->Host(), service->Port());
+        client->AddProfile(kEmail, kPassword, static_cast<int>(id));
+        TClientDataSet& c = DataModuleCust->CDSCustomer;
+        c.Edit();
+        c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(true);
+        c.Post();
+        test::AddContact("Hans Meier", "0172 5555555", "");
+        test::AddContact("Anna Meier", "0172 6666666", "");
+        SetCommunicationScreen(&client->Screen());
+        page = std::make_unique<test::SendPage>();
+        page->Install();
+        // The user is typing a message in the window meanwhile.
+        page->Type("Bernd", "halb getippt");
+    }
+    void TearDown() override
+    {
+        page.reset();
+        SetCommunicationScreen(nullptr);
+        client.reset();
+        ModalHook::Clear();
+    }
+
+    std::unique_ptr<test::ServiceProcess> service;
+    std::unique_ptr<test::ClientInstall> client;
+    std::unique_ptr<test::SendPage> page;
+};
+
+TEST_F(CliJobInProgram, SendsForTheLoggedInProfileAndLeavesTheWindowAlone)
+{
+    // The test program's own unattended handler is what the job must put back.
+    ModalHook::SetUnattended(true, [](const ModalHook::Record&) { ++g_unexpected; });
+    TCliRequest request;
+    request.Command = "send";
+    request.To = "Hans Meier";
+    request.Text = "aus dem Skript";
+    const TCliResult result = RunCliJob(request, TCliPlace::Program);
+    EXPECT_EQ(result.Exit, ceOk) << result.Message;
+    EXPECT_TRUE(result.ViaProgram);
+    ASSERT_EQ(result.Receivers.size(), 1u);
+    EXPECT_EQ(result.Receivers[0].Number, "+491725555555");
+    EXPECT_EQ(service->PhoneInbox("+491725555555").size(), 1u);
+    // The program's own history (in memory, as its organizer reads it) has the row.
+    TClientDataSet& h = DataModuleSMS->CDSSMSHistory;
+    ASSERT_EQ(h.RecordCount(), 1);
+    h.First();
+    EXPECT_EQ(h.FieldByName("RECEIVER").AsString(), "Hans Meier");
+
+    // The window's page, flow and receivers are as the user left them.
+    EXPECT_EQ(SendFlow(), &page->flow);
+    EXPECT_EQ(Recipients(), &page->recipients);
+    EXPECT_EQ(page->Receivers(), "Bernd");
+    EXPECT_EQ(page->Message(), "halb getippt");
+    EXPECT_TRUE(ModalHook::Unattended());
+    ASSERT_NE(ModalHook::OnUnexpected(), nullptr);
+    ModalHook::OnUnexpected()(ModalHook::Record{});
+    EXPECT_EQ(g_unexpected, 1); // the call just above, none from the job
+
+    // An ambiguous entry opens no choice dialog in the window: the command lists the names.
+    request.To = "Meier";
+    const TCliResult ambiguous = RunCliJob(request, TCliPlace::Program);
+    EXPECT_EQ(ambiguous.Exit, ceReceivers);
+    EXPECT_EQ(ambiguous.Details,
+              (std::vector<std::string>{"Anna Meier (0172 6666666)", "Hans Meier (0172 5555555)"}));
+    for (const ModalHook::Record& r : ModalHook::History())
+        EXPECT_NE(r.kind, "TFormSelectReceiver");
+
+    // Another profile than the logged-in one is not the program's to use.
+    request.To = "Hans Meier";
+    request.Profile = "andere@example.de";
+    const TCliResult other = RunCliJob(request, TCliPlace::Program);
+    EXPECT_EQ(other.Exit, ceLogin);
+    EXPECT_EQ(service->PhoneInbox("+491725555555").size(), 1u);
+}
+
+} // namespace
+} // namespace riz
+
+namespace riz {
+namespace {
+
+// The program's side of the socket: it waits until the program is free, drops a command whose
+// caller went meanwhile, and answers the result of the work as JSON.
+TEST_F(CliJobInProgram, HandedOverCommandWaitsForTheProgramAndIsDroppedWhenItsCallerWent)
+{
+    ModalHook::SetUnattended(true, nullptr);
+    QObject program;
+    bool started = false;
+    struct TCall
+    {
+        bool waiting = true;
+        std::vector<std::string> answers;
+    };
+    auto reply = [](TCall& call) {
+        TInstanceServer::TReply r;
+        r.Answer = [&call](const std::string& a) { call.answers.push_back(a); };
+        r.CallerWaiting = [&call] { return call.waiting; };
+        return r;
+    };
+    TCliRequest request;
+    request.Command = "send";
+    request.To = "Hans Meier";
+    request.Text = "vom Skript";
+    const std::string line = "cli\t" + request.ToJson();
+    auto wait = [](int ms) { QTest::qWait(ms); };
+
+    TCall other;
+    EXPECT_FALSE(TakeCliRequest("show", reply(other), program, [] { return true; }))
+        << "other requests are not the command line's";
+    TCall unreadable;
+    EXPECT_TRUE(TakeCliRequest("cli\t{kaputt", reply(unreadable), program, [] { return true; }));
+    EXPECT_EQ(unreadable.answers, std::vector<std::string>{"error\tunreadable command"});
+
+    // The program is still starting: the command waits; its caller gives up meanwhile.
+    TCall givenUp;
+    ASSERT_TRUE(TakeCliRequest(line, reply(givenUp), program, [&] { return started; }));
+    wait(500);
+    EXPECT_TRUE(givenUp.answers.empty());
+    givenUp.waiting = false;
+    started = true;
+    wait(500);
+    EXPECT_TRUE(givenUp.answers.empty());
+    EXPECT_TRUE(service->PhoneInbox("+491725555555").empty()) << "not sent after the caller went";
+    EXPECT_EQ(DataModuleSMS->CDSSMSHistory.RecordCount(), 0);
+
+    // The runner is busy with another task: the command waits until it is done.
+    TCall sent;
+    client->Screen().show();
+    ASSERT_TRUE(TakeCliRequest(line, reply(sent), program, [&] { return started; }));
+    wait(500);
+    EXPECT_TRUE(sent.answers.empty());
+    client->Screen().hide();
+    for (int i = 0; i < 300 && sent.answers.empty(); ++i)
+        wait(50);
+    ASSERT_EQ(sent.answers.size(), 1u);
+    ASSERT_EQ(sent.answers[0].rfind("ok\t", 0), 0u) << sent.answers[0];
+    TCliResult result;
+    ASSERT_TRUE(TCliResult::FromJson(sent.answers[0].substr(3), result)) << sent.answers[0];
+    EXPECT_EQ(result.Exit, ceOk) << result.Message;
+    EXPECT_TRUE(result.ViaProgram);
+    EXPECT_EQ(service->PhoneInbox("+491725555555").size(), 1u);
+    EXPECT_EQ(DataModuleSMS->CDSSMSHistory.RecordCount(), 1);
+}
+
+} // namespace
+} // namespace riz

@@ -1,0 +1,164 @@
+// The command line read into requests: what each command takes, what it refuses, and the
+// results as JSON both ways.
+#include "platform/clock.h"
+#include "platform/datetime.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "shell/commandline.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace riz {
+namespace {
+
+TParsedCommand Parse(const std::vector<std::string>& args, const std::string& input = {})
+{
+    std::istringstream in(input);
+    return ParseCommand(args, in);
+}
+
+class CommandLine : public ::testing::Test
+{
+protected:
+    void SetUp() override { Clock::SetNow(EncodeDate(2026, 3, 10) + 0.5); }
+    void TearDown() override { Clock::Reset(); }
+};
+
+TEST_F(CommandLine, SendTakesReceiversTextAndOptions)
+{
+    const TParsedCommand p = Parse({"send", "-t", "Hans Meier;0172 5555555", "Guten", "Morgen,",
+                                    "Hans!", "--later", "2026-03-11 08:00", "--free",
+                                    "--no-whole-words", "--profile", "a@example.de", "--json"});
+    ASSERT_EQ(p.Error, "");
+    EXPECT_TRUE(p.Json);
+    const TCliRequest& r = p.Request;
+    EXPECT_EQ(r.Command, "send");
+    EXPECT_EQ(r.To, "Hans Meier;0172 5555555");
+    EXPECT_EQ(r.Text, "Guten Morgen, Hans!");
+    EXPECT_EQ(r.Later, "2026-03-11 08:00");
+    EXPECT_TRUE(r.Free);
+    EXPECT_TRUE(r.NoWholeWords);
+    EXPECT_FALSE(r.Queue);
+    EXPECT_EQ(r.Profile, "a@example.de");
+
+    // The text from standard input, without the line end that ends it; "-" says so too.
+    for (const auto& args : {std::vector<std::string>{"send", "-t", "Anna", "--queue"},
+                             std::vector<std::string>{"send", "--to", "Anna", "-"}}) {
+        const TParsedCommand piped = Parse(args, "Zeile eins\nZeile zwei\r\n");
+        ASSERT_EQ(piped.Error, "");
+        EXPECT_EQ(piped.Request.Text, "Zeile eins\nZeile zwei");
+    }
+    EXPECT_EQ(Parse({"send", "--send-queue"}).Request.Command, "send-queue");
+    EXPECT_EQ(Parse({"send", "--balance", "--profile", "a@b.de"}).Request.Command, "balance");
+    EXPECT_TRUE(Parse({"send", "--help"}).Help);
+}
+
+TEST_F(CommandLine, FilesBecomeAbsoluteAndExportsFindTheirFormat)
+{
+    const std::string cwd = QDir::currentPath().toStdString();
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string command, file, format;
+    };
+    const Case cases[] = {
+        {{"export-contacts", "buch.vcf"}, "export-contacts", cwd + "/buch.vcf", "vcard"},
+        {{"export-contacts", "/tmp/b.CSV"}, "export-contacts", "/tmp/b.CSV", "csv"},
+        {{"export-contacts", "b.txt", "--format", "csv"}, "export-contacts", cwd + "/b.txt", "csv"},
+        {{"import-contacts", "--replace", "in.csv"}, "import-contacts", cwd + "/in.csv", ""},
+        {{"export-history", "v.csv", "--folder", "Gesendete SMS/Familie"},
+         "export-history",
+         cwd + "/v.csv",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const TParsedCommand p = Parse(c.args);
+        ASSERT_EQ(p.Error, "");
+        EXPECT_EQ(p.Request.Command, c.command);
+        EXPECT_EQ(p.Request.File, c.file);
+        EXPECT_EQ(p.Request.Format, c.format);
+    }
+    EXPECT_TRUE(Parse({"import-contacts", "in.csv", "--replace"}).Request.Replace);
+    EXPECT_EQ(Parse({"export-history", "v.csv", "--folder", "A/B"}).Request.Folder, "A/B");
+}
+
+TEST_F(CommandLine, WrongCallsAreRefusedWithTheirReason)
+{
+    const auto text = [](int id) { return Cp1252ToUtf8(LoadStr(id)); };
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string input;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"send", "Hallo"}, "", text(51974)},
+        {{"send", "-t", " ", "Hallo"}, "", text(51974)},
+        {{"send", "-t", "Anna"}, "\n", text(51975)},
+        {{"send", "-t"}, "", Format(text(51973), "-t")},
+        {{"send", "-t", "Anna", "--password", "x", "Hallo"}, "", Format(text(51972), "--password")},
+        {{"send", "-t", "Anna", "--later", "morgen", "Hi"}, "", Format(text(51976), "morgen")},
+        {{"send", "-t", "Anna", "--later", "2026-02-30 10:00", "Hi"},
+         "",
+         Format(text(51976), "2026-02-30 10:00")},
+        {{"send", "-t", "Anna", "--later", "2026-03-10 11:00", "Hi"},
+         "",
+         Format(text(51977), "2026-03-10 11:00")},
+        // Characters no SMS of the service carries would arrive as "?".
+        {{"send", "-t", "Anna",
+          "Gr\xC3\xBC\xC3\x9F"
+          "e \xF0\x9F\x98\x80 \xE2\x82\xAC \xC5\x81"},
+         "",
+         Format(text(51978), "\xF0\x9F\x98\x80\xC5\x81")},
+        {{"send", "--send-queue", "-t", "Anna"}, "", Format(text(51981), "-t")},
+        {{"send", "--balance", "--send-queue"}, "", Format(text(51981), "--balance")},
+        {{"export-contacts"}, "", text(51979)},
+        {{"export-contacts", "a.vcf", "b.vcf"}, "", Format(text(51981), "b.vcf")},
+        {{"export-contacts", "a.txt"}, "", Format(text(51980), "txt", "a.txt")},
+        {{"export-contacts", "a.vcf", "--replace"}, "", Format(text(51981), "--replace")},
+        {{"import-contacts", "a.csv", "--format", "csv"}, "", Format(text(51981), "--format")},
+        {{"import-contacts", "a.csv", "--free"}, "", Format(text(51981), "--free")},
+        {{"export-history", "a.csv", "--send-queue"}, "", Format(text(51981), "--send-queue")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(Parse(c.args, c.input).Error, c.error);
+    }
+    // The euro sign is one of Windows-1252: only the others are named.
+    EXPECT_EQ(Parse({"send", "-t", "Anna", "5 \xE2\x82\xAC"}).Error, "");
+}
+
+TEST_F(CommandLine, ResultsSurviveJson)
+{
+    TCliResult result;
+    result.Exit = cePartly;
+    result.Message = "Teilweise gesendet";
+    result.Details = {"Zeile 3: \"Ärger\""};
+    result.Receivers = {{"Hans Meier", "+491725555555", -1, ""},
+                        {"0171 123", "+49171123", 83, "Die Nummer ist falsch"}};
+    result.Count = 2;
+    result.ViaProgram = true;
+    TCliResult back;
+    ASSERT_TRUE(TCliResult::FromJson(result.ToJson(), back));
+    EXPECT_EQ(back.ToJson(), result.ToJson());
+    EXPECT_NE(result.ToJson().find("\"status\":\"partly-refused\""), std::string::npos);
+
+    TCliRequest request;
+    request.Command = "send";
+    request.To = "Anna;Bernd";
+    request.Text = "zwei\nZeilen";
+    request.Queue = true;
+    TCliRequest again;
+    ASSERT_TRUE(TCliRequest::FromJson(request.ToJson(), again));
+    EXPECT_EQ(again.ToJson(), request.ToJson());
+    // One line on the program's socket.
+    EXPECT_EQ(request.ToJson().find('\n'), std::string::npos);
+    EXPECT_FALSE(TCliRequest::FromJson("{\"to\":\"x\"}", again));
+    EXPECT_FALSE(TCliResult::FromJson("kein json", back));
+}
+
+} // namespace
+} // namespace riz

@@ -1,0 +1,421 @@
+// Export of the address book to vCard and CSV and the CSV import: what the files hold, the
+// round trip, CSV of other programs, name clashes, and the list's menu items.
+#include "data/datamoduleaddresses.h"
+#include "outlook/vcardreader.h"
+#include "platform/clock.h"
+#include "platform/csv.h"
+#include "platform/modalhook.h"
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "platform/widgets/dialogdriver.h"
+#include "platform/widgets/msgbox.h"
+#include "sms/addressbookexport.h"
+#include "sms/formaddressbookpage.h"
+#include "sms/formwhatdowithcontact.h"
+#include "tests/data/dataenv.h"
+#include "tests/sms/addressbooktest.h"
+#include "tests/support/addressbookfixture.h"
+#include "tests/support/guiapp.h"
+#include "tests/support/testpaths.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <memory>
+
+namespace riz {
+namespace {
+
+const TDateTime kNow = EncodeDate(2026, 3, 10) + 0.5;
+
+std::string W(const std::string& utf8)
+{
+    return Utf8ToCp1252(utf8);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A contact with every field; texts UTF-8, birthday "dd.mm.yyyy" (9999: year unknown).
+struct TContactText
+{
+    std::string Name, Email, Cell, Home, Work, Birthday, Lists;
+    bool operator==(const TContactText&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TContactText& c)
+{
+    return os << "{" << c.Name << " | " << c.Email << " | " << c.Cell << " | " << c.Home << " | "
+              << c.Work << " | " << c.Birthday << " | " << c.Lists << "}";
+}
+
+void AddFullContact(const TContactText& c)
+{
+    TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
+    book.Append();
+    book.FieldByName("NAME").SetAsString(W(c.Name));
+    book.FieldByName("EMAIL_ADDRESS").SetAsString(W(c.Email));
+    book.FieldByName("CELL_PHONE").SetAsString(W(c.Cell));
+    book.FieldByName("HOME_PHONE").SetAsString(W(c.Home));
+    book.FieldByName("WORK_PHONE").SetAsString(W(c.Work));
+    if (!c.Birthday.empty()) {
+        TDateTime value = 0;
+        EXPECT_TRUE(EncodeBirthday(std::stoi(c.Birthday.substr(6)),
+                                   std::stoi(c.Birthday.substr(3, 2)),
+                                   std::stoi(c.Birthday.substr(0, 2)), value));
+        book.FieldByName("BIRTHDAY").SetAsDateTime(value);
+    }
+    book.FieldByName("DISTRIBUTION_LIST").SetAsString(W(c.Lists));
+    book.Post();
+}
+
+// The logged-in profile's contacts as the tests compare them.
+std::vector<TContactText> Contacts()
+{
+    std::vector<TContactText> out;
+    TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
+    for (int i = 0; i < book.RecordCount(); ++i) {
+        book.SetRecNo(i + 1);
+        const TContactValues v = ReadContactRow();
+        out.push_back({Cp1252ToUtf8(v.Name), Cp1252ToUtf8(v.Email), Cp1252ToUtf8(v.CellPhone),
+                       Cp1252ToUtf8(v.HomePhone), Cp1252ToUtf8(v.WorkPhone),
+                       v.HasBirthday ? FormatBirthday(v.Birthday) : std::string(),
+                       Cp1252ToUtf8(book.FieldByName("DISTRIBUTION_LIST").AsString())});
+    }
+    return out;
+}
+
+// A book that holds what breaks naive writers: umlauts and ß, a comma, quotes, a backslash,
+// lists, birthdays of unknown year (29 February too), empty fields.
+const std::vector<TContactText> kBook = {
+    {"Anna Winter", "", "0151 2222222", "", "", "29.02.9999", "Chor;"},
+    {"Jürgen Größ", "jg@example.de", "0171 1234567", "030 123", "089 / 4711", "17.05.1970",
+     "Chor;Familie;"},
+    {"Meier, Hans \"Hansi\"", "hm@example.de", "", "", "", "24.12.9999", "Familie;Öl & Gas;"},
+    {"Zoë Back\\slash", "", "+49 160 7654321", "", "", "", ""},
+};
+
+class AddressBookExport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ModalHook::Clear();
+        ModalHook::ClearHistory();
+        DialogDriver::Clear();
+        Clock::SetNow(kNow);
+        env = std::make_unique<test::TDataEnvironment>(test::TempDir("riz-addressbook-export"));
+        env->Start(true);
+        test::LogInAddressBookProfile(1);
+    }
+    void TearDown() override
+    {
+        env.reset();
+        Clock::Reset();
+        EXPECT_FALSE(ModalHook::HasPending());
+        ModalHook::Clear();
+        DialogDriver::Clear();
+    }
+    std::unique_ptr<test::TDataEnvironment> env;
+};
+
+TEST_F(AddressBookExport, VCardOfAContact)
+{
+    AddFullContact(kBook[2]);
+    const std::string card = AddressBookToVCard(DataModuleAddresses->CDSAddressBook);
+    EXPECT_EQ(card, "BEGIN:VCARD\r\n"
+                    "VERSION:4.0\r\n"
+                    "PRODID:-//Parvion//RIZ Avivaze//DE\r\n"
+                    "FN:Meier\\, Hans \"Hansi\"\r\n"
+                    "EMAIL:hm@example.de\r\n"
+                    "BDAY:--1224\r\n"
+                    "CATEGORIES:Familie,Öl & Gas\r\n"
+                    "END:VCARD\r\n");
+}
+
+TEST_F(AddressBookExport, VCardLinesFoldedBetweenCharacters)
+{
+    // 100 characters of which most take two bytes in UTF-8.
+    std::string name;
+    for (int i = 0; i < 50; ++i)
+        name += "äb";
+    AddFullContact({name, "", "0171 1", "", "", "", ""});
+    const std::string card = AddressBookToVCard(DataModuleAddresses->CDSAddressBook);
+    std::string unfolded;
+    size_t start = 0;
+    while (start < card.size()) {
+        const size_t end = card.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = card.substr(start, end - start);
+        EXPECT_LE(line.size(), 75u) << line;
+        // A continuation starts with the space and never inside a character.
+        if (start > 0 && line.front() == ' ') {
+            EXPECT_NE(static_cast<unsigned char>(line[1]) & 0xC0, 0x80) << line;
+            unfolded += line.substr(1);
+        } else {
+            unfolded += (unfolded.empty() ? "" : "\n") + line;
+        }
+        start = end + 2;
+    }
+    EXPECT_NE(unfolded.find("\nFN:" + name + "\n"), std::string::npos) << unfolded;
+}
+
+// The vCard file read back by the program's own vCard import gives the same contacts (the
+// import takes no lists).
+TEST_F(AddressBookExport, VCardReadBackByTheImport)
+{
+    for (const TContactText& c : kBook)
+        AddFullContact(c);
+    const std::string text = AddressBookToVCard(DataModuleAddresses->CDSAddressBook);
+    const auto spans = SplitVCards(text);
+    ASSERT_EQ(spans.size(), kBook.size());
+    for (size_t i = 0; i < spans.size(); ++i) {
+        SCOPED_TRACE(kBook[i].Name);
+        const TImportContact c =
+            ReadVCard(std::string_view(text).substr(spans[i].Begin, spans[i].End - spans[i].Begin));
+        EXPECT_EQ(c.FullName, kBook[i].Name);
+        EXPECT_EQ(c.Email1Address, kBook[i].Email);
+        EXPECT_EQ(c.MobileTelephoneNumber, kBook[i].Cell);
+        EXPECT_EQ(c.HomeTelephoneNumber, kBook[i].Home);
+        EXPECT_EQ(c.BusinessTelephoneNumber, kBook[i].Work);
+        char birthday[16] = "";
+        if (c.BirthMonth != 0)
+            std::snprintf(birthday, sizeof birthday, "%02d.%02d.%04d", c.BirthDay, c.BirthMonth,
+                          c.BirthYear);
+        EXPECT_EQ(birthday, kBook[i].Birthday);
+    }
+}
+
+TEST_F(AddressBookExport, CsvRoundTripGivesTheSameBook)
+{
+    for (const TContactText& c : kBook)
+        AddFullContact(c);
+    // Another profile's contact is not exported.
+    test::AddContact("Fremd", "0170 9", "", 2);
+    const std::vector<TContactText> before = Contacts();
+    const std::string csv = AddressBookToCsv(DataModuleAddresses->CDSAddressBook);
+    EXPECT_EQ(csv.substr(0, 3), kUtf8Bom);
+    EXPECT_EQ(csv.substr(3, csv.find("\r\n") - 3),
+              "Name;E-Mail;Handy;Tel. Privat;Tel. Büro;Geburtstag;Verteiler");
+    EXPECT_NE(csv.find("\r\n\"Meier, Hans \"\"Hansi\"\"\";hm@example.de;;;;24.12.9999;"
+                       "\"Familie;Öl & Gas\"\r\n"),
+              std::string::npos)
+        << csv;
+
+    // Into a profile without contacts: the same contacts and lists, no question, no remark.
+    test::LogInAddressBookProfile(3);
+    ASSERT_TRUE(Contacts().empty());
+    const TCsvContacts read = ReadContactsCsv(csv, kNow);
+    EXPECT_EQ(read.Error, 0);
+    EXPECT_TRUE(read.Problems.empty()) << DescribeCsvProblems(read.Problems, 10);
+    const TImportCount count = ImportContacts(read.Contacts, [](std::string&, bool) {
+        ADD_FAILURE() << "no name clash expected";
+        return int(TFormWhatDoWithContact::mrCancel);
+    });
+    EXPECT_EQ(count.Added, 4);
+    EXPECT_EQ(Contacts(), before);
+    EXPECT_EQ(DataModuleAddresses->GetGroupNames(),
+              (std::vector<std::string>{"Chor", "Familie", W("Öl & Gas")}));
+
+    // The import was written: the book read from its file again holds it.
+    env->Stop();
+    env->Start(true);
+    test::LogInAddressBookProfile(3);
+    EXPECT_EQ(Contacts(), before);
+
+    // Into the same book again with "Alle ersetzen": nothing changes, nothing doubles.
+    int asked = 0;
+    const TImportCount again = ImportContacts(read.Contacts, [&asked](std::string&, bool) {
+        ++asked;
+        return int(TFormWhatDoWithContact::mrYesToAll);
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(again.Replaced, 4);
+    EXPECT_EQ(Contacts(), before);
+}
+
+TEST_F(AddressBookExport, CsvThatASpreadsheetWrote)
+{
+    const TCsvContacts read =
+        ReadContactsCsv(ReadFile(test::DataFile("sms/contacts-spreadsheet.csv")), kNow);
+    ASSERT_EQ(read.Error, 0);
+    ImportContacts(read.Contacts, {});
+    const std::vector<TContactText> expected = {
+        {"Anna Winter", "", "0151 2", "", "", "29.02.9999", ""},
+        {"Jürgen Größ", "jg@example.de", "0171 1234567", "", "030 123", "17.05.1970",
+         "Chor;Familie;"},
+        {"Petra Meier, Dr.", "", "", "", "", "", "Chor;"},
+        {"Schulz", "", "0160 7654321", "", "", "24.12.9999", ""},
+    };
+    EXPECT_EQ(Contacts(), expected);
+    // The row without a name and the 31 February are reported by their lines; the blank line
+    // is not.
+    ASSERT_EQ(read.Problems.size(), 2u);
+    EXPECT_EQ(read.Problems[0].Line, 6);
+    EXPECT_EQ(read.Problems[0].TextId, 51933);
+    EXPECT_EQ(read.Problems[1].Line, 7);
+    EXPECT_EQ(read.Problems[1].TextId, 51934);
+    EXPECT_EQ(DescribeCsvProblems(read.Problems, 1),
+              W("Zeile 6: ohne Namen, übergangen.\n... und 1 weitere Hinweise."));
+}
+
+TEST_F(AddressBookExport, CsvCellsAndFilesThatAreRefused)
+{
+    struct Case
+    {
+        std::string csv;
+        int error;
+        std::string birthday; // of the one contact; "-" when none was taken
+        int problem;          // the remark's id, 0 for none
+    };
+    const Case cases[] = {
+        {"Name;Geburtstag\nA;2026-03-10\n", 0, "10.03.2026", 0},
+        // A known year after today, two-digit years and days that do not exist.
+        {"Name;Geburtstag\nA;11.03.2026\n", 0, "", 51934},
+        {"Name;Geburtstag\nA;01.02.80\n", 0, "", 51934},
+        {"Name;Geburtstag\nA;29.02.2001\n", 0, "", 51934},
+        {"Name;Geburtstag\nA;--0229\n", 0, "29.02.9999", 0},
+        {"Name;Geburtstag\nA;19800101\n", 0, "01.01.1980", 0},
+        // No column for a name, an empty file, a quote that never closes.
+        {"Vorwahl;Nummer\n030;123\n", 51931, "-", 0},
+        {"", 51931, "-", 0},
+        {"Name;Handy\n\"A;0171\n", 51932, "-", 0},
+        // A name with ";" would become two lists: it is taken with "," and said.
+        {"Name\n\"A;B\"\n", 0, "", 51935},
+        // A field longer than the book holds is cut, and said.
+        {"Name;Handy\nA;" + std::string(60, '1') + "\n", 0, "", 51936},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csv);
+        const TCsvContacts read = ReadContactsCsv(c.csv, kNow);
+        EXPECT_EQ(read.Error, c.error);
+        if (c.birthday == "-") {
+            EXPECT_TRUE(read.Contacts.empty());
+            continue;
+        }
+        ASSERT_EQ(read.Contacts.size(), 1u);
+        const TContactValues& v = read.Contacts[0].Values;
+        EXPECT_EQ(v.HasBirthday ? FormatBirthday(v.Birthday) : std::string(), c.birthday);
+        EXPECT_EQ(v.Name.find(';'), std::string::npos);
+        EXPECT_LE(v.CellPhone.size(), 50u);
+        EXPECT_EQ(read.Problems.empty() ? 0 : read.Problems[0].TextId, c.problem);
+    }
+}
+
+TEST_F(AddressBookExport, NameClashesAskAndFollowTheAnswer)
+{
+    using D = TFormWhatDoWithContact;
+    test::AddContact("Anna", "0151 1", "");
+    test::AddContact("Bernd", "0151 2", "Chor;");
+    test::AddContact("Carla", "0151 3", "");
+    const std::string csv = "Name;Handy;Verteiler\n"
+                            "Anna;0160 1;Familie\n" // contact clash: replaced, lists taken over
+                            "Chor;0160 2;\n"        // list clash: the list goes, the contact comes
+                            "Carla;0160 3;\n"       // renamed
+                            "Dora;0160 4;\n";       // no clash
+    std::vector<std::string> asked;
+    const std::map<std::string, int> answers = {
+        {"Anna", D::mrOk}, {"Chor", D::mrOk}, {"Carla", D::mrOk}};
+    const TImportCount count =
+        ImportContacts(ReadContactsCsv(csv, kNow).Contacts, [&](std::string& name, bool group) {
+            asked.push_back(name + (group ? " [Gruppe]" : ""));
+            if (name == "Carla")
+                name = "Carla Neu";
+            return answers.at(asked.back().substr(0, asked.back().find(' ')));
+        });
+    EXPECT_EQ(asked, (std::vector<std::string>{"Anna", "Chor [Gruppe]", "Carla"}));
+    EXPECT_EQ(count.Added, 3); // Chor, Carla Neu, Dora
+    EXPECT_EQ(count.Replaced, 1);
+    EXPECT_EQ(test::ContactField("Anna", "CELL_PHONE"), "0160 1");
+    EXPECT_EQ(test::ListsOf("Anna"), "Familie;");
+    EXPECT_EQ(test::ListsOf("Bernd"), ""); // the list "Chor" was deleted before "Chor" came
+    EXPECT_EQ(test::ContactField("Carla", "CELL_PHONE"), "0151 3");
+    EXPECT_EQ(test::ContactField("Carla Neu", "CELL_PHONE"), "0160 3");
+    EXPECT_EQ(test::ContactField("Dora", "CELL_PHONE"), "0160 4");
+
+    // "Alle ignorieren" answers the rest; "Abbrechen" ends the import and keeps what was taken.
+    struct Case
+    {
+        int answer;
+        int added, skipped;
+        bool cancelled;
+    };
+    for (const Case& c : {Case{D::mrNoToAll, 1, 2, false}, Case{D::mrCancel, 0, 0, true}}) {
+        int questions = 0;
+        const TImportCount next = ImportContacts(
+            ReadContactsCsv("Name\nAnna\nErik" + std::to_string(c.answer) + "\nDora\n", kNow)
+                .Contacts,
+            [&](std::string&, bool) {
+                ++questions;
+                return c.answer;
+            });
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(next.Added, c.added);
+        EXPECT_EQ(next.Skipped, c.skipped);
+        EXPECT_EQ(next.Cancelled, c.cancelled);
+        EXPECT_EQ(test::ContactField("Anna", "CELL_PHONE"), "0160 1");
+    }
+}
+
+// The list's menu items, as a user reaches them: the file dialog, the name clash dialog, the
+// list filled again, the message that says what happened.
+TEST_F(AddressBookExport, MenuItemsOfTheList)
+{
+    using D = TFormWhatDoWithContact;
+    TFormAddressBookPage form;
+    form.InstallHooks({});
+    for (const TContactText& c : kBook)
+        AddFullContact(c);
+    form.FillAddressBookList();
+    auto trigger = [&form](const char* name) {
+        QAction* action = form.PopupMenu->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        action->trigger();
+    };
+    const std::string folder = test::TempDir("riz-addressbook-menu");
+
+    for (const auto& [item, file] : {std::pair{"MenuItemExportVCard", folder + "/buch.vcf"},
+                                     std::pair{"MenuItemExportCsv", folder + "/buch.csv"}}) {
+        ModalHook::PushAnswer("file-save", 1, file);
+        ModalHook::PushAnswer("info", 1);
+        trigger(item);
+        EXPECT_EQ(test::TakeShown().back(),
+                  "info: " + Cp1252ToUtf8(Format(LoadStr(51926), 4, W(file))));
+    }
+    EXPECT_EQ(ReadFile(folder + "/buch.vcf"),
+              AddressBookToVCard(DataModuleAddresses->CDSAddressBook));
+    EXPECT_EQ(ReadFile(folder + "/buch.csv"),
+              AddressBookToCsv(DataModuleAddresses->CDSAddressBook));
+
+    // The CSV back into the same book: every name clashes; "Alle ersetzen" in the dialog.
+    ModalHook::PushAnswer("file-open", 1, folder + "/buch.csv");
+    test::Drive<D>("TFormWhatDoWithContact", [](D& d) { d.BtnReplaceAll->click(); });
+    ModalHook::PushAnswer("info", 1);
+    trigger("MenuItemImportCsv");
+    EXPECT_EQ(test::TakeShown().back(),
+              "info: Import abgeschlossen: 0 Kontakte neu, 4 ersetzt, 0 übergangen.");
+    EXPECT_EQ(Contacts().size(), kBook.size());
+    EXPECT_EQ(form.LVAddressBook->topLevelItemCount(), 7); // 4 contacts and 3 lists
+
+    // A file that cannot be written, and one that is no address book.
+    ModalHook::PushAnswer("file-save", 1, folder + "/fehlt/buch.csv");
+    ModalHook::PushAnswer("error", 1);
+    trigger("MenuItemExportCsv");
+    EXPECT_EQ(test::TakeShown().back().rfind("error: Die Datei " + folder + "/fehlt/buch.csv", 0),
+              0u);
+    std::ofstream(folder + "/zahlen.csv") << "Vorwahl;Nummer\n030;123\n";
+    ModalHook::PushAnswer("file-open", 1, folder + "/zahlen.csv");
+    ModalHook::PushAnswer("error", 1);
+    trigger("MenuItemImportCsv");
+    EXPECT_EQ(test::TakeShown().back(), test::Box("error", 51931));
+}
+
+} // namespace
+} // namespace riz
