@@ -78,14 +78,18 @@ void PrepareSharedContext()
     qAddPostRoutine(DeleteSharedContext);
 }
 
-// The browser module: beside the program, else where this build made it. Loaded once, on the
+// The browser module: beside the program, in the installed library folder, else where this
+// build made it. Loaded once, on the
 // first page shown, and kept: Qt WebEngine cannot be started a second time in one process.
 CreateWebEngineView WebEngineModule()
 {
     static const CreateWebEngineView create = []() -> CreateWebEngineView {
         PrepareSharedContext();
-        QStringList candidates{QCoreApplication::applicationDirPath() +
-                               QStringLiteral("/libriz_webengine.so")};
+        const QString programDir = QCoreApplication::applicationDirPath();
+        QStringList candidates{programDir + QStringLiteral("/libriz_webengine.so")};
+#ifdef RIZ_WEBENGINE_INSTALLED
+        candidates << programDir + QStringLiteral("/" RIZ_WEBENGINE_INSTALLED);
+#endif
 #ifdef RIZ_WEBENGINE_MODULE
         candidates << QStringLiteral(RIZ_WEBENGINE_MODULE);
 #endif
@@ -93,9 +97,11 @@ CreateWebEngineView WebEngineModule()
             if (!QFileInfo::exists(path))
                 continue;
             QLibrary module(path);
-            if (auto fn =
-                    reinterpret_cast<CreateWebEngineView>(module.resolve("RizCreateWebEngineView")))
+            if (auto fn = reinterpret_cast<CreateWebEngineView>(
+                    module.resolve("RizCreateWebEngineView"))) {
+                Trace("web page module: " + FromQString(path));
                 return fn;
+            }
             Trace("web page module not loaded: " + FromQString(module.errorString()));
         }
         Trace("web page module not found, the pages show the offline page");

@@ -27,6 +27,12 @@ for f in usr/bin/riz-avivaze usr/bin/riz-service usr/share/riz-avivaze/strings.t
   [ -f "$DEST/$f" ] || fail "install lacks /$f"
 done
 
+# The browser module, where the program looks for it: bin/../LIBDIR/riz-avivaze.
+MODULE=$(cd "$DEST/usr" && find lib* -path '*/riz-avivaze/libriz_webengine.so' | head -n1)
+[ -n "$MODULE" ] || fail "install lacks the web page module"
+ldd "$DEST/usr/$MODULE" | grep -q libQt6WebEngineWidgets || fail "the module does not carry the web engine"
+ldd "$DEST/usr/bin/riz-avivaze" | grep -q libQt6WebEngine && fail "the program links the web engine itself"
+
 desktop-file-validate "$DEST/usr/share/applications/de.parvion.RIZAvivaze.desktop"
 appstreamcli validate --no-net "$DEST/usr/share/metainfo/de.parvion.RIZAvivaze.metainfo.xml"
 
