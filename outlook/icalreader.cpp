@@ -6,9 +6,13 @@
 #include <libical/ical.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 
 namespace riz {
+
 namespace {
 
 // libical's defaults abort on some malformed input in builds that make errors fatal; the
@@ -17,32 +21,6 @@ void PrepareLibical()
 {
     static std::once_flag once;
     std::call_once(once, [] { icalerror_set_errors_are_fatal(0); });
-}
-
-// The zone named by a property's TZID: the calendar's own VTIMEZONE, else the system's zone
-// database. Null for none (a floating or UTC time, or a name nobody knows).
-icaltimezone* ZoneOf(icalproperty* prop, icalcomponent* event)
-{
-    icalparameter* param = icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER);
-    if (!param)
-        return nullptr;
-    const char* tzid = icalparameter_get_tzid(param);
-    if (!tzid || !*tzid)
-        return nullptr;
-    for (icalcomponent* c = event; c; c = icalcomponent_get_parent(c))
-        if (icaltimezone* zone = icalcomponent_get_timezone(c, tzid))
-            return zone;
-    // The system's zones live as long as the program; looking one up by name walks the whole
-    // zone list, so each name is looked up once.
-    static std::map<std::string, icaltimezone*> builtin;
-    auto known = builtin.find(tzid);
-    if (known != builtin.end())
-        return known->second;
-    icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid);
-    if (!zone)
-        zone = icaltimezone_get_builtin_timezone(tzid);
-    builtin.emplace(tzid, zone);
-    return zone;
 }
 
 // A time of the calendar as a local date-time; false when it is not a valid time.
@@ -66,53 +44,160 @@ bool ToLocal(icaltimetype t, TDateTime& out)
     return true;
 }
 
-// The time a date-time property holds, with its zone attached.
-bool PropertyTime(icalproperty* prop, icalcomponent* event, icaltimetype& t)
-{
-    if (!prop)
-        return false;
-    t = icalvalue_get_datetime(icalproperty_get_value(prop));
-    if (icaltime_is_null_time(t))
-        return false;
-    if (!t.is_date && !icaltime_is_utc(t))
-        if (icaltimezone* zone = ZoneOf(prop, event))
-            t.zone = zone;
-    return true;
-}
-
 bool Near(TDateTime a, TDateTime b)
 {
     return std::fabs(a - b) < 1.0 / 86400.0;
 }
 
-int ReminderMinutes(icalcomponent* event)
+// Names of components, properties and parameters are compared without regard to case.
+bool SameName(std::string_view name, std::string_view upper)
 {
-    for (icalcomponent* alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT);
-         alarm; alarm = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
-        icalproperty* trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
-        if (!trigger)
-            continue;
-        const icaltriggertype value = icalproperty_get_trigger(trigger);
-        if (!icaltime_is_null_time(value.time))
-            continue; // an absolute time
-        icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
-        if (related && icalparameter_get_related(related) == ICAL_RELATED_END)
-            continue;
-        const int seconds = icaldurationtype_as_int(value.duration);
-        if (seconds > 0)
-            continue; // after the start
-        return -seconds / 60;
+    if (name.size() != upper.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i])
+            return false;
     }
-    return 0;
+    return true;
 }
 
-std::string TextProperty(icalcomponent* event, icalproperty_kind kind)
+// Joins folded lines: a line break followed by a blank or a tab continues the line before.
+// Works in place, the text only shrinks.
+void Unfold(std::string& s)
 {
-    icalproperty* prop = icalcomponent_get_first_property(event, kind);
-    if (!prop)
-        return {};
-    const char* text = icalproperty_get_summary(prop);
-    return text ? std::string(text) : std::string();
+    const std::size_t n = s.size();
+    std::size_t read = 0;
+    std::size_t write = 0;
+    while (read < n) {
+        const void* found = std::memchr(s.data() + read, '\n', n - read);
+        const std::size_t at =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - s.data()) : n;
+        const bool fold = found && at + 1 < n && (s[at + 1] == ' ' || s[at + 1] == '\t');
+        std::size_t copyEnd = found ? at + 1 : n;
+        if (fold)
+            copyEnd = at > read && s[at - 1] == '\r' ? at - 1 : at;
+        if (write != read)
+            std::memmove(s.data() + write, s.data() + read, copyEnd - read);
+        write += copyEnd - read;
+        read = fold ? at + 2 : copyEnd;
+    }
+    s.resize(write);
+}
+
+// The value of a property's parameter (the first of that name), without its quotes.
+bool Parameter(std::string_view params, std::string_view upperName, std::string_view& out)
+{
+    std::size_t i = 0;
+    const std::size_t n = params.size();
+    while (i < n) {
+        ++i; // the ';'
+        const std::size_t nameBegin = i;
+        while (i < n && params[i] != '=' && params[i] != ';')
+            ++i;
+        const std::string_view name = params.substr(nameBegin, i - nameBegin);
+        std::string_view value;
+        if (i < n && params[i] == '=') {
+            const std::size_t valueBegin = ++i;
+            bool quoted = false;
+            while (i < n && (quoted || params[i] != ';')) {
+                if (params[i] == '"')
+                    quoted = !quoted;
+                ++i;
+            }
+            value = params.substr(valueBegin, i - valueBegin);
+        }
+        if (SameName(name, upperName)) {
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            out = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A TEXT value with its escapes resolved: \n and \N a line break, \, \; \" \\ the character,
+// \t \r \b \f their control characters, anything else after a backslash a blank.
+std::string Unescape(std::string_view v)
+{
+    if (v.find('\\') == std::string_view::npos)
+        return std::string(v);
+    std::string out;
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != '\\') {
+            out += v[i];
+            continue;
+        }
+        if (++i == v.size())
+            break;
+        switch (v[i]) {
+        case 'n':
+        case 'N':
+            out += '\n';
+            break;
+        case 't':
+        case 'T':
+            out += '\t';
+            break;
+        case 'r':
+        case 'R':
+            out += '\r';
+            break;
+        case 'b':
+        case 'B':
+            out += '\b';
+            break;
+        case 'f':
+        case 'F':
+            out += '\f';
+            break;
+        case ',':
+        case ';':
+        case '"':
+        case '\\':
+            out += v[i];
+            break;
+        default:
+            out += ' ';
+        }
+    }
+    return out;
+}
+
+bool Digits(std::string_view v, std::size_t from, std::size_t count, int& out)
+{
+    int n = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        if (v[i] < '0' || v[i] > '9')
+            return false;
+        n = n * 10 + (v[i] - '0');
+    }
+    out = n;
+    return true;
+}
+
+// A DATE or DATE-TIME value. The usual forms are read here; any other goes to libical's reader.
+bool ParseTime(std::string_view v, icaltimetype& t)
+{
+    t = icaltime_null_time();
+    if (v.size() == 8 && Digits(v, 0, 4, t.year) && Digits(v, 4, 2, t.month) &&
+        Digits(v, 6, 2, t.day)) {
+        t.is_date = 1;
+        return !icaltime_is_null_time(t);
+    }
+    if ((v.size() == 15 || (v.size() == 16 && v[15] == 'Z')) && v[8] == 'T' &&
+        Digits(v, 0, 4, t.year) && Digits(v, 4, 2, t.month) && Digits(v, 6, 2, t.day) &&
+        Digits(v, 9, 2, t.hour) && Digits(v, 11, 2, t.minute) && Digits(v, 13, 2, t.second)) {
+        if (v.size() == 16)
+            t.zone = icaltimezone_get_utc_timezone();
+        return !icaltime_is_null_time(t);
+    }
+    t = icaltime_from_string(std::string(v).c_str());
+    return !icaltime_is_null_time(t);
 }
 
 // How many occurrences of a rule are looked at before giving up (a rule by the second over
@@ -120,6 +205,382 @@ std::string TextProperty(icalcomponent* event, icalproperty_kind kind)
 constexpr int kMaxOccurrences = 200000;
 
 } // namespace
+
+// The names the import looks at, sorted out once while the file is read.
+enum class TName : std::uint8_t
+{
+    Other,
+    // components
+    VCalendar,
+    VEvent,
+    VTodo,
+    VJournal,
+    VAlarm,
+    VTimezone,
+    // properties
+    DtStart,
+    DtEnd,
+    Summary,
+    Uid,
+    RRule,
+    RecurrenceId,
+    ExDate,
+    Trigger,
+    TzId,
+};
+
+// The file read into its content lines and components. Names, parameter lists and values are
+// offsets into the unfolded text; components and properties are linked through indexes, so the
+// whole calendar lives in a few buffers whatever its size.
+struct TICalendarSource::TDocument
+{
+    struct Span
+    {
+        std::uint32_t begin = 0;
+        std::uint32_t size = 0;
+    };
+    struct Property
+    {
+        Span params; // ";NAME=value;..." as written, or empty
+        Span value;
+        std::int32_t next = -1; // the component's next property
+        TName name = TName::Other;
+    };
+    struct Component
+    {
+        std::size_t begin = 0; // its BEGIN line ...
+        std::size_t end = 0;   // ... up to after its END line
+        int parent = -1;
+        int firstChild = -1;
+        int lastChild = -1;
+        int next = -1; // the parent's next child
+        int firstProperty = -1;
+        int lastProperty = -1;
+        TName name = TName::Other;
+    };
+    struct OwnZone
+    {
+        int component;
+        std::string_view tzid;
+        bool built = false;
+        icaltimezone* zone = nullptr; // null: libical could not make a zone of it
+    };
+
+    std::string text;
+    std::vector<Property> properties;
+    std::vector<Component> components;
+    std::vector<int> roots;
+    std::vector<OwnZone> ownZones; // the VTIMEZONE components, few in any file
+
+    TDocument() = default;
+    TDocument(const TDocument&) = delete;
+    TDocument& operator=(const TDocument&) = delete;
+    ~TDocument()
+    {
+        for (OwnZone& z : ownZones)
+            if (z.zone)
+                icaltimezone_free(z.zone, 1);
+    }
+
+    void Read(std::string unfolded);
+    std::string_view View(Span s) const { return {text.data() + s.begin, s.size}; }
+    std::string_view Value(const Property& p) const { return View(p.value); }
+    bool Is(int component, TName name) const
+    {
+        return components[static_cast<std::size_t>(component)].name == name;
+    }
+    const Property* First(int component, TName name) const;
+    const Property* Next(const Property* p, TName name) const;
+    bool Time(std::string_view params, std::string_view value, int component, icaltimetype& t);
+    bool FirstTime(int component, TName name, icaltimetype& t);
+    icaltimezone* ZoneOf(std::string_view params, int component);
+    int ReminderMinutes(int event) const;
+};
+
+namespace {
+
+TName ComponentName(std::string_view n)
+{
+    if (n.size() < 5 || (n[0] != 'V' && n[0] != 'v'))
+        return TName::Other;
+    if (SameName(n, "VEVENT"))
+        return TName::VEvent;
+    if (SameName(n, "VALARM"))
+        return TName::VAlarm;
+    if (SameName(n, "VCALENDAR"))
+        return TName::VCalendar;
+    if (SameName(n, "VTODO"))
+        return TName::VTodo;
+    if (SameName(n, "VJOURNAL"))
+        return TName::VJournal;
+    if (SameName(n, "VTIMEZONE"))
+        return TName::VTimezone;
+    return TName::Other;
+}
+
+TName PropertyName(std::string_view n)
+{
+    if (n.empty())
+        return TName::Other;
+    switch (n[0] | 0x20) {
+    case 'd':
+        if (SameName(n, "DTSTART"))
+            return TName::DtStart;
+        if (SameName(n, "DTEND"))
+            return TName::DtEnd;
+        break;
+    case 's':
+        if (SameName(n, "SUMMARY"))
+            return TName::Summary;
+        break;
+    case 'u':
+        if (SameName(n, "UID"))
+            return TName::Uid;
+        break;
+    case 'r':
+        if (SameName(n, "RRULE"))
+            return TName::RRule;
+        if (SameName(n, "RECURRENCE-ID"))
+            return TName::RecurrenceId;
+        break;
+    case 'e':
+        if (SameName(n, "EXDATE"))
+            return TName::ExDate;
+        break;
+    case 't':
+        if (SameName(n, "TRIGGER"))
+            return TName::Trigger;
+        if (SameName(n, "TZID"))
+            return TName::TzId;
+        break;
+    default:
+        break;
+    }
+    return TName::Other;
+}
+
+} // namespace
+
+void TICalendarSource::TDocument::Read(std::string unfolded)
+{
+    text = std::move(unfolded);
+    Unfold(text);
+    properties.clear();
+    components.clear();
+    roots.clear();
+    ownZones.clear();
+    // About one content line in 25 bytes: one growth of the buffers at most for usual files.
+    properties.reserve(text.size() / 25);
+    std::vector<int> open;
+    const std::size_t size = text.size();
+    std::size_t pos = 0;
+    while (pos < size) {
+        const void* found = std::memchr(text.data() + pos, '\n', size - pos);
+        const std::size_t lineEnd =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : size;
+        const std::size_t next = found ? lineEnd + 1 : size;
+        std::size_t end = lineEnd;
+        if (end > pos && text[end - 1] == '\r')
+            --end;
+        const std::string_view line(text.data() + pos, end - pos);
+        const std::size_t lineBegin = pos;
+        pos = next;
+
+        // NAME *(;PARAM=value) : value; a ':' or ';' inside a quoted parameter value is text.
+        std::size_t i = 0;
+        while (i < line.size() && line[i] != ';' && line[i] != ':')
+            ++i;
+        const std::string_view name = line.substr(0, i);
+        const std::size_t paramsBegin = i;
+        bool quoted = false;
+        while (i < line.size() && (quoted || line[i] != ':')) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            ++i;
+        }
+        if (i >= line.size())
+            continue; // no value: not a content line
+        const std::string_view value = line.substr(i + 1);
+
+        if (SameName(name, "BEGIN")) {
+            const int index = static_cast<int>(components.size());
+            Component c;
+            c.name = ComponentName(value);
+            c.begin = lineBegin;
+            c.parent = open.empty() ? -1 : open.back();
+            components.push_back(c);
+            if (c.parent < 0) {
+                roots.push_back(index);
+            } else {
+                Component& parent = components[static_cast<std::size_t>(c.parent)];
+                if (parent.lastChild < 0)
+                    parent.firstChild = index;
+                else
+                    components[static_cast<std::size_t>(parent.lastChild)].next = index;
+                parent.lastChild = index;
+            }
+            open.push_back(index);
+        } else if (SameName(name, "END")) {
+            // Closes the innermost open component, whatever name the line gives.
+            if (!open.empty()) {
+                components[static_cast<std::size_t>(open.back())].end = next;
+                open.pop_back();
+            }
+        } else if (!open.empty()) {
+            const int index = static_cast<int>(properties.size());
+            Property p;
+            p.name = PropertyName(name);
+            p.params = {static_cast<std::uint32_t>(lineBegin + paramsBegin),
+                        static_cast<std::uint32_t>(i - paramsBegin)};
+            p.value = {static_cast<std::uint32_t>(lineBegin + i + 1),
+                       static_cast<std::uint32_t>(value.size())};
+            properties.push_back(p);
+            Component& owner = components[static_cast<std::size_t>(open.back())];
+            if (owner.lastProperty < 0)
+                owner.firstProperty = index;
+            else
+                properties[static_cast<std::size_t>(owner.lastProperty)].next = index;
+            owner.lastProperty = index;
+        }
+    }
+    // Components the file leaves open end with it.
+    for (int c : open)
+        components[static_cast<std::size_t>(c)].end = size;
+
+    for (std::size_t c = 0; c < components.size(); ++c) {
+        if (components[c].name != TName::VTimezone)
+            continue;
+        if (const Property* tzid = First(static_cast<int>(c), TName::TzId))
+            ownZones.push_back({static_cast<int>(c), Value(*tzid)});
+    }
+}
+
+const TICalendarSource::TDocument::Property* TICalendarSource::TDocument::First(int component,
+                                                                                TName name) const
+{
+    for (int p = components[static_cast<std::size_t>(component)].firstProperty; p >= 0;
+         p = properties[static_cast<std::size_t>(p)].next)
+        if (properties[static_cast<std::size_t>(p)].name == name)
+            return &properties[static_cast<std::size_t>(p)];
+    return nullptr;
+}
+
+const TICalendarSource::TDocument::Property* TICalendarSource::TDocument::Next(const Property* prop,
+                                                                               TName name) const
+{
+    for (int p = prop->next; p >= 0; p = properties[static_cast<std::size_t>(p)].next)
+        if (properties[static_cast<std::size_t>(p)].name == name)
+            return &properties[static_cast<std::size_t>(p)];
+    return nullptr;
+}
+
+// The zone named by a property's TZID: a VTIMEZONE of the component or one around it, else
+// the system's zone database. Null for none (a floating or UTC time, or a name nobody knows).
+icaltimezone* TICalendarSource::TDocument::ZoneOf(std::string_view params, int component)
+{
+    std::string_view tzid;
+    if (!Parameter(params, "TZID", tzid) || tzid.empty())
+        return nullptr;
+    for (int c = component; c >= 0; c = components[static_cast<std::size_t>(c)].parent) {
+        for (OwnZone& own : ownZones) {
+            if (components[static_cast<std::size_t>(own.component)].parent != c || own.tzid != tzid)
+                continue;
+            if (!own.built) {
+                // libical reads the VTIMEZONE on its own and makes the zone of it.
+                own.built = true;
+                const Component& vtz = components[static_cast<std::size_t>(own.component)];
+                const std::string piece = text.substr(vtz.begin, vtz.end - vtz.begin);
+                icalcomponent* parsed = icalparser_parse_string(piece.c_str());
+                if (parsed && icalcomponent_isa(parsed) == ICAL_VTIMEZONE_COMPONENT) {
+                    own.zone = icaltimezone_new();
+                    if (!icaltimezone_set_component(own.zone, parsed)) {
+                        icaltimezone_free(own.zone, 1);
+                        own.zone = nullptr;
+                        icalcomponent_free(parsed);
+                    }
+                } else if (parsed) {
+                    icalcomponent_free(parsed);
+                }
+            }
+            if (own.zone)
+                return own.zone;
+        }
+    }
+    // The system's zones live as long as the program; looking one up by name walks the whole
+    // zone list, so each name is looked up once.
+    static std::map<std::string, icaltimezone*, std::less<>> builtin;
+    auto known = builtin.find(tzid);
+    if (known != builtin.end())
+        return known->second;
+    const std::string name(tzid);
+    icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(name.c_str());
+    if (!zone)
+        zone = icaltimezone_get_builtin_timezone(name.c_str());
+    builtin.emplace(name, zone);
+    return zone;
+}
+
+// The time a date-time value holds, with the zone of its TZID attached.
+bool TICalendarSource::TDocument::Time(std::string_view params, std::string_view value,
+                                       int component, icaltimetype& t)
+{
+    if (!ParseTime(value, t))
+        return false;
+    if (!t.is_date && !icaltime_is_utc(t))
+        if (icaltimezone* zone = ZoneOf(params, component))
+            t.zone = zone;
+    return true;
+}
+
+// The first property of that name whose value is a time (one that is not is passed over).
+bool TICalendarSource::TDocument::FirstTime(int component, TName name, icaltimetype& t)
+{
+    for (const Property* p = First(component, name); p; p = Next(p, name))
+        if (Time(View(p->params), Value(*p), component, t))
+            return true;
+    return false;
+}
+
+int TICalendarSource::TDocument::ReminderMinutes(int event) const
+{
+    for (int alarm = components[static_cast<std::size_t>(event)].firstChild; alarm >= 0;
+         alarm = components[static_cast<std::size_t>(alarm)].next) {
+        if (!Is(alarm, TName::VAlarm))
+            continue;
+        // The first TRIGGER that reads as a duration or a time.
+        const Property* trigger = nullptr;
+        icaldurationtype duration = icaldurationtype_null_duration();
+        bool absolute = false;
+        for (const Property* p = First(alarm, TName::Trigger); p && !trigger;
+             p = Next(p, TName::Trigger)) {
+            std::string_view type;
+            const bool dateTime =
+                Parameter(View(p->params), "VALUE", type) && SameName(type, "DATE-TIME");
+            icaltimetype t;
+            if (!dateTime) {
+                duration = icaldurationtype_from_string(std::string(Value(*p)).c_str());
+                if (!icaldurationtype_is_bad_duration(duration)) {
+                    trigger = p;
+                    continue;
+                }
+            }
+            if (ParseTime(Value(*p), t)) {
+                trigger = p;
+                absolute = true;
+            }
+        }
+        if (!trigger || absolute)
+            continue;
+        std::string_view related;
+        if (Parameter(View(trigger->params), "RELATED", related) && SameName(related, "END"))
+            continue;
+        const int seconds = icaldurationtype_as_int(duration);
+        if (seconds > 0)
+            continue; // after the start
+        return -seconds / 60;
+    }
+    return 0;
+}
 
 TICalendarSource::TICalendarSource(std::string path, TDateTime now)
     : m_path(std::move(path)), m_now(now)
@@ -136,11 +597,7 @@ std::unique_ptr<TICalendarSource> TICalendarSource::FromText(std::string name, s
     return source;
 }
 
-TICalendarSource::~TICalendarSource()
-{
-    if (m_root)
-        icalcomponent_free(m_root);
-}
+TICalendarSource::~TICalendarSource() = default;
 
 void TICalendarSource::Open()
 {
@@ -149,106 +606,112 @@ void TICalendarSource::Open()
         m_haveText = true;
     }
     m_text = ImportTextAsUtf8(std::move(m_text));
-    // libical takes almost anything; a file without a calendar in it is not one.
-    bool hasCalendar = false;
-    for (std::size_t pos = m_text.find(':'); pos != std::string::npos && !hasCalendar;
-         pos = m_text.find(':', pos + 1))
-        hasCalendar = pos >= 5 && AnsiSameText(m_text.substr(pos - 5, 5), "BEGIN") &&
-                      AnsiSameText(m_text.substr(pos + 1, 9), "VCALENDAR");
     const std::string error = Format(LoadStr(11699), Utf8ToCp1252(m_path));
-    if (!hasCalendar || m_text.find('\0') != std::string::npos)
+    // Offsets into the text are 32 bits; no calendar comes near 4 GB.
+    if (m_text.find('\0') != std::string::npos || m_text.size() >= 0xFFFFFFFFu)
         throw EImportSourceError(error);
-    if (m_root)
-        icalcomponent_free(m_root);
-    m_root = icalparser_parse_string(m_text.c_str());
-    if (!m_root)
-        throw EImportSourceError(error);
-    std::string().swap(m_text);
+    m_doc = std::make_unique<TDocument>();
+    m_doc->Read(std::move(m_text));
+    m_text.clear();
+    TDocument& doc = *m_doc;
 
-    // The calendars: the root itself, or the calendars below an XROOT when the file holds
-    // several.
-    std::vector<icalcomponent*> calendars;
-    if (icalcomponent_isa(m_root) == ICAL_VCALENDAR_COMPONENT) {
-        calendars.push_back(m_root);
-    } else {
-        for (icalcomponent* c = icalcomponent_get_first_component(m_root, ICAL_VCALENDAR_COMPONENT);
-             c; c = icalcomponent_get_next_component(m_root, ICAL_VCALENDAR_COMPONENT))
-            calendars.push_back(c);
+    // The calendars: those at the top of the file, and those inside another component there.
+    std::vector<int> calendars;
+    for (int root : doc.roots) {
+        if (doc.Is(root, TName::VCalendar)) {
+            calendars.push_back(root);
+            continue;
+        }
+        for (int c = doc.components[static_cast<std::size_t>(root)].firstChild; c >= 0;
+             c = doc.components[static_cast<std::size_t>(c)].next)
+            if (doc.Is(c, TName::VCalendar))
+                calendars.push_back(c);
     }
+    // A file without a calendar in it is not one.
     if (calendars.empty())
         throw EImportSourceError(error);
     m_items.clear();
     m_moved.clear();
-    for (icalcomponent* calendar : calendars) {
-        for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
-             c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
-            const icalcomponent_kind kind = icalcomponent_isa(c);
-            if (kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT &&
-                kind != ICAL_VJOURNAL_COMPONENT)
+    for (int calendar : calendars) {
+        for (int c = doc.components[static_cast<std::size_t>(calendar)].firstChild; c >= 0;
+             c = doc.components[static_cast<std::size_t>(c)].next) {
+            const bool event = doc.Is(c, TName::VEvent);
+            if (!event && !doc.Is(c, TName::VTodo) && !doc.Is(c, TName::VJournal))
                 continue;
             m_items.push_back(c);
-            if (kind != ICAL_VEVENT_COMPONENT)
+            if (!event)
                 continue;
-            icalproperty* rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
-            const char* uid = icalcomponent_get_uid(c);
             icaltimetype t;
             TDateTime local = 0;
-            if (rid && uid && PropertyTime(rid, c, t) && ToLocal(t, local))
-                m_moved[uid].push_back(local);
+            if (!doc.FirstTime(c, TName::RecurrenceId, t) || !ToLocal(t, local))
+                continue;
+            if (const TDocument::Property* uid = doc.First(c, TName::Uid))
+                m_moved[Unescape(doc.Value(*uid))].push_back(local);
         }
     }
 }
 
 TImportItem TICalendarSource::Item(int index)
 {
-    icalcomponent* event = m_items.at(static_cast<std::size_t>(index));
+    const int event = m_items.at(static_cast<std::size_t>(index));
+    TDocument& doc = *m_doc;
     TImportItem item;
-    switch (icalcomponent_isa(event)) {
-    case ICAL_VTODO_COMPONENT:
+    if (doc.Is(event, TName::VTodo)) {
         item.MessageClass = "IPM.Task";
         return item;
-    case ICAL_VJOURNAL_COMPONENT:
+    }
+    if (doc.Is(event, TName::VJournal)) {
         item.MessageClass = "IPM.Activity";
         return item;
-    default:
-        break;
     }
     item.MessageClass = kAppointmentClass;
     TImportAppointment& a = item.Appointment;
 
     icaltimetype start;
-    if (!PropertyTime(icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY), event,
-                      start) ||
-        !ToLocal(start, a.Start))
+    if (!doc.FirstTime(event, TName::DtStart, start) || !ToLocal(start, a.Start))
         throw EImportItemError("VEVENT without a readable DTSTART");
     icaltimetype end;
-    if (!PropertyTime(icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY), event, end) ||
-        !ToLocal(end, a.End))
+    if (!doc.FirstTime(event, TName::DtEnd, end) || !ToLocal(end, a.End))
         a.End = a.Start;
-    a.ReminderMinutesBeforeStart = ReminderMinutes(event);
-    a.Subject = TextProperty(event, ICAL_SUMMARY_PROPERTY);
+    a.ReminderMinutesBeforeStart = doc.ReminderMinutes(event);
+    if (const TDocument::Property* summary = doc.First(event, TName::Summary))
+        a.Subject = Unescape(doc.Value(*summary));
 
-    icalproperty* rrule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
-    if (!rrule || icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY))
+    // The first rule libical can read.
+    icalrecurrencetype rule;
+    bool recurring = false;
+    for (const TDocument::Property* p = doc.First(event, TName::RRule); p && !recurring;
+         p = doc.Next(p, TName::RRule)) {
+        rule = icalrecurrencetype_from_string(std::string(doc.Value(*p)).c_str());
+        recurring = rule.freq != ICAL_NO_RECURRENCE;
+    }
+    icaltimetype rid;
+    if (!recurring || doc.FirstTime(event, TName::RecurrenceId, rid))
         return item;
 
-    // Occurrences left out: EXDATE, and those that a VEVENT of their own moved.
+    // Occurrences left out: EXDATE (each of a list), and those that a VEVENT of their own moved.
     std::vector<TDateTime> excluded;
-    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-        icaltimetype t;
-        TDateTime local = 0;
-        if (PropertyTime(p, event, t) && ToLocal(t, local))
-            excluded.push_back(local);
+    for (const TDocument::Property* p = doc.First(event, TName::ExDate); p;
+         p = doc.Next(p, TName::ExDate)) {
+        std::string_view rest = doc.Value(*p);
+        while (true) {
+            const std::size_t comma = rest.find(',');
+            icaltimetype t;
+            TDateTime local = 0;
+            if (doc.Time(doc.View(p->params), rest.substr(0, comma), event, t) && ToLocal(t, local))
+                excluded.push_back(local);
+            if (comma == std::string_view::npos)
+                break;
+            rest.remove_prefix(comma + 1);
+        }
     }
-    if (const char* uid = icalcomponent_get_uid(event)) {
-        auto moved = m_moved.find(uid);
+    if (const TDocument::Property* uid = doc.First(event, TName::Uid)) {
+        auto moved = m_moved.find(Unescape(doc.Value(*uid)));
         if (moved != m_moved.end())
             excluded.insert(excluded.end(), moved->second.begin(), moved->second.end());
     }
     const double remind = a.ReminderMinutesBeforeStart / 1440.0;
     const double length = a.End - a.Start;
-    const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
     icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
     if (!it)
         return item;

@@ -3,15 +3,15 @@
 #include "outlook/importsource.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-struct icalcomponent_impl;
-
 namespace riz {
 
-// iCalendar (RFC 5545) through libical: every VEVENT is an appointment, VTODO and VJOURNAL are
-// items of other classes. An appointment gives:
+// iCalendar (RFC 5545): the file's lines and components are read here, libical interprets only
+// the pieces it is needed for (a VTIMEZONE, a recurrence rule, durations). Every VEVENT is an
+// appointment, VTODO and VJOURNAL are items of other classes. An appointment gives:
 // - Start: DTSTART in local time. A TZID is looked up in the file's VTIMEZONE components, then
 //   in the system's zone database; a time in UTC is converted; a floating time and a date (an
 //   all-day event, at 00:00) are taken as local time.
@@ -43,8 +43,14 @@ private:
     std::string m_text;
     bool m_haveText = false;
     TDateTime m_now;
-    icalcomponent_impl* m_root = nullptr;
-    std::vector<icalcomponent_impl*> m_items;
+
+public:
+    struct TDocument;
+
+private:
+    std::unique_ptr<TDocument> m_doc;
+    // The components that are items, as indexes into the document.
+    std::vector<int> m_items;
     // Per UID, the original starts of occurrences that have a VEVENT of their own.
     std::map<std::string, std::vector<TDateTime>> m_moved;
 };
