@@ -152,6 +152,20 @@ void BM_ICal10000_ReadAndFillSelection(benchmark::State& state)
 }
 BENCHMARK(BM_ICal10000_ReadAndFillSelection)->Unit(benchmark::kMillisecond);
 
+// The reader alone: the file opened and every item read, without the rows' texts and sort.
+void BM_ICal10000_ReadOnly(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TICalendarSource source(CalendarFile(), Now());
+        source.Open();
+        double sum = 0;
+        for (int i = 0; i < source.Count(); ++i)
+            sum += source.Item(i).Appointment.Start;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ICal10000_ReadOnly)->Unit(benchmark::kMillisecond);
+
 // libical alone: the file parsed into its component tree and freed, without anything of ours.
 void BM_ICal10000_LibicalParseOnly(benchmark::State& state)
 {

@@ -65,12 +65,12 @@ bool SameName(std::string_view name, std::string_view upper)
 }
 
 // Joins folded lines: a line break followed by a blank or a tab continues the line before.
-// Works in place, the text only shrinks.
-void Unfold(std::string& s)
+// Works in place from a position on, the text only shrinks.
+void Unfold(std::string& s, std::size_t from)
 {
     const std::size_t n = s.size();
-    std::size_t read = 0;
-    std::size_t write = 0;
+    std::size_t read = from;
+    std::size_t write = from;
     while (read < n) {
         const void* found = std::memchr(s.data() + read, '\n', n - read);
         const std::size_t at =
@@ -200,6 +200,69 @@ bool ParseTime(std::string_view v, icaltimetype& t)
     return !icaltime_is_null_time(t);
 }
 
+// A trigger's duration in seconds. The plain forms ("-PT15M", "P1DT2H", "-P1W") are read here;
+// any other goes to libical's reader. False when it is no duration.
+bool DurationSeconds(std::string_view v, int& seconds)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-'))
+        negative = v[i++] == '-';
+    bool plain = i < v.size() && v[i] == 'P';
+    long long total = 0;
+    bool inTime = false;
+    bool any = false;
+    bool timeAny = false;
+    int lastUnit = 0; // units in order: W D, then T H M S
+    for (++i; plain && i < v.size();) {
+        if (v[i] == 'T' && !inTime) {
+            inTime = true;
+            ++i;
+            continue;
+        }
+        long long n = 0;
+        std::size_t digits = 0;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9' && digits < 9) {
+            n = n * 10 + (v[i++] - '0');
+            ++digits;
+        }
+        if (digits == 0 || i >= v.size()) {
+            plain = false;
+            break;
+        }
+        const char unit = v[i++];
+        int order = 0;
+        long long factor = 0;
+        if (!inTime && unit == 'W')
+            order = 1, factor = 7 * 86400;
+        else if (!inTime && unit == 'D')
+            order = 2, factor = 86400;
+        else if (inTime && unit == 'H')
+            order = 3, factor = 3600;
+        else if (inTime && unit == 'M')
+            order = 4, factor = 60;
+        else if (inTime && unit == 'S')
+            order = 5, factor = 1;
+        if (order <= lastUnit || (lastUnit == 1 && order == 2)) {
+            plain = false;
+            break;
+        }
+        lastUnit = order;
+        total += n * factor;
+        any = true;
+        timeAny = timeAny || inTime;
+    }
+    if (plain && any && (!inTime || timeAny) && total <= 0x7FFFFFFF) {
+        seconds = static_cast<int>(negative ? -total : total);
+        return true;
+    }
+    const icaldurationtype d = icaldurationtype_from_string(std::string(v).c_str());
+    if (icaldurationtype_is_bad_duration(d))
+        return false;
+    seconds = icaldurationtype_as_int(d);
+    return true;
+}
+
 // How many occurrences of a rule are looked at before giving up (a rule by the second over
 // decades); the first occurrence is taken then.
 constexpr int kMaxOccurrences = 200000;
@@ -282,7 +345,7 @@ struct TICalendarSource::TDocument
                 icaltimezone_free(z.zone, 1);
     }
 
-    void Read(std::string unfolded);
+    void Read(std::string content);
     std::string_view View(Span s) const { return {text.data() + s.begin, s.size}; }
     std::string_view Value(const Property& p) const { return View(p.value); }
     bool Is(int component, TName name) const
@@ -294,6 +357,8 @@ struct TICalendarSource::TDocument
     bool Time(std::string_view params, std::string_view value, int component, icaltimetype& t);
     bool FirstTime(int component, TName name, icaltimetype& t);
     icaltimezone* ZoneOf(std::string_view params, int component);
+    icaltimezone* SystemZone(std::string_view tzid);
+    std::pair<std::string_view, icaltimezone*> lastSystemZone;
     int ReminderMinutes(int event) const;
 };
 
@@ -361,10 +426,9 @@ TName PropertyName(std::string_view n)
 
 } // namespace
 
-void TICalendarSource::TDocument::Read(std::string unfolded)
+void TICalendarSource::TDocument::Read(std::string content)
 {
-    text = std::move(unfolded);
-    Unfold(text);
+    text = std::move(content);
     properties.clear();
     components.clear();
     roots.clear();
@@ -372,12 +436,25 @@ void TICalendarSource::TDocument::Read(std::string unfolded)
     // About one content line in 25 bytes: one growth of the buffers at most for usual files.
     properties.reserve(text.size() / 25);
     std::vector<int> open;
-    const std::size_t size = text.size();
+    std::size_t size = text.size();
     std::size_t pos = 0;
+    bool unfolded = false;
     while (pos < size) {
         const void* found = std::memchr(text.data() + pos, '\n', size - pos);
-        const std::size_t lineEnd =
+        std::size_t lineEnd =
             found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : size;
+        if (!unfolded && lineEnd + 1 < size &&
+            (text[lineEnd + 1] == ' ' || text[lineEnd + 1] == '\t')) {
+            // The first folded line: the rest of the text is unfolded in one go, what lies
+            // before keeps its offsets.
+            Unfold(text, pos);
+            unfolded = true;
+            size = text.size();
+            found = std::memchr(text.data() + pos, '\n', size - pos);
+            lineEnd = found
+                          ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                          : size;
+        }
         const std::size_t next = found ? lineEnd + 1 : size;
         std::size_t end = lineEnd;
         if (end > pos && text[end - 1] == '\r')
@@ -481,7 +558,8 @@ icaltimezone* TICalendarSource::TDocument::ZoneOf(std::string_view params, int c
     std::string_view tzid;
     if (!Parameter(params, "TZID", tzid) || tzid.empty())
         return nullptr;
-    for (int c = component; c >= 0; c = components[static_cast<std::size_t>(c)].parent) {
+    for (int c = component; c >= 0 && !ownZones.empty();
+         c = components[static_cast<std::size_t>(c)].parent) {
         for (OwnZone& own : ownZones) {
             if (components[static_cast<std::size_t>(own.component)].parent != c || own.tzid != tzid)
                 continue;
@@ -506,17 +584,29 @@ icaltimezone* TICalendarSource::TDocument::ZoneOf(std::string_view params, int c
                 return own.zone;
         }
     }
+    return SystemZone(tzid);
+}
+
+// A zone of the system's database by its name; null for a name it does not know.
+icaltimezone* TICalendarSource::TDocument::SystemZone(std::string_view tzid)
+{
+    // Most events of a file name the same zone.
+    if (lastSystemZone.first == tzid && !lastSystemZone.first.empty())
+        return lastSystemZone.second;
     // The system's zones live as long as the program; looking one up by name walks the whole
     // zone list, so each name is looked up once.
     static std::map<std::string, icaltimezone*, std::less<>> builtin;
     auto known = builtin.find(tzid);
-    if (known != builtin.end())
+    if (known != builtin.end()) {
+        lastSystemZone = {tzid, known->second};
         return known->second;
+    }
     const std::string name(tzid);
     icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(name.c_str());
     if (!zone)
         zone = icaltimezone_get_builtin_timezone(name.c_str());
     builtin.emplace(name, zone);
+    lastSystemZone = {tzid, zone};
     return zone;
 }
 
@@ -549,7 +639,7 @@ int TICalendarSource::TDocument::ReminderMinutes(int event) const
             continue;
         // The first TRIGGER that reads as a duration or a time.
         const Property* trigger = nullptr;
-        icaldurationtype duration = icaldurationtype_null_duration();
+        int seconds = 0;
         bool absolute = false;
         for (const Property* p = First(alarm, TName::Trigger); p && !trigger;
              p = Next(p, TName::Trigger)) {
@@ -558,8 +648,7 @@ int TICalendarSource::TDocument::ReminderMinutes(int event) const
                 Parameter(View(p->params), "VALUE", type) && SameName(type, "DATE-TIME");
             icaltimetype t;
             if (!dateTime) {
-                duration = icaldurationtype_from_string(std::string(Value(*p)).c_str());
-                if (!icaldurationtype_is_bad_duration(duration)) {
+                if (DurationSeconds(Value(*p), seconds)) {
                     trigger = p;
                     continue;
                 }
@@ -574,7 +663,6 @@ int TICalendarSource::TDocument::ReminderMinutes(int event) const
         std::string_view related;
         if (Parameter(View(trigger->params), "RELATED", related) && SameName(related, "END"))
             continue;
-        const int seconds = icaldurationtype_as_int(duration);
         if (seconds > 0)
             continue; // after the start
         return -seconds / 60;

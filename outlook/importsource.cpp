@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <ctime>
 
 namespace riz {
 
@@ -66,6 +67,17 @@ std::string ImportTextAsUtf8(std::string bytes)
 
 TDateTime LocalFromUnixTime(std::int64_t seconds)
 {
+    // Between 1970 and 2038 the C library's local time is what Qt reads too, without Qt's
+    // round trip through its own date types; outside that range Qt's handling holds.
+    constexpr std::int64_t kFirst = 0;
+    constexpr std::int64_t kLast = 2145916800; // 2038-01-01 00:00 UTC
+    if (seconds >= kFirst && seconds < kLast) {
+        const std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm local{};
+        if (localtime_r(&t, &local))
+            return EncodeDateTime({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                   local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), 0});
+    }
     return FromQDateTime(QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime));
 }
 

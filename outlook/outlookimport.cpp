@@ -98,6 +98,59 @@ TFoundContact FoundContactOf(const TImportContact& contact, TDateTime now)
     return row;
 }
 
+namespace {
+
+// A row's date and time as FormatShortDate and FormatLongTime write them, decoded once and
+// written without printf: a calendar of thousands of events spends most of its rows' time there.
+void FormatRowDateTime(TDateTime value, std::string& date, std::string& time)
+{
+    const DateTimeFields f = DecodeDateTime(value);
+    if (f.year < 1 || f.year > 9999) {
+        date = FormatShortDate(value);
+        time = FormatLongTime(value);
+        return;
+    }
+    const auto two = [](char* out, int n) {
+        out[0] = static_cast<char>('0' + n / 10);
+        out[1] = static_cast<char>('0' + n % 10);
+    };
+    char d[10];
+    two(d, f.day);
+    d[2] = '.';
+    two(d + 3, f.month);
+    d[5] = '.';
+    two(d + 6, f.year / 100);
+    two(d + 8, f.year % 100);
+    date.assign(d, sizeof d);
+    char t[8];
+    two(t, f.hour);
+    t[2] = ':';
+    two(t + 3, f.minute);
+    t[5] = ':';
+    two(t + 6, f.second);
+    time.assign(t, sizeof t);
+}
+
+// RemindBeforeToText, remembered for the few lead times a calendar's events share.
+std::string RemindBeforeText(double days)
+{
+    struct Entry
+    {
+        double days;
+        std::string text;
+    };
+    thread_local std::vector<Entry> known;
+    for (const Entry& e : known)
+        if (e.days == days)
+            return e.text;
+    std::string text = RemindBeforeToText(days);
+    if (known.size() < 16)
+        known.push_back({days, text});
+    return text;
+}
+
+} // namespace
+
 bool FoundAppointmentOf(const TImportAppointment& appointment, TDateTime now,
                         TFoundAppointment& row)
 {
@@ -105,10 +158,9 @@ bool FoundAppointmentOf(const TImportAppointment& appointment, TDateTime now,
     if (remind < 0 || appointment.Start - remind < now || appointment.Subject.empty())
         return false;
     row.Start = appointment.Start;
-    row.Date = FormatShortDate(appointment.Start);
-    row.Time = FormatLongTime(appointment.Start);
+    FormatRowDateTime(appointment.Start, row.Date, row.Time);
     row.Subject = Utf8ToCp1252(appointment.Subject);
-    row.RemindBefore = RemindBeforeToText(remind);
+    row.RemindBefore = RemindBeforeText(remind);
     return true;
 }
 
