@@ -5,6 +5,7 @@
 
 #include <libical/ical.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,16 @@ bool ToLocal(icaltimetype t, TDateTime& out)
         return TryEncodeDate(t.year, t.month, t.day, out);
     if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 60)
         return false;
+    if (t.zone && t.year >= 1970 && t.year < 2038) {
+        // The zone's offset at that wall-clock time, taken off by hand: what libical's
+        // conversion to a time_t does, without its round through normalising the fields.
+        icaltimetype wall = t;
+        const int offset =
+            icaltimezone_get_utc_offset(const_cast<icaltimezone*>(t.zone), &wall, nullptr);
+        const auto days = static_cast<std::int64_t>(EncodeDate(t.year, t.month, t.day)) - 25569;
+        out = LocalFromUnixTime(days * 86400 + t.hour * 3600 + t.minute * 60 + t.second - offset);
+        return true;
+    }
     if (t.zone) {
         const time_t unix = icaltime_as_timet_with_zone(t, t.zone);
         out = LocalFromUnixTime(static_cast<std::int64_t>(unix));
@@ -355,7 +366,25 @@ struct TICalendarSource::TDocument
     const Property* First(int component, TName name) const;
     const Property* Next(const Property* p, TName name) const;
     bool Time(std::string_view params, std::string_view value, int component, icaltimetype& t);
-    bool FirstTime(int component, TName name, icaltimetype& t);
+    bool FirstTime(int component, TName name, icaltimetype& t)
+    {
+        return TimeFrom(First(component, name), component, t);
+    }
+    bool TimeFrom(const Property* first, int component, icaltimetype& t);
+    // The first property of each name, for a component whose properties are looked at in turn.
+    using TFirsts = std::array<const Property*, static_cast<std::size_t>(TName::TzId) + 1>;
+    TFirsts Firsts(int component) const
+    {
+        TFirsts firsts{};
+        for (int p = components[static_cast<std::size_t>(component)].firstProperty; p >= 0;
+             p = properties[static_cast<std::size_t>(p)].next) {
+            const Property& prop = properties[static_cast<std::size_t>(p)];
+            const Property*& slot = firsts[static_cast<std::size_t>(prop.name)];
+            if (!slot)
+                slot = &prop;
+        }
+        return firsts;
+    }
     icaltimezone* ZoneOf(std::string_view params, int component);
     icaltimezone* SystemZone(std::string_view tzid);
     std::pair<std::string_view, icaltimezone*> lastSystemZone;
@@ -433,8 +462,10 @@ void TICalendarSource::TDocument::Read(std::string content)
     components.clear();
     roots.clear();
     ownZones.clear();
-    // About one content line in 25 bytes: one growth of the buffers at most for usual files.
-    properties.reserve(text.size() / 25);
+    // Content lines are rarely shorter than 16 bytes, components rarely than 32; what is
+    // reserved and not used is never touched, so it costs no memory.
+    properties.reserve(text.size() / 16);
+    components.reserve(text.size() / 32);
     std::vector<int> open;
     std::size_t size = text.size();
     std::size_t pos = 0;
@@ -469,11 +500,22 @@ void TICalendarSource::TDocument::Read(std::string content)
             ++i;
         const std::string_view name = line.substr(0, i);
         const std::size_t paramsBegin = i;
-        bool quoted = false;
-        while (i < line.size() && (quoted || line[i] != ':')) {
-            if (line[i] == '"')
-                quoted = !quoted;
-            ++i;
+        if (i < line.size() && line[i] == ';') {
+            // The value begins at the first ':' unless a quote opens before it.
+            const auto* colon =
+                static_cast<const char*>(std::memchr(line.data() + i, ':', line.size() - i));
+            const std::size_t colonAt =
+                colon ? static_cast<std::size_t>(colon - line.data()) : line.size();
+            if (std::memchr(line.data() + i, '"', colonAt - i)) {
+                bool quoted = false;
+                while (i < line.size() && (quoted || line[i] != ':')) {
+                    if (line[i] == '"')
+                        quoted = !quoted;
+                    ++i;
+                }
+            } else {
+                i = colonAt;
+            }
         }
         if (i >= line.size())
             continue; // no value: not a content line
@@ -623,9 +665,11 @@ bool TICalendarSource::TDocument::Time(std::string_view params, std::string_view
 }
 
 // The first property of that name whose value is a time (one that is not is passed over).
-bool TICalendarSource::TDocument::FirstTime(int component, TName name, icaltimetype& t)
+bool TICalendarSource::TDocument::TimeFrom(const Property* first, int component, icaltimetype& t)
 {
-    for (const Property* p = First(component, name); p; p = Next(p, name))
+    if (!first)
+        return false;
+    for (const Property* p = first; p; p = Next(p, first->name))
         if (Time(View(p->params), Value(*p), component, t))
             return true;
     return false;
@@ -755,32 +799,33 @@ TImportItem TICalendarSource::Item(int index)
     item.MessageClass = kAppointmentClass;
     TImportAppointment& a = item.Appointment;
 
+    const TDocument::TFirsts first = doc.Firsts(event);
+    const auto firstOf = [&first](TName name) { return first[static_cast<std::size_t>(name)]; };
     icaltimetype start;
-    if (!doc.FirstTime(event, TName::DtStart, start) || !ToLocal(start, a.Start))
+    if (!doc.TimeFrom(firstOf(TName::DtStart), event, start) || !ToLocal(start, a.Start))
         throw EImportItemError("VEVENT without a readable DTSTART");
     icaltimetype end;
-    if (!doc.FirstTime(event, TName::DtEnd, end) || !ToLocal(end, a.End))
+    if (!doc.TimeFrom(firstOf(TName::DtEnd), event, end) || !ToLocal(end, a.End))
         a.End = a.Start;
     a.ReminderMinutesBeforeStart = doc.ReminderMinutes(event);
-    if (const TDocument::Property* summary = doc.First(event, TName::Summary))
+    if (const TDocument::Property* summary = firstOf(TName::Summary))
         a.Subject = Unescape(doc.Value(*summary));
 
     // The first rule libical can read.
     icalrecurrencetype rule;
     bool recurring = false;
-    for (const TDocument::Property* p = doc.First(event, TName::RRule); p && !recurring;
+    for (const TDocument::Property* p = firstOf(TName::RRule); p && !recurring;
          p = doc.Next(p, TName::RRule)) {
         rule = icalrecurrencetype_from_string(std::string(doc.Value(*p)).c_str());
         recurring = rule.freq != ICAL_NO_RECURRENCE;
     }
     icaltimetype rid;
-    if (!recurring || doc.FirstTime(event, TName::RecurrenceId, rid))
+    if (!recurring || doc.TimeFrom(firstOf(TName::RecurrenceId), event, rid))
         return item;
 
     // Occurrences left out: EXDATE (each of a list), and those that a VEVENT of their own moved.
     std::vector<TDateTime> excluded;
-    for (const TDocument::Property* p = doc.First(event, TName::ExDate); p;
-         p = doc.Next(p, TName::ExDate)) {
+    for (const TDocument::Property* p = firstOf(TName::ExDate); p; p = doc.Next(p, TName::ExDate)) {
         std::string_view rest = doc.Value(*p);
         while (true) {
             const std::size_t comma = rest.find(',');
@@ -793,7 +838,7 @@ TImportItem TICalendarSource::Item(int index)
             rest.remove_prefix(comma + 1);
         }
     }
-    if (const TDocument::Property* uid = doc.First(event, TName::Uid)) {
+    if (const TDocument::Property* uid = firstOf(TName::Uid)) {
         auto moved = m_moved.find(Unescape(doc.Value(*uid)));
         if (moved != m_moved.end())
             excluded.insert(excluded.end(), moved->second.begin(), moved->second.end());

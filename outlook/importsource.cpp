@@ -19,7 +19,8 @@ constexpr qint64 kMaxImportFileSize = 256LL * 1024 * 1024;
 std::string ReadImportFile(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // Read straight into the string, without QFile's own buffer in between.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EImportSourceError(Format(LoadStr(11697), Utf8ToCp1252(path)));
     // A device or a pipe has no size; read it up to the cap like a file.
     if (file.size() > kMaxImportFileSize)
