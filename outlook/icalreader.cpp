@@ -5,6 +5,7 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -562,9 +563,13 @@ void TICalendarSource::TDocument::Read(std::string content)
             owner.lastProperty = index;
         }
     }
-    // Components the file leaves open end with it.
+    // A file cut off inside a component: what is open ends with the text, and the component at
+    // the top that was never closed is no calendar to read (libical's reading refused such a
+    // file as a whole).
     for (int c : open)
         components[static_cast<std::size_t>(c)].end = size;
+    if (!open.empty())
+        roots.erase(std::find(roots.begin(), roots.end(), open.front()));
 
     for (std::size_t c = 0; c < components.size(); ++c) {
         if (components[c].name != TName::VTimezone)

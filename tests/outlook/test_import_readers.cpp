@@ -8,6 +8,7 @@
 #include "tests/support/testpaths.h"
 
 #include <gtest/gtest.h>
+#include <libical/ical.h>
 
 #include <QFile>
 
@@ -277,6 +278,131 @@ TEST(ICalendarReader, RefusesAFileThatIsNoCalendarNamingIt)
         } catch (const EImportSourceError& e) {
             EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
         }
+    }
+}
+
+// A calendar of one body, with CRLF or with LF line ends.
+std::string Calendar(const std::string& body, bool crlf)
+{
+    std::string text = "BEGIN:VCALENDAR\nVERSION:2.0\n" + body + "END:VCALENDAR\n";
+    if (!crlf)
+        return text;
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+struct LineCase
+{
+    const char* what;
+    const char* body;
+    const char* subject;
+    const char* start; // local, "dd.mm.yyyy hh:nn:ss"
+    int reminder;
+};
+
+// How the lines of a file are taken apart: folding, escapes, quoted parameters, nesting.
+TEST(ICalendarReader, ReadsTheLinesOfTheFileAsWritten)
+{
+    const LineCase cases[] = {
+        {"folded with a blank",
+         "BEGIN:VEVENT\nDTSTART:20260710T100000\nSUMMARY:Zahn\n arzt\nEND:VEVENT\n", "Zahnarzt",
+         "10.07.2026 10:00:00", 0},
+        {"folded with a tab",
+         "BEGIN:VEVENT\nDTSTART:20260710T100000\nSUMMARY:Zahn\n\tarzt\nEND:VEVENT\n", "Zahnarzt",
+         "10.07.2026 10:00:00", 0},
+        {"folded inside the name and a parameter",
+         "BEGIN:VEVENT\nDTST\n ART;TZID=America/\n "
+         "New_York:20261215T090000\nSUMMARY:x\nEND:VEVENT\n",
+         "x", "15.12.2026 15:00:00", 0},
+        {"a blank after the fold's blank stays",
+         "BEGIN:VEVENT\nDTSTART:20260710T100000\nSUMMARY:Kaffee\n  und Kuchen\nEND:VEVENT\n",
+         "Kaffee und Kuchen", "10.07.2026 10:00:00", 0},
+        {"escapes",
+         "BEGIN:VEVENT\nDTSTART:20260710T100000\nSUMMARY:Kaffee\\, Kuchen\\; Sekt\\nund "
+         "mehr\\N\\\\ende\\\nEND:VEVENT\n",
+         "Kaffee, Kuchen; Sekt\nund mehr\n\\ende", "10.07.2026 10:00:00", 0},
+        {"a quoted parameter with ':' and ';'",
+         "BEGIN:VEVENT\nDTSTART:20260710T100000\nSUMMARY;X-NOTIZ=\"a:b;c\";LANGUAGE=de:Treffen: "
+         "Raum 3\nEND:VEVENT\n",
+         "Treffen: Raum 3", "10.07.2026 10:00:00", 0},
+        {"a quoted zone",
+         "BEGIN:VEVENT\nDTSTART;TZID=\"America/New_York\":20261215T090000\nSUMMARY:x\n"
+         "END:VEVENT\n",
+         "x", "15.12.2026 15:00:00", 0},
+        {"names in lower case",
+         "begin:vevent\ndtstart;tzid=America/"
+         "New_York:20261215T090000\nsummary:klein\nbegin:valarm\n"
+         "trigger;related=start:-PT10M\nend:valarm\nend:vevent\n",
+         "klein", "15.12.2026 15:00:00", 10},
+        {"an unknown component inside the event is not the event's",
+         "BEGIN:VEVENT\nDTSTART:20260710T100000\nBEGIN:X-NOTIZ\nDTSTART:20300101T000000\nSUMMARY:"
+         "falsch\nBEGIN:VALARM\nTRIGGER:-PT5M\nEND:VALARM\nEND:X-NOTIZ\nSUMMARY:richtig\nEND:"
+         "VEVENT\n",
+         "richtig", "10.07.2026 10:00:00", 0},
+        {"an unreadable DTSTART before a readable one",
+         "BEGIN:VEVENT\nDTSTART:bald\nDTSTART:20260710T100000\nSUMMARY:x\nEND:VEVENT\n", "x",
+         "10.07.2026 10:00:00", 0},
+        {"a line without a colon is passed over",
+         "BEGIN:VEVENT\nDTSTART:20260710T100000\nKEIN WERT\nSUMMARY:x\nEND:VEVENT\n", "x",
+         "10.07.2026 10:00:00", 0},
+        {"a daily rule with a list of EXDATEs",
+         "BEGIN:VEVENT\nDTSTART:20260101T103000\nRRULE:FREQ=DAILY\nEXDATE:20260601T103000,"
+         "20260602T103000\nSUMMARY:x\nEND:VEVENT\n",
+         "x", "03.06.2026 10:30:00", 0},
+    };
+    for (const LineCase& c : cases) {
+        for (bool crlf : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (crlf ? " (CRLF)" : " (LF)"));
+            const std::string text = Calendar(c.body, crlf);
+            auto source = TICalendarSource::FromText("t.ics", text, TestNow());
+            const auto items = ReadAll(*source);
+            ASSERT_EQ(items.size(), 1u);
+            ASSERT_TRUE(items[0].has_value());
+            EXPECT_EQ(items[0]->Appointment.Subject, c.subject);
+            EXPECT_EQ(FormatShortDateTime(items[0]->Appointment.Start), c.start);
+            EXPECT_EQ(items[0]->Appointment.ReminderMinutesBeforeStart, c.reminder);
+        }
+    }
+    // A file cut off inside its calendar is refused as a whole, as before.
+    auto cut = TICalendarSource::FromText(
+        "t.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20260710T100000\r\nSUMMARY:x\r\n",
+        TestNow());
+    EXPECT_THROW(cut->Open(), EImportSourceError);
+}
+
+// Trigger durations read as libical reads them, the plain forms and the odd ones.
+TEST(ICalendarReader, TriggerDurationsAsLibicalReadsThem)
+{
+    icalerror_set_errors_are_fatal(0); // the odd forms below are errors to libical
+    for (const char* trigger :
+         {"-PT15M",  "-P1DT2H",  "-P1W",          "PT0S",   "-PT90M", "-P2D",
+          "+PT5M",   "-PT1H30M", "-P1DT",         "-PT",    "-P",     "-PX",
+          "-P1W2D",  "-PT30S",   "-PT1M30S",      "-PT59S", "P",      "-pt15m",
+          "- PT15M", "-PT15M0S", "-PT999999999M", "-P1D1H", "-PT1M1H"}) {
+        SCOPED_TRACE(trigger);
+        const std::string text =
+            Calendar(std::string("BEGIN:VEVENT\nDTSTART:20260710T100000\nSUMMARY:x\n"
+                                 "BEGIN:VALARM\nTRIGGER:") +
+                         trigger +
+                         "\nEND:VALARM\nBEGIN:VALARM\nTRIGGER:-PT7M\nEND:VALARM\n"
+                         "END:VEVENT\n",
+                     true);
+        const icaldurationtype d = icaldurationtype_from_string(trigger);
+        int expected = 7; // not a duration: the next alarm's
+        if (!icaldurationtype_is_bad_duration(d)) {
+            const int seconds = icaldurationtype_as_int(d);
+            expected = seconds > 0 ? 7 : -seconds / 60;
+        }
+        auto source = TICalendarSource::FromText("t.ics", text, TestNow());
+        const auto items = ReadAll(*source);
+        ASSERT_EQ(items.size(), 1u);
+        ASSERT_TRUE(items[0].has_value());
+        EXPECT_EQ(items[0]->Appointment.ReminderMinutesBeforeStart, expected);
     }
 }
 
