@@ -1,5 +1,6 @@
-// An iCalendar file as a user picks it, read through libical: every event either is skipped
-// as unreadable or gives a start that is a real date (recurrences expanded from a fixed now).
+// An iCalendar file as a user picks it, read by the import's own line reader with libical's
+// zones and rules behind it: every event either is skipped as unreadable or gives a start that
+// is a real date (recurrences expanded from a fixed now).
 #include "outlook/icalreader.h"
 #include "platform/datetime.h"
 

@@ -465,8 +465,8 @@ void TICalendarSource::TDocument::Read(std::string content)
     ownZones.clear();
     // Content lines are rarely shorter than 16 bytes, components rarely than 32; what is
     // reserved and not used is never touched, so it costs no memory.
-    properties.reserve(text.size() / 16);
-    components.reserve(text.size() / 32);
+    properties.reserve(std::min<std::size_t>(text.size() / 16, 1u << 20));
+    components.reserve(std::min<std::size_t>(text.size() / 32, 1u << 19));
     std::vector<int> open;
     std::size_t size = text.size();
     std::size_t pos = 0;
