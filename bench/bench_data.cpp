@@ -5,12 +5,13 @@
 //    under 5 ms and independent of the table's size);
 //    Anchor: one 4 KiB write with fsync in the same folder, the floor of any durable write;
 //  - writing all 100,000 rows;
-//  - resident memory per 100,000 history rows.
+//  - heap memory per 100,000 history rows, beside the same rows as plain structs.
 #include "data/clientdataset.h"
 #include "data/datasetutils.h"
 #include "data/tablefile.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -230,12 +231,12 @@ void BM_RollBackDeletedProfileOf100k(benchmark::State& state)
 }
 BENCHMARK(BM_RollBackDeletedProfileOf100k)->Unit(benchmark::kMillisecond);
 
-long ResidentKiB()
+// Bytes the heap has handed out (glibc's count: small blocks and mmapped ones). A difference of
+// the resident size says little once the heap holds freed room from earlier runs.
+double HeapMiB()
 {
-    std::ifstream in("/proc/self/statm");
-    long size = 0, resident = 0;
-    in >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 template <typename F> double MedianMs(int runs, F&& f)
@@ -293,16 +294,19 @@ void PrintSummary()
     });
     std::printf("write all 100,000 rows: %.1f ms\n", whole);
 
-    const long before = ResidentKiB();
+    const double before = HeapMiB();
+    double plainMiB = 0;
     {
         auto plain = PlainSelect(path);
-        std::printf("resident memory per 100,000 rows: plain structs %.1f MiB",
-                    (ResidentKiB() - before) / 1024.0);
+        plainMiB = HeapMiB() - before;
     }
-    const long beforeTable = ResidentKiB();
+    const double beforeTable = HeapMiB();
     TClientDataSet ds("CDSSMSHistory");
     ds.LoadFromFile(path);
-    std::printf(", table %.1f MiB\n", (ResidentKiB() - beforeTable) / 1024.0);
+    const double tableMiB = HeapMiB() - beforeTable;
+    std::printf("heap per 100,000 rows: plain structs %.1f MiB, table %.1f MiB, ratio %.2f "
+                "(target <= 1.30)\n",
+                plainMiB, tableMiB, tableMiB / plainMiB);
 }
 
 } // namespace
