@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -253,18 +254,63 @@ template <typename F> double MedianMs(int runs, F&& f)
     return ms[ms.size() / 2];
 }
 
+// The thread's CPU time in milliseconds: other work on the machine does not count.
+double CpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The median CPU times of f and g, run in turns so that both meet the same machine; each
+// result is freed after its clock has stopped (free = false) or before (free = true).
+template <typename F, typename G>
+std::pair<double, double> MedianCpuPair(int runs, bool free, F&& f, G&& g)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        double t0 = CpuMs();
+        {
+            auto held = f();
+            benchmark::DoNotOptimize(held);
+            if (!free)
+                a.push_back(CpuMs() - t0);
+        }
+        if (free)
+            a.push_back(CpuMs() - t0);
+        t0 = CpuMs();
+        {
+            auto held = g();
+            benchmark::DoNotOptimize(held);
+            if (!free)
+                b.push_back(CpuMs() - t0);
+        }
+        if (free)
+            b.push_back(CpuMs() - t0);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
 // The figures once more, side by side with their targets.
 void PrintSummary()
 {
     const std::string path = HistoryFile(100000);
-    const double select = MedianMs(7, [&] { benchmark::DoNotOptimize(PlainSelect(path).size()); });
-    const double open = MedianMs(7, [&] {
-        TClientDataSet ds("CDSSMSHistory");
-        ds.LoadFromFile(path);
-    });
-    std::printf("\nopen 100,000-row history: %.1f ms; plain SELECT into structs: %.1f ms; "
-                "ratio %.2f (target <= 1.50)\n",
+    auto plain = [&] { return PlainSelect(path); };
+    auto table = [&] {
+        auto ds = std::make_unique<TClientDataSet>("CDSSMSHistory");
+        ds->LoadFromFile(path);
+        return ds;
+    };
+    // Opening: until the rows are there to use. Both sides also once with freeing the rows.
+    const auto [select, open] = MedianCpuPair(9, false, plain, table);
+    std::printf("\nopen the 100,000-row history: %.1f ms CPU; plain SELECT into structs: %.1f ms "
+                "CPU; ratio %.2f (target <= 1.20)\n",
                 open, select, open / select);
+    const auto [selectFree, openFree] = MedianCpuPair(9, true, plain, table);
+    std::printf("the same, each freeing its rows: %.1f ms CPU against %.1f ms CPU; ratio %.2f\n",
+                openFree, selectFree, openFree / selectFree);
 
     const double fsyncMs = MedianMs(21, [] { SyncOnePage(BenchDir() + "/fsync.bin"); });
     std::printf("anchor: one 4 KiB write with fsync: median %.2f ms\n", fsyncMs);

@@ -5,7 +5,8 @@
 #include "platform/text.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstddef>
+#include <unordered_map>
 
 namespace riz {
 
@@ -104,6 +105,52 @@ TFilter FieldEquals(const std::string& field, std::int32_t value)
     return f;
 }
 
+// --- TRow ---------------------------------------------------------------------------------
+
+static_assert(sizeof(TRowValues) % alignof(TValue) == 0 &&
+                  offsetof(TRow, Values) + sizeof(TRowValues) == sizeof(TRow),
+              "the cells must start right behind the row");
+
+std::unique_ptr<TRow> TRow::Create(std::size_t cells, std::size_t nested)
+{
+    static_assert(sizeof(TValue) % alignof(std::unique_ptr<TClientDataSet>) == 0);
+    void* block = ::operator new(sizeof(TRow) + cells * sizeof(TValue) +
+                                 nested * sizeof(std::unique_ptr<TClientDataSet>));
+    TRow* row = ::new (block) TRow();
+    std::uninitialized_value_construct_n(row->Values.data(), cells);
+    row->Values.m_count = static_cast<std::uint32_t>(cells);
+    std::uninitialized_value_construct_n(row->Values.NestedSlots(), nested);
+    row->Values.m_nested = static_cast<std::uint32_t>(nested);
+    return std::unique_ptr<TRow>(row);
+}
+
+void TRow::SetNested(std::size_t k, std::unique_ptr<TClientDataSet> table)
+{
+    if (k >= Values.m_nested)
+        throw EDatabaseError("Zeile ohne diese verschachtelte Tabelle");
+    Values.NestedSlots()[k] = std::move(table);
+}
+
+TRowValues::~TRowValues()
+{
+    std::destroy_n(NestedSlots(), m_nested);
+    std::destroy_n(data(), m_count);
+}
+
+void TRowValues::Swap(TRowValues& other)
+{
+    if (other.m_count != m_count)
+        throw EDatabaseError("Zeilen verschiedener Breite");
+    std::swap_ranges(begin(), end(), other.begin());
+}
+
+void TRowValues::Assign(std::vector<TValue>&& values)
+{
+    if (values.size() != m_count)
+        throw EDatabaseError("Zeile und Werte verschiedener Breite");
+    std::move(values.begin(), values.end(), begin());
+}
+
 // --- TField -------------------------------------------------------------------------------
 
 const std::string& TField::FieldName() const
@@ -166,7 +213,7 @@ TClientDataSet& TField::NestedDataSet() const
     int nestedIndex = 0;
     for (int i = 0; i < m_index; ++i)
         nestedIndex += m_ds->m_defs[i].DataType == TFieldType::Nested;
-    return *m_ds->m_view[m_ds->m_cur]->Nested[nestedIndex];
+    return *m_ds->ViewAt(m_ds->m_cur)->NestedAt(nestedIndex);
 }
 
 // --- TClientDataSet -----------------------------------------------------------------------
@@ -202,9 +249,11 @@ void TClientDataSet::CreateDataSet()
     ClearLog();
     m_rows.clear();
     m_view.clear();
+    m_viewAll = m_filter.Empty();
     m_defs = FieldDefs;
-    m_hasNested = std::any_of(m_defs.begin(), m_defs.end(),
-                              [](const TFieldDef& d) { return d.DataType == TFieldType::Nested; });
+    m_nestedCount = static_cast<std::size_t>(
+        std::count_if(m_defs.begin(), m_defs.end(),
+                      [](const TFieldDef& d) { return d.DataType == TFieldType::Nested; }));
     m_indexCol = m_indexField.empty() ? -1 : FindField(m_indexField);
     m_pending.reset();
     m_buffer.clear();
@@ -220,6 +269,7 @@ void TClientDataSet::Close()
     ClearLog();
     m_rows.clear();
     m_view.clear();
+    m_viewAll = m_filter.Empty();
     m_pending.reset();
     m_buffer.clear();
     m_state = TDataSetState::Inactive;
@@ -260,7 +310,7 @@ const TValue& TClientDataSet::ValueAt(int index) const
         return m_buffer[index];
     if (m_cur < 0)
         return null;
-    return m_view[m_cur]->Values[index];
+    return ViewAt(m_cur)->Values[index];
 }
 
 const TValue& TClientDataSet::ValueByName(const std::string& name) const
@@ -282,7 +332,8 @@ std::vector<TValue>& TClientDataSet::WritableValues()
 
 void TClientDataSet::SetCurrent(int index)
 {
-    m_cur = m_view.empty() ? -1 : std::clamp(index, 0, static_cast<int>(m_view.size()) - 1);
+    const int size = static_cast<int>(ViewSize());
+    m_cur = size == 0 ? -1 : std::clamp(index, 0, size - 1);
 }
 
 void TClientDataSet::First()
@@ -290,21 +341,21 @@ void TClientDataSet::First()
     CheckBrowse();
     SetCurrent(0);
     m_bof = true;
-    m_eof = m_view.empty();
+    m_eof = ViewSize() == 0;
 }
 
 void TClientDataSet::Last()
 {
     CheckBrowse();
-    SetCurrent(static_cast<int>(m_view.size()) - 1);
+    SetCurrent(static_cast<int>(ViewSize()) - 1);
     m_eof = true;
-    m_bof = m_view.empty();
+    m_bof = ViewSize() == 0;
 }
 
 void TClientDataSet::Next()
 {
     CheckBrowse();
-    if (m_cur + 1 < static_cast<int>(m_view.size())) {
+    if (m_cur + 1 < static_cast<int>(ViewSize())) {
         ++m_cur;
         m_bof = false;
     } else {
@@ -337,8 +388,8 @@ bool TClientDataSet::Locate(const std::string& field, const TValue& value, bool 
         throw EDatabaseError("Tabelle " + m_name + ": Feld " + field + " nicht gefunden");
     const TFieldDef& def = m_defs[col];
     const TValue wanted = ConvertValue(value, def.DataType, 0);
-    for (std::size_t i = 0; i < m_view.size(); ++i) {
-        const TValue& v = m_view[i]->Values[col];
+    for (std::size_t i = 0; i < ViewSize(); ++i) {
+        const TValue& v = ViewAt(i)->Values[col];
         bool same;
         if (caseInsensitive && std::holds_alternative<std::string>(v) &&
             std::holds_alternative<std::string>(wanted))
@@ -358,8 +409,8 @@ bool TClientDataSet::Locate(const std::string& field, const TValue& value, bool 
 bool TClientDataSet::Locate(const std::function<bool(const TClientDataSet&)>& match)
 {
     CheckBrowse();
-    for (std::size_t i = 0; i < m_view.size(); ++i) {
-        m_evalRow = m_view[i];
+    for (std::size_t i = 0; i < ViewSize(); ++i) {
+        m_evalRow = ViewAt(i);
         const bool ok = match(*this);
         m_evalRow = nullptr;
         if (ok) {
@@ -369,6 +420,13 @@ bool TClientDataSet::Locate(const std::function<bool(const TClientDataSet&)>& ma
         }
     }
     return false;
+}
+
+const TRow& TClientDataSet::VisibleRow(int i) const
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= ViewSize())
+        throw std::out_of_range("TClientDataSet::VisibleRow");
+    return *ViewAt(static_cast<std::size_t>(i));
 }
 
 // --- order and filter ---------------------------------------------------------------------
@@ -392,6 +450,8 @@ std::size_t TClientDataSet::RowsUpperBound(const TRow& row) const
 
 std::size_t TClientDataSet::ViewUpperBound(const TRow& row) const
 {
+    if (m_viewAll)
+        return RowsUpperBound(row);
     if (m_indexCol < 0)
         return m_view.size();
     auto it = std::upper_bound(m_view.begin(), m_view.end(), &row,
@@ -430,18 +490,26 @@ bool TClientDataSet::Passes(const TRow& row) const
 void TClientDataSet::RebuildView(const TRow* keep)
 {
     m_view.clear();
-    m_view.reserve(m_filter.Empty() ? m_rows.size() : 0);
+    m_viewAll = m_filter.Empty();
     int found = -1;
-    for (const auto& row : m_rows) {
-        if (Passes(*row)) {
-            if (row.get() == keep)
-                found = static_cast<int>(m_view.size());
-            m_view.push_back(row.get());
+    if (m_viewAll) {
+        m_view.shrink_to_fit();
+        if (keep) {
+            const std::size_t p = RowPosition(keep);
+            found = p < m_rows.size() ? static_cast<int>(p) : -1;
+        }
+    } else {
+        for (const auto& row : m_rows) {
+            if (Passes(*row)) {
+                if (row.get() == keep)
+                    found = static_cast<int>(m_view.size());
+                m_view.push_back(row.get());
+            }
         }
     }
     SetCurrent(found >= 0 ? found : 0);
     m_bof = true;
-    m_eof = m_view.empty();
+    m_eof = ViewSize() == 0;
 }
 
 void TClientDataSet::SetFilter(TFilter filter)
@@ -471,7 +539,7 @@ void TClientDataSet::SetIndexFieldName(const std::string& field)
     if (!field.empty() && m_indexCol < 0)
         throw EDatabaseError("Tabelle " + m_name + ": Feld " + field + " nicht gefunden");
     SortRows(m_rows, *this);
-    const TRow* keep = m_cur >= 0 ? m_view[m_cur] : nullptr;
+    const TRow* keep = m_cur >= 0 ? ViewAt(m_cur) : nullptr;
     RebuildView(keep);
 }
 
@@ -484,18 +552,17 @@ std::int64_t TClientDataSet::NextRowId()
 
 std::unique_ptr<TRow> TClientDataSet::NewRow()
 {
-    auto row = std::make_unique<TRow>();
+    auto row = TRow::Create(m_defs.size(), m_nestedCount);
     row->Id = NextRowId();
-    row->Values.resize(m_defs.size());
     CreateNested(*row, Root());
     return row;
 }
 
 void TClientDataSet::CreateNested(TRow& row, TClientDataSet* root)
 {
-    if (!m_hasNested)
+    if (m_nestedCount == 0)
         return;
-    row.Nested.clear();
+    std::size_t k = 0;
     for (const TFieldDef& def : m_defs) {
         if (def.DataType != TFieldType::Nested)
             continue;
@@ -505,7 +572,7 @@ void TClientDataSet::CreateNested(TRow& row, TClientDataSet* root)
         child->CreateDataSet();
         child->m_root = root;
         child->m_parentRow = &row;
-        row.Nested.push_back(std::move(child));
+        row.SetNested(k++, std::move(child));
     }
 }
 
@@ -513,7 +580,7 @@ void TClientDataSet::Append()
 {
     CheckBrowse();
     m_pending = NewRow();
-    m_buffer = m_pending->Values;
+    m_buffer = m_pending->Values.ToVector();
     m_state = TDataSetState::Insert;
     if (AfterInsert)
         AfterInsert(*this);
@@ -523,7 +590,7 @@ void TClientDataSet::Edit()
 {
     CheckBrowse();
     CheckCurrent();
-    m_buffer = m_view[m_cur]->Values;
+    m_buffer = ViewAt(m_cur)->Values.ToVector();
     m_state = TDataSetState::Edit;
 }
 
@@ -541,34 +608,37 @@ void TClientDataSet::Post()
     Calc();
     TRow* row = nullptr;
     if (m_state == TDataSetState::Insert) {
-        m_pending->Values = std::move(m_buffer);
+        m_pending->Values.Assign(std::move(m_buffer));
         row = m_pending.get();
         const std::size_t at = RowsUpperBound(*row);
         m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(m_pending));
         Log(TChange::Inserted, row, nullptr, 0);
         m_state = TDataSetState::Browse;
-        if (Passes(*row)) {
+        if (m_viewAll) {
+            SetCurrent(static_cast<int>(at));
+        } else if (Passes(*row)) {
             const std::size_t v = ViewUpperBound(*row);
             m_view.insert(m_view.begin() + static_cast<std::ptrdiff_t>(v), row);
             SetCurrent(static_cast<int>(v));
         }
     } else {
-        row = m_view[m_cur];
-        auto old = std::make_unique<TRow>();
+        row = ViewAt(m_cur);
+        auto old = TRow::Create(row->Values.size());
         old->Id = row->Id;
-        old->Values = std::move(row->Values);
+        old->Values.Swap(row->Values);
         const bool moved = m_indexCol >= 0 && old->Values[m_indexCol] != m_buffer[m_indexCol];
-        row->Values = std::move(m_buffer);
+        row->Values.Assign(std::move(m_buffer));
         Log(TChange::Modified, row, std::move(old), 0);
         m_state = TDataSetState::Browse;
         if (moved) {
-            const std::size_t p = RowPosition(row);
+            const std::size_t p = m_viewAll ? static_cast<std::size_t>(m_cur) : RowPosition(row);
             auto owned = std::move(m_rows[p]);
             m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(p));
             const std::size_t at = RowsUpperBound(*row);
             m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(owned));
-            m_view.erase(m_view.begin() + m_cur);
-            if (Passes(*row)) {
+            if (m_viewAll) {
+                SetCurrent(static_cast<int>(at));
+            } else if (m_view.erase(m_view.begin() + m_cur); Passes(*row)) {
                 const std::size_t v = ViewUpperBound(*row);
                 m_view.insert(m_view.begin() + static_cast<std::ptrdiff_t>(v), row);
                 SetCurrent(static_cast<int>(v));
@@ -581,7 +651,7 @@ void TClientDataSet::Post()
         }
     }
     m_buffer.clear();
-    m_eof = m_bof = m_view.empty();
+    m_eof = m_bof = ViewSize() == 0;
     if (AfterPost)
         AfterPost(*this);
 }
@@ -614,14 +684,15 @@ void TClientDataSet::Delete()
 
 void TClientDataSet::DeleteCurrent()
 {
-    TRow* row = m_view[m_cur];
-    const std::size_t p = RowPosition(row);
+    TRow* row = ViewAt(m_cur);
+    const std::size_t p = m_viewAll ? static_cast<std::size_t>(m_cur) : RowPosition(row);
     auto owned = std::move(m_rows[p]);
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(p));
-    m_view.erase(m_view.begin() + m_cur);
+    if (!m_viewAll)
+        m_view.erase(m_view.begin() + m_cur);
     Log(TChange::Deleted, row, std::move(owned), p);
     SetCurrent(m_cur);
-    m_eof = m_bof = m_view.empty();
+    m_eof = m_bof = ViewSize() == 0;
 }
 
 void TClientDataSet::EmptyDataSet()
@@ -640,7 +711,7 @@ void TClientDataSet::DeleteVisibleRows()
     CheckBrowse();
     if (BeforeDelete) {
         // The hook sees each row as the current one, from the last to the first.
-        while (!m_view.empty()) {
+        while (ViewSize() != 0) {
             Last();
             Delete();
         }
@@ -654,6 +725,7 @@ void TClientDataSet::RemoveVisible(bool all)
     // One pass over the rows: the visible ones (every one when all) move into the change
     // record, the others close up. Deleting one row at a time would move the rows behind it
     // each time, which is quadratic for a large table.
+    all = all || m_viewAll;
     std::vector<std::pair<std::size_t, std::unique_ptr<TRow>>> gone;
     std::vector<std::unique_ptr<TRow>> kept;
     kept.reserve(all ? 0 : m_rows.size() - m_view.size());
@@ -709,7 +781,7 @@ void TClientDataSet::Undo(TLogEntry& e)
         break;
     }
     case TChange::Modified:
-        e.Row->Values = std::move(e.Owned->Values);
+        e.Row->Values.Swap(e.Owned->Values);
         break;
     case TChange::Deleted: {
         const std::size_t p = std::min(e.Position, m_rows.size());
@@ -745,7 +817,8 @@ void TClientDataSet::UndoDeletedRun(std::vector<TLogEntry>& run)
 void TClientDataSet::UndoTo(std::size_t size)
 {
     auto& log = Root()->m_log;
-    std::unordered_set<TClientDataSet*> touched;
+    // Each table touched keeps its current row where it can: noted before its rows change.
+    std::unordered_map<TClientDataSet*, const TRow*> touched;
     // An entry being undone may own the rows (and nested tables) that older entries name;
     // keep the undone entries alive until the whole walk is over.
     std::vector<TLogEntry> undone;
@@ -755,7 +828,10 @@ void TClientDataSet::UndoTo(std::size_t size)
         TClientDataSet* owner = e.Owner;
         if (owner->m_state != TDataSetState::Browse)
             owner->Cancel();
-        touched.insert(owner);
+        touched.try_emplace(owner,
+                            owner->m_cur >= 0 && owner->m_cur < static_cast<int>(owner->ViewSize())
+                                ? owner->ViewAt(static_cast<std::size_t>(owner->m_cur))
+                                : nullptr);
         if (e.Kind == TChange::Deleted) {
             // A run of deletions whose places grow in undo order (as a bulk deletion logs
             // them) goes back in one merge instead of one insertion each.
@@ -774,10 +850,7 @@ void TClientDataSet::UndoTo(std::size_t size)
         owner->Undo(e);
         undone.push_back(std::move(e));
     }
-    for (TClientDataSet* ds : touched) {
-        const TRow* keep = ds->m_cur >= 0 && ds->m_cur < static_cast<int>(ds->m_view.size())
-                               ? ds->m_view[ds->m_cur]
-                               : nullptr;
+    for (auto [ds, keep] : touched) {
         SortRows(ds->m_rows, *ds);
         ds->RebuildView(keep);
     }
@@ -819,7 +892,8 @@ void TClientDataSet::AdoptLoadedRows(std::vector<std::unique_ptr<TRow>> rows, st
     m_rows = std::move(rows);
     m_nextId = maxId + 1;
     for (auto& row : m_rows) {
-        for (auto& child : row->Nested) {
+        for (std::size_t k = 0; k < row->NestedCount(); ++k) {
+            TClientDataSet* child = row->NestedAt(k);
             child->m_root = this;
             child->m_parentRow = row.get();
         }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -64,12 +65,69 @@ public:
 };
 
 class TClientDataSet;
+struct TRow;
 
+// The cells of a row. They live in the row's own allocation, right behind it, followed by the
+// row's nested tables: a row is one block on the heap, its width fixed when it is made
+// (TRow::Create).
+class TRowValues final
+{
+public:
+    TRowValues(const TRowValues&) = delete;
+    TRowValues& operator=(const TRowValues&) = delete;
+
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    TValue* data() { return reinterpret_cast<TValue*>(this + 1); }
+    const TValue* data() const { return reinterpret_cast<const TValue*>(this + 1); }
+    TValue& operator[](std::size_t i) { return data()[i]; }
+    const TValue& operator[](std::size_t i) const { return data()[i]; }
+    TValue* begin() { return data(); }
+    TValue* end() { return data() + m_count; }
+    const TValue* begin() const { return data(); }
+    const TValue* end() const { return data() + m_count; }
+
+    // Exchanges the cells with those of a row of the same width.
+    void Swap(TRowValues& other);
+    // Takes the values over, one per cell (the vector holds exactly as many).
+    void Assign(std::vector<TValue>&& values);
+    std::vector<TValue> ToVector() const { return std::vector<TValue>(begin(), end()); }
+
+private:
+    friend struct TRow;
+    TRowValues() = default;
+    ~TRowValues();
+    std::unique_ptr<TClientDataSet>* NestedSlots()
+    {
+        return reinterpret_cast<std::unique_ptr<TClientDataSet>*>(end());
+    }
+    const std::unique_ptr<TClientDataSet>* NestedSlots() const
+    {
+        return reinterpret_cast<const std::unique_ptr<TClientDataSet>*>(end());
+    }
+
+    std::uint32_t m_count = 0;
+    std::uint32_t m_nested = 0;
+};
+
+// A row: one heap block holding its id, its cells and its nested tables (one per nested
+// field, in field order). Made only through Create; freed by the unique_ptr that owns it.
 struct TRow
 {
+    static std::unique_ptr<TRow> Create(std::size_t cells, std::size_t nested = 0);
+
     std::int64_t Id = 0; // stable identity; the row's key in the table file
-    std::vector<TValue> Values;
-    std::vector<std::unique_ptr<TClientDataSet>> Nested; // one per nested field, in field order
+    TRowValues Values;   // last: the cells follow it
+
+    std::size_t NestedCount() const { return Values.m_nested; }
+    TClientDataSet* NestedAt(std::size_t k) const { return Values.NestedSlots()[k].get(); }
+    void SetNested(std::size_t k, std::unique_ptr<TClientDataSet> table);
+
+    static void* operator new(std::size_t) = delete;
+    static void operator delete(void* p) { ::operator delete(p); }
+
+private:
+    TRow() = default;
 };
 
 // A filter: a predicate over the row being tested plus a text describing it (kept so that
@@ -162,11 +220,11 @@ public:
     const TValue& ValueByName(const std::string& name) const;
 
     // Visible rows (those passing the filter), in the table's order.
-    int RecordCount() const { return static_cast<int>(m_view.size()); }
+    int RecordCount() const { return static_cast<int>(ViewSize()); }
     int TotalRecordCount() const { return static_cast<int>(m_rows.size()); }
     // The i-th visible row (0-based), without moving the current row.
-    const TRow& VisibleRow(int i) const { return *m_view.at(static_cast<std::size_t>(i)); }
-    bool IsEmpty() const { return m_view.empty(); }
+    const TRow& VisibleRow(int i) const;
+    bool IsEmpty() const { return ViewSize() == 0; }
     void First();
     void Last();
     void Next();
@@ -252,6 +310,8 @@ private:
 
     TClientDataSet* Root() { return m_root ? m_root : this; }
     const TClientDataSet* Root() const { return m_root ? m_root : this; }
+    std::size_t ViewSize() const { return m_viewAll ? m_rows.size() : m_view.size(); }
+    TRow* ViewAt(std::size_t i) const { return m_viewAll ? m_rows[i].get() : m_view[i]; }
     void CheckActive() const;
     void CheckBrowse() const;
     void CheckCurrent() const;
@@ -278,14 +338,18 @@ private:
     TFieldDefs m_defs;
     TDataSetState m_state = TDataSetState::Inactive;
     std::vector<std::unique_ptr<TRow>> m_rows;
+    // The visible rows in order. Without a filter every row is visible: m_viewAll is set and
+    // m_view stays empty, the rows themselves being the view (a large table then does not
+    // hold a second pointer per row). ViewSize/ViewAt read either.
     std::vector<TRow*> m_view;
+    bool m_viewAll = true;
     int m_cur = -1;
     bool m_eof = true;
     bool m_bof = true;
     TFilter m_filter;
     std::string m_indexField;
     int m_indexCol = -1;
-    bool m_hasNested = false;
+    std::size_t m_nestedCount = 0; // nested fields among the fields
 
     std::unique_ptr<TRow> m_pending; // Insert: the new row
     std::vector<TValue> m_buffer;    // Edit/Insert: the values being edited

@@ -44,7 +44,7 @@ void CopyRow(const TClientDataSet& source, const TRow& row, TClientDataSet& targ
                 int k = 0;
                 for (int i = 0; i < s; ++i)
                     k += source.Defs()[i].DataType == TFieldType::Nested;
-                nested.emplace_back(row.Nested[k].get(), t);
+                nested.emplace_back(row.NestedAt(static_cast<std::size_t>(k)), t);
             }
             continue;
         }

@@ -161,7 +161,7 @@ void InsertNestedRows(sqlite3* db, const std::string& path, const TFieldDefs& de
     for (std::size_t p = 0; p < defs.size(); ++p) {
         if (defs[p].DataType != TFieldType::Nested)
             continue;
-        const TClientDataSet& child = *row.Nested[nested++];
+        const TClientDataSet& child = *row.NestedAt(nested++);
         auto& st = stmts[static_cast<int>(p)];
         if (!st)
             st = std::make_unique<Stmt>(
@@ -407,6 +407,7 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
         }
     }
     const std::vector<std::size_t> cols = PlainColumns(defs);
+    const std::size_t nestedCount = defs.size() - cols.size();
     std::vector<std::unique_ptr<TRow>> rows;
     std::int64_t maxId = 0;
     {
@@ -426,28 +427,21 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
         Stmt st(db.h, sql + " FROM t ORDER BY id", kReadError, path);
         while (st.Step() == SQLITE_ROW) {
             const TTableFileRow values(st.get(), path);
-            auto row = std::make_unique<TRow>();
+            auto row = TRow::Create(defs.size(), nestedCount);
             row->Id = values.Int64(0, "t.id");
             maxId = std::max(maxId, row->Id);
-            row->Values.reserve(defs.size());
             int k = 1;
-            for (const TFieldDef& d : defs) {
-                if (d.DataType == TFieldType::Nested)
-                    row->Values.emplace_back();
-                else
-                    row->Values.push_back(values.Value(k++, d.DataType, "t"));
-            }
+            for (std::size_t i : cols)
+                values.ReadInto(row->Values[i], k++, defs[i].DataType, "t");
             rows.push_back(std::move(row));
         }
     }
 
-    bool hasNested = false;
-    for (const TFieldDef& d : defs)
-        hasNested |= d.DataType == TFieldType::Nested;
-    if (hasNested) {
+    if (nestedCount != 0) {
         std::unordered_map<std::int64_t, TRow*> byId;
         for (auto& row : rows) {
             byId.emplace(row->Id, row.get());
+            std::size_t k = 0;
             for (const TFieldDef& d : defs) {
                 if (d.DataType != TFieldType::Nested)
                     continue;
@@ -455,7 +449,7 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
                 child->FieldDefs = d.ChildDefs;
                 child->SetIndexFieldName(d.ChildIndexField);
                 child->CreateDataSet();
-                row->Nested.push_back(std::move(child));
+                row->SetNested(k++, std::move(child));
             }
         }
         int nested = 0;
@@ -472,17 +466,16 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
             std::unordered_map<TClientDataSet*, std::vector<std::unique_ptr<TRow>>> children;
             while (st.Step() == SQLITE_ROW) {
                 const TTableFileRow values(st.get(), path);
-                auto row = std::make_unique<TRow>();
+                auto row = TRow::Create(cdefs.size());
                 row->Id = values.Int64(0, table.c_str());
                 maxId = std::max(maxId, row->Id);
                 const auto it = byId.find(values.Int64(1, table.c_str()));
                 if (it == byId.end())
                     continue; // an orphan cannot be shown anywhere
-                row->Values.resize(cdefs.size());
                 int k = 2;
                 for (std::size_t i : ccols)
-                    row->Values[i] = values.Value(k++, cdefs[i].DataType, table.c_str());
-                children[it->second->Nested[nested].get()].push_back(std::move(row));
+                    values.ReadInto(row->Values[i], k++, cdefs[i].DataType, table.c_str());
+                children[it->second->NestedAt(nested)].push_back(std::move(row));
             }
             for (auto& [child, crows] : children)
                 child->AdoptLoadedRows(std::move(crows), 0);
@@ -514,7 +507,7 @@ void TTableFile::WriteAll(const std::string& path, const TClientDataSet& ds)
             std::map<int, std::unique_ptr<Stmt>> nestedStmts;
             for (const auto& row : ds.Rows()) {
                 InsertRow(ins, *row, ds.Defs(), nullptr);
-                if (!row->Nested.empty())
+                if (row->NestedCount() != 0)
                     InsertNestedRows(db.h, path, ds.Defs(), *row, nestedStmts);
             }
             nestedStmts.clear();

@@ -14,7 +14,7 @@ constexpr double kLastDay = 2958465.0;
 } // namespace
 
 TTableFileRow::TTableFileRow(sqlite3_stmt* statement, const std::string& path)
-    : m_statement(statement), m_path(path)
+    : m_statement(statement), m_path(path), m_columns(sqlite3_column_count(statement))
 {}
 
 void TTableFileRow::Damaged(int column, const char* what, const char* problem) const
@@ -26,7 +26,7 @@ void TTableFileRow::Damaged(int column, const char* what, const char* problem) c
 
 int TTableFileRow::TypeOf(int column) const
 {
-    if (column < 0 || column >= sqlite3_column_count(m_statement))
+    if (column < 0 || column >= m_columns)
         throw ETableFileError(19020, m_path, "Spalte " + std::to_string(column) + " fehlt");
     return sqlite3_column_type(m_statement, column);
 }
@@ -82,40 +82,66 @@ std::optional<std::int64_t> TTableFileRow::OptionalInt64(int column, const char*
     return Int64(column, what);
 }
 
-TValue TTableFileRow::Value(int column, TFieldType type, const char* what) const
+void TTableFileRow::ReadInto(TValue& cell, int column, TFieldType type, const char* what) const
 {
+    // One look at the storage class per cell; the checks are those of Value.
     const int stored = TypeOf(column);
-    if (stored == SQLITE_NULL)
-        return TValue();
-    switch (type) {
-    case TFieldType::Integer:
-        return Int32(column, what);
-    case TFieldType::Boolean:
-        return Int64(column, what) != 0;
-    case TFieldType::Date:
-    case TFieldType::DateTime: {
-        if (stored != SQLITE_FLOAT && stored != SQLITE_INTEGER)
-            Damaged(column, what, "Wert ist keine Zahl");
-        // A date between the years 1 and 9999, as the program writes and shows them; a value
-        // far outside is damage, and no calendar routine could take it apart.
-        const double days = sqlite3_column_double(m_statement, column);
-        if (!(days >= kFirstDay && days < kLastDay + 1.0))
-            Damaged(column, what, "Datum außerhalb des Bereichs");
-        return days;
+    if (stored == SQLITE_NULL) {
+        cell = TValue();
+        return;
     }
-    case TFieldType::Float:
-        if (stored != SQLITE_FLOAT && stored != SQLITE_INTEGER)
-            Damaged(column, what, "Wert ist keine Zahl");
-        return sqlite3_column_double(m_statement, column);
+    switch (type) {
     case TFieldType::String:
     case TFieldType::Memo:
     case TFieldType::Blob:
-    case TFieldType::Graphic:
-        return Text(column, what);
+    case TFieldType::Graphic: {
+        if (stored != SQLITE_TEXT && stored != SQLITE_BLOB)
+            Damaged(column, what, "Wert ist kein Text");
+        const void* p = sqlite3_column_blob(m_statement, column);
+        const int n = sqlite3_column_bytes(m_statement, column);
+        if (!p || n <= 0)
+            cell.emplace<std::string>();
+        else
+            cell.emplace<std::string>(static_cast<const char*>(p), static_cast<std::size_t>(n));
+        return;
+    }
+    case TFieldType::Integer: {
+        if (stored != SQLITE_INTEGER)
+            Damaged(column, what, "Wert ist keine ganze Zahl");
+        const std::int64_t v = sqlite3_column_int64(m_statement, column);
+        if (v < std::numeric_limits<std::int32_t>::min() ||
+            v > std::numeric_limits<std::int32_t>::max())
+            Damaged(column, what, "Zahl außerhalb des Bereichs");
+        cell = static_cast<std::int32_t>(v);
+        return;
+    }
+    case TFieldType::Date:
+    case TFieldType::DateTime:
+    case TFieldType::Float: {
+        if (stored != SQLITE_FLOAT && stored != SQLITE_INTEGER)
+            Damaged(column, what, "Wert ist keine Zahl");
+        const double v = sqlite3_column_double(m_statement, column);
+        if (type != TFieldType::Float && !(v >= kFirstDay && v < kLastDay + 1.0))
+            Damaged(column, what, "Datum außerhalb des Bereichs");
+        cell = v;
+        return;
+    }
+    case TFieldType::Boolean:
+        if (stored != SQLITE_INTEGER)
+            Damaged(column, what, "Wert ist keine ganze Zahl");
+        cell = sqlite3_column_int64(m_statement, column) != 0;
+        return;
     case TFieldType::Nested:
         break;
     }
     Damaged(column, what, "verschachtelte Tabelle als Wert");
+}
+
+TValue TTableFileRow::Value(int column, TFieldType type, const char* what) const
+{
+    TValue value;
+    ReadInto(value, column, type, what);
+    return value;
 }
 
 } // namespace riz

@@ -33,6 +33,8 @@ public:
     // (integers and booleans INTEGER, reals and dates REAL or INTEGER, texts and blobs BLOB or
     // TEXT), and a date must lie between the years 1 and 9999.
     TValue Value(int column, TFieldType type, const char* what) const;
+    // The same, written into a cell in place (a text is built right in the cell).
+    void ReadInto(TValue& cell, int column, TFieldType type, const char* what) const;
 
 private:
     [[noreturn]] void Damaged(int column, const char* what, const char* problem) const;
@@ -41,6 +43,7 @@ private:
 
     sqlite3_stmt* m_statement;
     const std::string& m_path;
+    int m_columns; // the statement's column count, asked once
 };
 
 } // namespace riz

@@ -236,7 +236,7 @@ TEST(ClientDataSet, SavePointRollsBackEveryKindOfChange)
                       ? std::get<std::string>(row->Values[1])
                       : "-") +
                  "[";
-            for (const auto& item : row->Nested[0]->Rows())
+            for (const auto& item : row->NestedAt(0)->Rows())
                 s += std::to_string(std::get<std::int32_t>(item->Values[0])) + ",";
             s += "] ";
         }
@@ -422,6 +422,124 @@ TEST(ClientDataSet, RandomChangesRollBackToAnySavePoint)
             }
         }
     }
+}
+
+// Without a filter the rows themselves are the visible rows; with one, a list of them is kept.
+// The same random steps on a table without a filter and on one whose filter lets every row
+// pass must leave the same visible rows, the same current row and the same ends, also after
+// rollbacks and bulk deletions.
+TEST(ClientDataSet, UnfilteredTableBehavesLikeOneWithAnOpenFilter)
+{
+    for (bool indexed : {false, true}) {
+        TClientDataSet plain("P");
+        TClientDataSet open("O");
+        for (TClientDataSet* ds : {&plain, &open}) {
+            ds->FieldDefs = {IntField("C"), StrField("NAME")};
+            if (indexed)
+                ds->SetIndexFieldName("NAME");
+            ds->CreateDataSet();
+        }
+        open.SetFilter(TFilter{"alle", [](const TClientDataSet&) { return true; }});
+        std::uint32_t seed = 777;
+        auto next = [&seed](std::uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % n;
+        };
+        auto state = [](TClientDataSet& ds) {
+            std::string s =
+                std::to_string(ds.RecNo()) + (ds.Eof() ? "E" : "") + (ds.Bof() ? "B" : "") + ":";
+            if (ds.RecNo() > 0)
+                s += ds.FieldByName("NAME").AsString() + ":";
+            for (int i = 0; i < ds.RecordCount(); ++i)
+                s += std::to_string(ds.VisibleRow(i).Id) + ",";
+            return s;
+        };
+        std::vector<TClientDataSet::TSavePoint> points;
+        for (int step = 0; step < 600; ++step) {
+            const std::uint32_t op = next(9);
+            const std::uint32_t a = next(50);
+            const std::uint32_t b = next(1000);
+            for (TClientDataSet* ds : {&plain, &open}) {
+                switch (op) {
+                case 0:
+                case 1:
+                    ds->Append();
+                    ds->FieldByName("C").SetAsInteger(static_cast<int>(a % 3));
+                    ds->FieldByName("NAME").SetAsString("n" + std::to_string(a));
+                    ds->Post();
+                    break;
+                case 2:
+                    if (!ds->IsEmpty()) {
+                        ds->SetRecNo(static_cast<int>(b % ds->RecordCount()) + 1);
+                        ds->Edit();
+                        ds->FieldByName("NAME").SetAsString("e" + std::to_string(a));
+                        ds->Post();
+                    }
+                    break;
+                case 3:
+                    if (!ds->IsEmpty()) {
+                        ds->SetRecNo(static_cast<int>(b % ds->RecordCount()) + 1);
+                        ds->Delete();
+                    }
+                    break;
+                case 4:
+                    if (a < 5)
+                        ds->DeleteVisibleRows();
+                    else
+                        ds->Locate("NAME", TValue("n" + std::to_string(a)));
+                    break;
+                case 5:
+                    if (a % 2)
+                        ds->Next();
+                    else
+                        ds->Prior();
+                    break;
+                case 6:
+                    if (ds == &plain)
+                        points.push_back(ds->SavePoint());
+                    break;
+                case 7:
+                    if (!points.empty() && a < 10) {
+                        // The current row stays current when the rollback keeps it.
+                        const std::int64_t was =
+                            ds->RecNo() > 0 ? ds->VisibleRow(ds->RecNo() - 1).Id : -1;
+                        ds->RollbackTo(points[b % points.size()]);
+                        bool kept = false;
+                        for (int i = 0; i < ds->RecordCount(); ++i)
+                            kept |= ds->VisibleRow(i).Id == was;
+                        if (kept)
+                            ASSERT_EQ(ds->VisibleRow(ds->RecNo() - 1).Id, was) << "step " << step;
+                    }
+                    break;
+                case 8:
+                    if (a < 3)
+                        ds->SetRecNo(static_cast<int>(b % (ds->RecordCount() + 2)));
+                    break;
+                }
+            }
+            if (op == 7 && !points.empty() && a < 10)
+                points.resize(b % points.size() + 1);
+            ASSERT_EQ(state(plain), state(open)) << "step " << step << " indexed " << indexed;
+            ASSERT_EQ(AllRows(plain), AllRows(open)) << "step " << step;
+        }
+    }
+}
+
+TEST(ClientDataSet, RowCellsMoveOnlyBetweenRowsOfTheSameWidth)
+{
+    auto row = TRow::Create(3);
+    ASSERT_EQ(row->Values.size(), 3u);
+    for (const TValue& v : row->Values)
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(v));
+    row->Values[2] = std::string(100, 'x'); // a text that lives on the heap
+    auto other = TRow::Create(3);
+    other->Values.Swap(row->Values);
+    EXPECT_EQ(std::get<std::string>(other->Values[2]), std::string(100, 'x'));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(row->Values[2]));
+    auto narrow = TRow::Create(2);
+    EXPECT_THROW(narrow->Values.Swap(row->Values), EDatabaseError);
+    EXPECT_THROW(narrow->Values.Assign(std::vector<TValue>(3)), EDatabaseError);
+    EXPECT_EQ(narrow->NestedCount(), 0u);
 }
 
 } // namespace
