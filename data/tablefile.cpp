@@ -577,7 +577,6 @@ void TTableFile::Open()
 
 void TTableFile::WriteChanges(TClientDataSet& ds)
 {
-    Open();
     struct State
     {
         bool inFile = false;
@@ -611,11 +610,15 @@ void TTableFile::WriteChanges(TClientDataSet& ds)
     if (touched >= kWholeWriteMinRows && touched * 2 >= ds.m_rows.size()) {
         // Our connection is closed first: that folds its log into the file, and the rename
         // must not leave a connection on the old file behind. Open() makes the next one.
-        sqlite3_close_v2(m_db);
+        if (m_db)
+            sqlite3_close_v2(m_db);
         m_db = nullptr;
+        if (!Exists(m_path))
+            throw ETableFileError(kWriteError, m_path, "die Datei fehlt");
         WriteAll(m_path, ds);
         return;
     }
+    Open();
 
     const TFieldDefs& defs = ds.Defs();
     std::vector<int> nestedPos;
