@@ -3,7 +3,8 @@
 // anchor, decoding the same answer alone (TCSDataString::Decode + AsTable).
 //  - chains: the messages built from the decoded table;
 //  - load: the task's storing routine on the decoded answer (chains, the history rows in the
-//    in-memory tables, folders rebuilt); then the same with the decoding;
+//    in-memory tables, folders rebuilt); the same for the first of two profiles, whose rows
+//    lie before the other's; then the load with the decoding;
 //  - write: the table files written after a load, as the program has them: bound to their
 //    files, which hold the history of the load before, so that every row is replaced;
 //  - store: decoding, loading and writing the table files;
@@ -170,6 +171,33 @@ void BM_Load(benchmark::State& state)
     }
 }
 
+// The same load for the first of two profiles, whose rows lie before the second one's.
+void BM_LoadFirstOfTwoProfiles(benchmark::State& state)
+{
+    Modules modules;
+    const TCSTable table = Decode(FullAnswer());
+    const auto select = [&modules](int customer) {
+        modules.sms.CustomerId = customer;
+        for (TClientDataSet* t : {&modules.sms.CDSSMSHistory, &modules.sms.CDSTree})
+            t->SetFilter(FieldEquals("CUSTOMER_ID", customer));
+    };
+    for (int customer : {1, 2}) {
+        select(customer);
+        StoreSMSHistory(table);
+    }
+    modules.sms.CommitMessageTables();
+    select(1);
+    for (auto _ : state) {
+        StoreSMSHistory(table);
+        state.PauseTiming();
+        for (TClientDataSet* t : {&modules.sms.CDSSMSHistory, &modules.sms.CDSTree})
+            t->CancelUpdates();
+        state.ResumeTiming();
+    }
+    modules.sms.CDSSMSHistory.ClearFilter();
+    state.counters["rows"] = modules.sms.CDSSMSHistory.RecordCount();
+}
+
 // What the task does with the answer text, short of writing the files.
 void BM_DecodeAndLoad(benchmark::State& state)
 {
@@ -332,6 +360,7 @@ void PrintSummary(int rounds)
 BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chains)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFirstOfTwoProfiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeAndLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndStore)->Unit(benchmark::kMillisecond);

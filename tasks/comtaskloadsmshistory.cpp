@@ -1,6 +1,7 @@
 #include "tasks/comtaskloadsmshistory.h"
 
 #include "data/datamodulesms.h"
+#include "data/datasetutils.h"
 #include "platform/strings.h"
 #include "protocol/cserror.h"
 #include "tasks/answertable.h"
@@ -221,20 +222,6 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
     return messages;
 }
 
-namespace {
-
-// Deletes the visible rows from the last one: each deletion then costs the same, whatever the
-// size of the table.
-void DeleteVisibleRowsFromLast(TClientDataSet& table)
-{
-    while (table.RecordCount() > 0) {
-        table.Last();
-        table.Delete();
-    }
-}
-
-} // namespace
-
 void StoreSMSHistory(const TCSTable& history)
 {
     const std::int32_t cSender = RequiredColumn(history, "sender");
@@ -246,7 +233,9 @@ void StoreSMSHistory(const TCSTable& history)
 
     TDataModuleSMS& sms = *DataModuleSMS;
     TClientDataSet& table = sms.CDSSMSHistory;
-    DeleteVisibleRowsFromLast(table);
+    // In one pass: one deletion after another moves the rows behind each, and another
+    // profile's history usually lies behind this one's.
+    DeleteAllRows(table);
     const std::string logoText = LoadStr(52035);
     const std::string soundText = LoadStr(52037);
     const std::string sentFolder = LoadStr(52003) + ";";
