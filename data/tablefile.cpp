@@ -513,7 +513,11 @@ void TTableFile::WriteAll(const std::string& path, const TClientDataSet& ds)
         OpenDb(db, temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kWriteError);
         try {
             // The new file is invisible until it is renamed; a journal would only cost time.
-            Exec(db.h, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", kWriteError, path);
+            // Pages of 16 KiB: a quarter of the writes of the default 4 KiB for the same rows
+            // (the history load's write took a tenth less time); files of any page size read.
+            Exec(db.h,
+                 "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN",
+                 kWriteError, path);
             CreateSchema(db.h, path, ds);
             Stmt ins(db.h, InsertSql("t", ds.Defs(), false), kWriteError, path);
             std::map<int, std::unique_ptr<Stmt>> nestedStmts;

@@ -349,6 +349,74 @@ TEST(TableFile, ChangeOfMostRowsIsWrittenWhole)
     }
 }
 
+// Files written before whole writes used pages of 16 KiB have pages of 4 KiB and a rollback
+// journal: they read, take change writes in place and are replaced by a whole write.
+TEST(TableFile, FilesOfFourKiBPagesReadAndTakeWrites)
+{
+    const std::string path = test::TempDir("riz-tf") + "/old.0.1.cds";
+    TClientDataSet ds("O");
+    ds.FieldDefs = {IntField("ID"), MemoField("TEXT")};
+    ds.CreateDataSet();
+    const auto append = [&ds](int id) {
+        ds.Append();
+        ds.FieldByName("ID").SetAsInteger(id);
+        ds.FieldByName("TEXT").SetAsString(std::string(300, static_cast<char>('a' + id % 26)));
+        ds.Post();
+    };
+    for (int i = 0; i < 500; ++i)
+        append(i);
+    ds.SaveToFile(path);
+    const auto pragma = [&path](const char* sql) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK);
+        int value = -1;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return value;
+    };
+    EXPECT_EQ(pragma("PRAGMA page_size"), 16384);
+    {
+        // The file as an earlier version wrote it.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA page_size=4096; VACUUM",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_EQ(pragma("PRAGMA page_size"), 4096);
+
+    TClientDataSet old("O");
+    old.LoadFromFile(path);
+    ASSERT_EQ(old.RecordCount(), 500);
+    old.First();
+    old.Edit();
+    old.FieldByName("TEXT").SetAsString("neu");
+    old.Post();
+    old.SaveToFile(path); // in place
+    EXPECT_EQ(pragma("PRAGMA page_size"), 4096);
+    {
+        TClientDataSet back("O");
+        back.LoadFromFile(path);
+        EXPECT_EQ(Content(back), Content(old));
+    }
+    old.EmptyDataSet();
+    for (int i = 0; i < 1100; ++i) {
+        old.Append();
+        old.FieldByName("ID").SetAsInteger(1000 + i);
+        old.Post();
+    }
+    old.SaveToFile(path); // whole
+    EXPECT_EQ(pragma("PRAGMA page_size"), 16384);
+    TClientDataSet back("O");
+    back.LoadFromFile(path);
+    EXPECT_EQ(Content(back), Content(old));
+}
+
 TEST(TableFile, CancelUpdatesReturnsToTheLastWrite)
 {
     const std::string path = test::TempDir("riz-tf") + "/t.0.1.cds";
