@@ -131,6 +131,14 @@ std::vector<std::pair<std::string, std::string>> SearchFromTheTop(const std::vec
     return out;
 }
 
+void ExpectTheMessagesOfTheSearch(const std::vector<Part>& parts)
+{
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const THistoryMessage& m : BuildHistoryMessages(ChainTable(parts)))
+        got.emplace_back(m.QueueIds, m.Text);
+    EXPECT_EQ(got, SearchFromTheTop(parts));
+}
+
 } // namespace
 
 TEST(HistoryChainsAgainstTheSearch, RandomAnswersGiveTheSameMessages)
@@ -149,10 +157,7 @@ TEST(HistoryChainsAgainstTheSearch, RandomAnswersGiveTheSameMessages)
                 next = std::to_string(id + 1 + static_cast<int>(random() % 5));
             parts.push_back({std::to_string(id), next, "t" + std::to_string(r)});
         }
-        std::vector<std::pair<std::string, std::string>> got;
-        for (const THistoryMessage& m : BuildHistoryMessages(ChainTable(parts)))
-            got.emplace_back(m.QueueIds, m.Text);
-        EXPECT_EQ(got, SearchFromTheTop(parts));
+        ExpectTheMessagesOfTheSearch(parts);
     }
 }
 
@@ -189,10 +194,7 @@ TEST(HistoryChainsAgainstTheSearch, IdsOfEveryShapeGiveTheSameMessages)
                 next = pool[id + 1 + random() % (pool.size() - id - 1)];
             parts.push_back({pool[id], next, "t" + std::to_string(r)});
         }
-        std::vector<std::pair<std::string, std::string>> got;
-        for (const THistoryMessage& m : BuildHistoryMessages(ChainTable(parts)))
-            got.emplace_back(m.QueueIds, m.Text);
-        EXPECT_EQ(got, SearchFromTheTop(parts));
+        ExpectTheMessagesOfTheSearch(parts);
     }
 }
 
