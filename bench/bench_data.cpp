@@ -4,7 +4,8 @@
 //  - writing after appending one row, for tables of 1,000 / 10,000 / 100,000 rows (target:
 //    under 5 ms and independent of the table's size);
 //    Anchor: one 4 KiB write with fsync in the same folder, the floor of any durable write;
-//  - writing all 100,000 rows;
+//  - writing all 100,000 rows, and writing after a third of them were replaced (one profile's
+//    history loaded anew);
 //  - heap memory per 100,000 history rows, beside the same rows as plain structs.
 #include "data/clientdataset.h"
 #include "data/datasetutils.h"
@@ -175,6 +176,38 @@ void BM_WriteAll100k(benchmark::State& state)
 }
 BENCHMARK(BM_WriteAll100k)->Unit(benchmark::kMillisecond);
 
+// A history loaded anew for one of three profiles: its third of the rows deleted and as many
+// new ones appended, then the write (beside the write of all 100,000 rows).
+std::unique_ptr<TClientDataSet> ProfileReplaced(const std::string& path)
+{
+    std::filesystem::copy_file(HistoryFile(100000), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    auto ds = std::make_unique<TClientDataSet>("CDSSMSHistory");
+    ds->LoadFromFile(path);
+    ds->SetFilter(FieldEquals("CUSTOMER_ID", 2));
+    const int deleted = ds->RecordCount();
+    DeleteAllRows(*ds);
+    for (int i = 0; i < deleted; ++i)
+        AppendHistoryRow(*ds, 3 * (100000 + i) + 1); // profile 2 again, other texts
+    ds->ClearFilter();
+    return ds;
+}
+
+void BM_WriteReplacedProfileOf100k(benchmark::State& state)
+{
+    const std::string path = BenchDir() + "/replaced.cds";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto ds = ProfileReplaced(path);
+        state.ResumeTiming();
+        ds->SaveToFile(path);
+        state.PauseTiming();
+        ds.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WriteReplacedProfileOf100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The anchor of the one-row write: what the disk takes to make 4 KiB durable.
 void SyncOnePage(const std::string& path)
 {
@@ -339,6 +372,16 @@ void PrintSummary()
         all.SaveToFile(BenchDir() + "/summary-whole.cds");
     });
     std::printf("write all 100,000 rows: %.1f ms\n", whole);
+    std::vector<double> replaced;
+    for (int k = 0; k < 5; ++k) {
+        const std::string copy = BenchDir() + "/summary-replaced.cds";
+        auto ds = ProfileReplaced(copy);
+        replaced.push_back(MedianMs(1, [&] { ds->SaveToFile(copy); }));
+    }
+    std::sort(replaced.begin(), replaced.end());
+    std::printf("write after one profile's third of the 100,000 rows was replaced: median %.1f ms "
+                "(beside the write of all rows)\n",
+                replaced[replaced.size() / 2]);
 
     const double before = HeapMiB();
     double plainMiB = 0;

@@ -3,10 +3,15 @@
 // anchor, decoding the same answer alone (TCSDataString::Decode + AsTable).
 //  - chains: the messages built from the decoded table;
 //  - load: the task's storing routine on the decoded answer (chains, the history rows in the
-//    in-memory tables, folders rebuilt); then the same with the decoding;
+//    in-memory tables, folders rebuilt); the same for the first of two profiles, whose rows
+//    lie before the other's; then the load with the decoding;
+//  - write: the table files written after a load, as the program has them: bound to their
+//    files, which hold the history of the load before, so that every row is replaced;
 //  - store: decoding, loading and writing the table files;
 //  - the plain search from the top of the answer for every next part (quadratic), at the
 //    sizes it finishes in, beside the indexed build at the same sizes.
+// At the end, the anchor and the whole load once more in alternating rounds, medians of wall
+// and CPU time, with the ratios beside the targets.
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
 #include "protocol/csdatastring.h"
@@ -15,7 +20,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -107,6 +117,13 @@ struct Modules
         for (TClientDataSet* t : {&sms.CDSSMSHistory, &sms.CDSSMSQueue, &sms.CDSTree})
             t->CreateDataSet();
     }
+    // The tables bound to their files, which hold the history of a load before: each write
+    // then replaces every history row, as a load in the program does.
+    void WriteAFirstHistory()
+    {
+        StoreSMSHistory(Decode(FullAnswer()));
+        sms.CommitMessageTables();
+    }
     ~Modules()
     {
         DataModuleSMS = nullptr;
@@ -154,6 +171,33 @@ void BM_Load(benchmark::State& state)
     }
 }
 
+// The same load for the first of two profiles, whose rows lie before the second one's.
+void BM_LoadFirstOfTwoProfiles(benchmark::State& state)
+{
+    Modules modules;
+    const TCSTable table = Decode(FullAnswer());
+    const auto select = [&modules](int customer) {
+        modules.sms.CustomerId = customer;
+        for (TClientDataSet* t : {&modules.sms.CDSSMSHistory, &modules.sms.CDSTree})
+            t->SetFilter(FieldEquals("CUSTOMER_ID", customer));
+    };
+    for (int customer : {1, 2}) {
+        select(customer);
+        StoreSMSHistory(table);
+    }
+    modules.sms.CommitMessageTables();
+    select(1);
+    for (auto _ : state) {
+        StoreSMSHistory(table);
+        state.PauseTiming();
+        for (TClientDataSet* t : {&modules.sms.CDSSMSHistory, &modules.sms.CDSTree})
+            t->CancelUpdates();
+        state.ResumeTiming();
+    }
+    modules.sms.CDSSMSHistory.ClearFilter();
+    state.counters["rows"] = modules.sms.CDSSMSHistory.RecordCount();
+}
+
 // What the task does with the answer text, short of writing the files.
 void BM_DecodeAndLoad(benchmark::State& state)
 {
@@ -167,11 +211,26 @@ void BM_DecodeAndLoad(benchmark::State& state)
     }
 }
 
+// Writing the files after a load, the load itself untimed.
+void BM_Write(benchmark::State& state)
+{
+    Modules modules;
+    modules.WriteAFirstHistory();
+    const TCSTable table = Decode(FullAnswer());
+    for (auto _ : state) {
+        state.PauseTiming();
+        StoreSMSHistory(table);
+        state.ResumeTiming();
+        modules.sms.CommitMessageTables();
+    }
+    state.counters["rows"] = modules.sms.CDSSMSHistory.RecordCount();
+}
+
 void BM_LoadAndStore(benchmark::State& state)
 {
     Modules modules;
+    modules.WriteAFirstHistory();
     for (auto _ : state) {
-        // Each round replaces the history the round before wrote.
         StoreSMSHistory(Decode(FullAnswer()));
         modules.sms.CommitMessageTables();
     }
@@ -226,14 +285,93 @@ void BM_IndexedAtTheSameSize(benchmark::State& state)
     state.counters["parts"] = table.RowCount();
 }
 
+struct TTimes
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+double CpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+template <typename F> TTimes Timed(F&& f)
+{
+    const auto wall = std::chrono::steady_clock::now();
+    const double cpu = CpuMs();
+    f();
+    return {
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count(),
+        CpuMs() - cpu};
+}
+
+TTimes Median(std::vector<TTimes> runs)
+{
+    TTimes m;
+    const std::size_t mid = runs.size() / 2;
+    std::nth_element(runs.begin(), runs.begin() + mid, runs.end(),
+                     [](const TTimes& a, const TTimes& b) { return a.wallMs < b.wallMs; });
+    m.wallMs = runs[mid].wallMs;
+    std::nth_element(runs.begin(), runs.begin() + mid, runs.end(),
+                     [](const TTimes& a, const TTimes& b) { return a.cpuMs < b.cpuMs; });
+    m.cpuMs = runs[mid].cpuMs;
+    return m;
+}
+
+// The anchor and the two targets' measures in alternating rounds, so that the machine's load
+// falls on all three alike; medians of wall and CPU time.
+void PrintSummary(int rounds)
+{
+    Modules modules;
+    modules.WriteAFirstHistory();
+    const std::string& text = FullAnswer();
+    std::vector<TTimes> decode, load, store;
+    for (int r = 0; r < rounds; ++r) {
+        decode.push_back(Timed([&] { benchmark::DoNotOptimize(Decode(text).RowCount()); }));
+        load.push_back(Timed([&] { StoreSMSHistory(Decode(text)); }));
+        for (TClientDataSet* t : {&modules.sms.CDSSMSHistory, &modules.sms.CDSTree})
+            t->CancelUpdates(); // the history of the load before, as in the file
+        store.push_back(Timed([&] {
+            StoreSMSHistory(Decode(text));
+            modules.sms.CommitMessageTables();
+        }));
+    }
+    const TTimes d = Median(decode), l = Median(load), s = Median(store);
+    double load1[3] = {0, 0, 0};
+    ::getloadavg(load1, 3);
+    std::printf("\nHistory load of %d parts (%d messages), medians of %d alternating rounds, "
+                "load average %.2f:\n",
+                kMessages * kPartsPerMessage, kMessages, rounds, load1[0]);
+    std::printf("  %-36s %8s %8s %12s %12s %8s\n", "", "wall ms", "CPU ms", "wall / anchor",
+                "CPU / anchor", "target");
+    std::printf("  %-36s %8.1f %8.1f %12s %12s %8s\n", "decode alone (anchor)", d.wallMs, d.cpuMs,
+                "1.00", "1.00", "");
+    std::printf("  %-36s %8.1f %8.1f %12.2f %12.2f %8s\n", "decode and load", l.wallMs, l.cpuMs,
+                l.wallMs / d.wallMs, l.cpuMs / d.cpuMs, "<= 2.00");
+    std::printf("  %-36s %8.1f %8.1f %12.2f %12.2f %8s\n", "decode, load and write the files",
+                s.wallMs, s.cpuMs, s.wallMs / d.wallMs, s.cpuMs / d.cpuMs, "<= 3.00");
+}
+
 } // namespace
 
 BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chains)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFirstOfTwoProfiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeAndLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndStore)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFromTheTop)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexedAtTheSameSize)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintSummary(9);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -21,6 +21,9 @@ namespace {
 constexpr int kReadError = 19020;
 constexpr int kWriteError = 19021;
 constexpr const char* kFormat = "riz-table-1";
+// A change write that touches at least this many rows, and as many as half the table holds,
+// writes the whole file instead.
+constexpr std::size_t kWholeWriteMinRows = 1024;
 
 // The table's own rows live in "t"; the rows of a nested field at position p in "n<p>".
 std::string NestedTableName(int fieldPos)
@@ -495,13 +498,19 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
 void TTableFile::WriteAll(const std::string& path, const TClientDataSet& ds)
 {
     const std::string temp = TempPathFor(path);
-    std::filesystem::remove(temp);
+    // A write that was cut off may have left its file and a journal of the switch below.
+    for (const char* side : {"", "-journal", "-wal", "-shm"})
+        std::filesystem::remove(temp + side);
     {
         Db db;
         OpenDb(db, temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kWriteError);
         try {
             // The new file is invisible until it is renamed; a journal would only cost time.
-            Exec(db.h, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", kWriteError, path);
+            // Pages of 16 KiB: a quarter of the writes of the default 4 KiB for the same rows
+            // (the history load's write took a tenth less time); files of any page size read.
+            Exec(db.h,
+                 "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN",
+                 kWriteError, path);
             CreateSchema(db.h, path, ds);
             Stmt ins(db.h, InsertSql("t", ds.Defs(), false), kWriteError, path);
             std::map<int, std::unique_ptr<Stmt>> nestedStmts;
@@ -512,6 +521,10 @@ void TTableFile::WriteAll(const std::string& path, const TClientDataSet& ds)
             }
             nestedStmts.clear();
             Exec(db.h, "COMMIT", kWriteError, path);
+            // The file goes in place in the log mode of the change writes already, so that the
+            // first of them need not switch it: a transaction of its own, with syncs and a
+            // journal beside the table file that a kill can leave behind.
+            Exec(db.h, "PRAGMA journal_mode=WAL", kWriteError, path);
         } catch (...) {
             sqlite3_close_v2(db.h);
             db.h = nullptr;
@@ -561,7 +574,6 @@ void TTableFile::Open()
 
 void TTableFile::WriteChanges(TClientDataSet& ds)
 {
-    Open();
     struct State
     {
         bool inFile = false;
@@ -587,6 +599,23 @@ void TTableFile::WriteChanges(TClientDataSet& ds)
         s.modified |= e.Kind == TClientDataSet::TChange::Modified;
         s.row = e.Row;
     }
+
+    // A change that touches most of the table (a history loaded anew replaces every row) is
+    // cheaper written whole: the log would carry every page twice, once into the log and once
+    // back into the file, with the deletions' tree work on top. A small one stays in place.
+    const std::size_t touched = order.size() + nestedDirty.size();
+    if (touched >= kWholeWriteMinRows && touched * 2 >= ds.m_rows.size()) {
+        // Our connection is closed first: that folds its log into the file, and the rename
+        // must not leave a connection on the old file behind. Open() makes the next one.
+        if (m_db)
+            sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        if (!Exists(m_path))
+            throw ETableFileError(kWriteError, m_path, "die Datei fehlt");
+        WriteAll(m_path, ds);
+        return;
+    }
+    Open();
 
     const TFieldDefs& defs = ds.Defs();
     std::vector<int> nestedPos;

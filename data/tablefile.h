@@ -28,7 +28,8 @@ private:
 // One table file: an SQLite database holding the field definitions and the rows of one
 // table, its nested tables beside it. A whole write builds a new file next to the old one and
 // renames it over; a change write applies the table's change record in one transaction on
-// the open file. Either way a crash leaves the old or the new content.
+// the open file, or writes the file whole when the change touches most of the table. Either
+// way a crash leaves the old or the new content.
 class TTableFile final
 {
 public:
@@ -55,8 +56,9 @@ public:
     // Writes every row to a new file and puts it in place. Raises ETableFileError 19021.
     static void WriteAll(const std::string& path, const TClientDataSet& ds);
 
-    // Applies the table's change record to this file in one transaction. Raises 19021; the
-    // file and the change record then stay as they were.
+    // Applies the table's change record to this file in one transaction (a change of at least
+    // 1,024 rows and half the table's rows is written whole instead). Raises 19021; the file
+    // and the change record then stay as they were.
     void WriteChanges(TClientDataSet& ds);
 
 private:

@@ -1,11 +1,12 @@
 #include "tasks/comtaskloadsmshistory.h"
 
 #include "data/datamodulesms.h"
+#include "data/datasetutils.h"
 #include "platform/strings.h"
 #include "protocol/cserror.h"
 #include "tasks/answertable.h"
 
-#include <deque>
+#include <cstdint>
 #include <string_view>
 
 namespace riz {
@@ -18,48 +19,101 @@ void TComTaskLoadSMSHistory::AssembleDataString(TCSDataString& message)
 
 namespace {
 
-// The rows' ids by their text: open addressing, each slot a row and the id's hash, the ids
-// themselves compared in place. Gives the first row of an id, as a search from the top of the
-// answer would find it.
+constexpr std::uint32_t kNoRow = static_cast<std::uint32_t>(-1);
+
+// Texts of the rows one after the other in one buffer, in the answer's order: a walk over them
+// costs far less than one over the table's cells, which lie hundreds of bytes apart.
+class TRowTexts final
+{
+public:
+    explicit TRowTexts(std::size_t rows) { m_end.reserve(rows); }
+
+    std::string& Buffer() { return m_chars; }
+    // Ends the text of the next row at the buffer's end.
+    void EndRow() { m_end.push_back(m_chars.size()); }
+
+    std::string_view operator[](std::size_t row) const
+    {
+        const std::size_t begin = row == 0 ? 0 : m_end[row - 1];
+        return std::string_view(m_chars).substr(begin, m_end[row] - begin);
+    }
+
+private:
+    std::string m_chars;
+    std::vector<std::size_t> m_end;
+};
+
+// An id as a number for the index: an id of digits only (the service's ids are numbers) is
+// its value and its length, so that "007" and "7" stay apart; no other id has the top bit
+// clear. Any other id is its hash with the top bit set, and equal keys are then confirmed by
+// the texts.
+struct TIdKey
+{
+    std::uint64_t Value = 0;
+    bool Exact = false; // equal keys are equal ids
+};
+
+TIdKey KeyOf(std::string_view id)
+{
+    constexpr std::size_t kMaxDigits = 17; // 10^17 * 32 stays below 2^62
+    if (!id.empty() && id.size() <= kMaxDigits) {
+        std::uint64_t value = 0;
+        bool digits = true;
+        for (const char c : id) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (digits)
+            return {value * 32 + id.size(), true};
+    }
+    std::uint64_t h = 14695981039346656037ull; // FNV-1a
+    for (const char c : id)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return {h | (1ull << 63), false};
+}
+
+// The rows by their ids: open addressing over the keys, so that a probe touches the slots
+// alone (and the id texts only for ids that are not plain numbers). Gives the first row of an
+// id, as a search from the top of the answer would find it.
 class TIdIndex final
 {
 public:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-    explicit TIdIndex(const std::vector<std::string_view>& ids) : m_ids(ids)
+    TIdIndex(std::size_t rows, const TRowTexts& ids) : m_ids(ids)
     {
         std::size_t size = 16;
-        while (size < ids.size() * 2)
+        while (size < rows * 2)
             size *= 2;
         m_slots.assign(size, TSlot{});
         m_mask = size - 1;
     }
 
     // The first row with the id of row; row itself when it is the first.
-    std::size_t FirstOrAdd(std::size_t row)
+    std::uint32_t FirstOrAdd(std::uint32_t row)
     {
         const std::string_view id = m_ids[row];
-        const std::uint64_t hash = Hash(id);
-        std::size_t slot = hash & m_mask;
-        for (;; slot = (slot + 1) & m_mask) {
+        const TIdKey key = KeyOf(id);
+        for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & m_mask) {
             TSlot& s = m_slots[slot];
-            if (s.row == kNone) {
-                s = TSlot{row, hash};
+            if (s.row == kNoRow) {
+                s = TSlot{key.Value, row};
                 return row;
             }
-            if (s.hash == hash && m_ids[s.row] == id)
+            if (s.key == key.Value && (key.Exact || m_ids[s.row] == id))
                 return s.row;
         }
     }
 
-    std::size_t Find(std::string_view id) const
+    std::uint32_t Find(std::string_view id) const
     {
-        const std::uint64_t hash = Hash(id);
-        for (std::size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
+        const TIdKey key = KeyOf(id);
+        for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & m_mask) {
             const TSlot& s = m_slots[slot];
-            if (s.row == kNone)
-                return kNone;
-            if (s.hash == hash && m_ids[s.row] == id)
+            if (s.row == kNoRow)
+                return kNoRow;
+            if (s.key == key.Value && (key.Exact || m_ids[s.row] == id))
                 return s.row;
         }
     }
@@ -67,20 +121,17 @@ public:
 private:
     struct TSlot
     {
-        std::size_t row = kNone;
-        std::uint64_t hash = 0;
+        std::uint64_t key = 0;
+        std::uint32_t row = kNoRow;
     };
 
-    // FNV-1a: the ids are short digit strings.
-    static std::uint64_t Hash(std::string_view id)
+    std::size_t SlotOf(const TIdKey& key) const
     {
-        std::uint64_t h = 14695981039346656037ull;
-        for (const char c : id)
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        return h ^ (h >> 29);
+        const std::uint64_t h = key.Value * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h ^ (h >> 32)) & m_mask;
     }
 
-    const std::vector<std::string_view>& m_ids;
+    const TRowTexts& m_ids;
     std::vector<TSlot> m_slots;
     std::size_t m_mask = 0;
 };
@@ -92,73 +143,55 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
     const std::int32_t cId = RequiredColumn(history, "queue_id");
     const std::int32_t cNext = RequiredColumn(history, "next_queue_id");
     const std::int32_t cText = RequiredColumn(history, "text");
-    const std::size_t rows = static_cast<std::size_t>(history.RowCount());
-    const auto cell = [&history](std::size_t row, std::int32_t column) -> const TCSParam& {
-        return history.Cell(static_cast<std::int32_t>(row), column);
-    };
+    const std::uint32_t rows = static_cast<std::uint32_t>(history.RowCount());
 
-    // Each id decoded once, and not copied where it has no escapes (the usual case): the index
-    // then refers to the cells' own texts. It gives the first row of an id, as a search from
-    // the top of the answer would find it.
-    std::deque<std::string> escapedIds; // decoded ids that had escapes; the deque keeps them put
-    std::string scratch;
-    const auto idOf = [&](std::size_t row, std::int32_t column) -> std::string_view {
-        const std::string_view id = coding::DecodedTextView(cell(row, column).Value, scratch);
-        if (id.data() != scratch.data())
-            return id;
-        return escapedIds.emplace_back(id);
-    };
-    std::vector<std::string_view> ids(rows);
-    for (std::size_t i = 0; i < rows; ++i)
-        ids[i] = idOf(i, cId);
-    TIdIndex index(ids);
-    std::vector<std::size_t> first(rows); // the first row with the id of this row
-    for (std::size_t i = 0; i < rows; ++i)
-        first[i] = index.FirstOrAdd(i);
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> nextRow(rows, kNone); // the row of the next part; none at the end
-    for (std::size_t i = 0; i < rows; ++i) {
-        const std::string_view next = coding::DecodedTextView(cell(i, cNext).Value, scratch);
-        if (next.empty())
-            continue;
-        nextRow[i] = index.Find(next); // none when the next part is not in the answer
-    }
-    // The texts decoded in one pass down the answer into one buffer: the chains then visit
-    // the rows in the answer's order of parts, and a walk over the compact texts costs far
-    // less than one over the table's cells.
-    // A text that does not decode is a fault only when its row is used, as before.
-    std::string texts;
-    std::size_t codedSize = 0; // decoding never lengthens
-    for (std::size_t i = 0; i < rows; ++i)
-        codedSize += cell(i, cText).Value.size();
-    texts.reserve(codedSize);
-    std::vector<std::size_t> textEnd(rows);
+    // One pass down the answer: each row's id, next id and text decoded into buffers of their
+    // own, so that the cells are read once and in order. A text that does not decode is a
+    // fault only when its row is used, as before; an id or next id that does not decode is
+    // one at once.
+    TRowTexts ids(rows), nexts(rows), texts(rows);
     std::vector<bool> badText(rows, false);
-    for (std::size_t i = 0; i < rows; ++i) {
-        const std::size_t begin = texts.size();
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        const std::int32_t row = static_cast<std::int32_t>(i);
+        coding::AppendDecodedText(ids.Buffer(), history.Cell(row, cId).Value);
+        ids.EndRow();
+        coding::AppendDecodedText(nexts.Buffer(), history.Cell(row, cNext).Value);
+        nexts.EndRow();
+        std::string& buffer = texts.Buffer();
+        const std::size_t begin = buffer.size();
         try {
-            coding::AppendDecodedText(texts, cell(i, cText).Value);
+            coding::AppendDecodedText(buffer, history.Cell(row, cText).Value);
         } catch (const ECSError&) {
-            texts.resize(begin);
+            buffer.resize(begin);
             badText[i] = true;
         }
-        textEnd[i] = texts.size();
+        texts.EndRow();
     }
-    const auto text = [&](std::size_t row) {
+    const auto text = [&](std::uint32_t row) {
         if (badText[row])
             throw ECSError(1003);
-        const std::size_t begin = row == 0 ? 0 : textEnd[row - 1];
-        return std::string_view(texts).substr(begin, textEnd[row] - begin);
+        return texts[row];
     };
+
+    TIdIndex index(rows, ids);
+    std::vector<std::uint32_t> first(rows); // the first row with the id of this row
+    for (std::uint32_t i = 0; i < rows; ++i)
+        first[i] = index.FirstOrAdd(i);
+    std::vector<std::uint32_t> nextRow(rows, kNoRow); // the row of the next part; none at the end
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        const std::string_view next = nexts[i];
+        if (!next.empty())
+            nextRow[i] = index.Find(next); // none when the next part is not in the answer
+    }
 
     // A row that starts a message is the first row of its id (a later row with the same id finds
     // that first row taken), and a chain leads to first rows only. So "taken" and "in this chain"
     // can be marked on rows, and a row met twice in one chain is a loop.
     std::vector<bool> taken(rows, false);
-    std::vector<std::size_t> chainOf(rows, kNone);
-    std::vector<std::size_t> parts;
+    std::vector<std::uint32_t> chainOf(rows, kNoRow);
+    std::vector<std::uint32_t> parts;
     std::vector<THistoryMessage> messages;
-    for (std::size_t i = 0; i < rows; ++i) {
+    for (std::uint32_t i = 0; i < rows; ++i) {
         if (taken[first[i]])
             continue; // a later part of a message already taken
         // The chain first, so that the message's texts are sized once.
@@ -166,7 +199,8 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
         chainOf[i] = i;
         std::size_t textSize = text(i).size();
         std::size_t idsSize = ids[i].size() + 1;
-        for (std::size_t row = nextRow[i]; row != kNone && chainOf[row] != i; row = nextRow[row]) {
+        for (std::uint32_t row = nextRow[i]; row != kNoRow && chainOf[row] != i;
+             row = nextRow[row]) {
             chainOf[row] = i;
             parts.push_back(row);
             textSize += 1 + text(row).size();
@@ -176,7 +210,7 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
         m.FirstRow = static_cast<std::int32_t>(i);
         m.Text.reserve(textSize);
         m.QueueIds.reserve(idsSize);
-        for (const std::size_t row : parts) {
+        for (const std::uint32_t row : parts) {
             if (row != i)
                 m.Text += ' ';
             m.Text.append(text(row));
@@ -188,20 +222,6 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
     return messages;
 }
 
-namespace {
-
-// Deletes the visible rows from the last one: each deletion then costs the same, whatever the
-// size of the table.
-void DeleteVisibleRowsFromLast(TClientDataSet& table)
-{
-    while (table.RecordCount() > 0) {
-        table.Last();
-        table.Delete();
-    }
-}
-
-} // namespace
-
 void StoreSMSHistory(const TCSTable& history)
 {
     const std::int32_t cSender = RequiredColumn(history, "sender");
@@ -209,11 +229,13 @@ void StoreSMSHistory(const TCSTable& history)
     const std::int32_t cType = RequiredColumn(history, "sms_type");
     const std::int32_t cTree = RequiredColumn(history, "tree");
     const std::int32_t cDate = RequiredColumn(history, "sent_date");
-    const std::vector<THistoryMessage> messages = BuildHistoryMessages(history);
+    std::vector<THistoryMessage> messages = BuildHistoryMessages(history);
 
     TDataModuleSMS& sms = *DataModuleSMS;
     TClientDataSet& table = sms.CDSSMSHistory;
-    DeleteVisibleRowsFromLast(table);
+    // In one pass: one deletion after another moves the rows behind each, and another
+    // profile's history usually lies behind this one's.
+    DeleteAllRows(table);
     const std::string logoText = LoadStr(52035);
     const std::string soundText = LoadStr(52037);
     const std::string sentFolder = LoadStr(52003) + ";";
@@ -225,9 +247,15 @@ void StoreSMSHistory(const TCSTable& history)
     const int fIds = table.FindField("QUEUE_IDS");
     const int fText = table.FindField("SMS_TEXT");
     const int fTree = table.FindField("TREE");
-    for (const THistoryMessage& m : messages) {
+    // The texts are handed over as values of their own, not copied once more on the way.
+    const auto set = [&table](int field, std::string text) {
+        table.Fields(field).SetValue(TValue(std::move(text)));
+    };
+    std::string typeScratch;
+    for (THistoryMessage& m : messages) {
         const std::int32_t row = m.FirstRow;
-        const std::string type = history.Cell(row, cType).AsString();
+        const std::string_view type =
+            coding::DecodedTextView(history.Cell(row, cType).Value, typeScratch);
         std::string tree = history.Cell(row, cTree).AsString();
         if (tree.empty()) {
             if (type == "event")
@@ -238,17 +266,17 @@ void StoreSMSHistory(const TCSTable& history)
                 tree = sentFolder;
         }
         table.Append();
-        table.Fields(fSender).SetAsString(history.Cell(row, cSender).AsString());
-        table.Fields(fReceiver).SetAsString(history.Cell(row, cReceiver).AsString());
+        set(fSender, history.Cell(row, cSender).AsString());
+        set(fReceiver, history.Cell(row, cReceiver).AsString());
         table.Fields(fDate).SetAsDateTime(history.Cell(row, cDate).AsDateTime());
-        table.Fields(fIds).SetAsString(m.QueueIds);
+        set(fIds, std::move(m.QueueIds));
         if (type == "logo")
             table.Fields(fText).SetAsString(logoText);
         else if (type == "sound")
             table.Fields(fText).SetAsString(soundText);
         else
-            table.Fields(fText).SetAsString(m.Text);
-        table.Fields(fTree).SetAsString(tree);
+            set(fText, std::move(m.Text));
+        set(fTree, std::move(tree));
         table.Post();
     }
     sms.RebuildFolderTable();

@@ -1,5 +1,6 @@
 #include "data/clientdataset.h"
 #include "data/tablefile.h"
+#include "data/valueconv.h"
 #include "tests/support/testpaths.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -226,6 +228,195 @@ TEST(TableFile, ChangeWritesReachTheFile)
     }
 }
 
+namespace {
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Every row with its id, values and nested rows, in table order.
+std::string Content(TClientDataSet& ds)
+{
+    const TFilter filter = ds.Filter();
+    ds.ClearFilter();
+    std::string s;
+    for (const auto& row : ds.Rows()) {
+        s += std::to_string(row->Id);
+        for (std::size_t i = 0; i < row->Values.size(); ++i) {
+            if (ds.Defs()[i].DataType != TFieldType::Nested)
+                s += "|" + ValueToString(row->Values[i], ds.Defs()[i].DataType);
+        }
+        for (const auto& nested : row->Nested) {
+            for (const auto& child : nested->Rows())
+                s += "/" + std::to_string(child->Id) + ":" +
+                     ValueToString(child->Values[0], TFieldType::Memo);
+        }
+        s += "\n";
+    }
+    ds.SetFilter(filter);
+    return s;
+}
+
+} // namespace
+
+// A change that replaces most rows (a history loaded anew) is written as a whole new file put in
+// place of the old one; the rows the change did not touch (another profile's, nested ones) are
+// in it, and the next small change is again written in place.
+TEST(TableFile, ChangeOfMostRowsIsWrittenWhole)
+{
+    const std::string dir = test::TempDir("riz-tf");
+    const std::string path = dir + "/h.0.1.cds";
+    TClientDataSet ds("H");
+    ds.FieldDefs = {IntField("CUSTOMER_ID"), MemoField("TEXT"),
+                    NestedField("SUB", {MemoField("V")})};
+    ds.CreateDataSet();
+    const auto append = [&ds](int customer, const std::string& text, bool withSub) {
+        ds.Append();
+        ds.FieldByName("CUSTOMER_ID").SetAsInteger(customer);
+        ds.FieldByName("TEXT").SetAsString(text);
+        ds.Post();
+        if (withSub) {
+            TClientDataSet& sub = ds.FieldByName("SUB").NestedDataSet();
+            sub.Append();
+            sub.FieldByName("V").SetAsString("zu " + text);
+            sub.Post();
+        }
+    };
+    for (int i = 0; i < 2000; ++i)
+        append(1 + i % 2, "alt " + std::to_string(i), i % 50 == 0);
+    ds.SaveToFile(path);
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        bool whole;
+    };
+    const std::vector<Step> steps = {
+        {"profile 2 replaced by more rows",
+         [&] {
+             ds.SetFilter(FieldEquals("CUSTOMER_ID", 2));
+             ds.DeleteVisibleRows();
+             for (int i = 0; i < 1500; ++i)
+                 append(2, "neu " + std::to_string(i), i % 70 == 0);
+             ds.ClearFilter();
+         },
+         true},
+        {"one row edited",
+         [&] {
+             ds.First();
+             ds.Edit();
+             ds.FieldByName("TEXT").SetAsString("bearbeitet");
+             ds.Post();
+         },
+         false},
+        {"a thousand rows appended to 2,500",
+         [&] {
+             for (int i = 0; i < 1000; ++i)
+                 append(3, "dazu " + std::to_string(i), false);
+         },
+         false},
+        {"every row edited",
+         [&] {
+             for (ds.First(); !ds.Eof(); ds.Next()) {
+                 ds.Edit();
+                 ds.FieldByName("TEXT").SetAsString(ds.FieldByName("TEXT").AsString() + "!");
+                 ds.Post();
+             }
+         },
+         true},
+        {"every row deleted", [&] { ds.EmptyDataSet(); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        // A second name keeps the file before the write alive, so that its inode number cannot
+        // come back as the new file's.
+        const std::string before = dir + "/before";
+        ASSERT_EQ(link(path.c_str(), before.c_str()), 0);
+        ds.SaveToFile(path);
+        EXPECT_FALSE(ds.HasChanges());
+        EXPECT_EQ(InodeOf(path) != InodeOf(before), step.whole) << "written whole";
+        unlink(before.c_str());
+        TClientDataSet back("H");
+        back.LoadFromFile(path);
+        EXPECT_EQ(Content(back), Content(ds));
+        EXPECT_FALSE(std::filesystem::exists(dir + "/.~h.0.1.cds.tmp"));
+    }
+}
+
+// Files written before whole writes used pages of 16 KiB have pages of 4 KiB and a rollback
+// journal: they read, take change writes in place and are replaced by a whole write.
+TEST(TableFile, FilesOfFourKiBPagesReadAndTakeWrites)
+{
+    const std::string path = test::TempDir("riz-tf") + "/old.0.1.cds";
+    TClientDataSet ds("O");
+    ds.FieldDefs = {IntField("ID"), MemoField("TEXT")};
+    ds.CreateDataSet();
+    const auto append = [&ds](int id) {
+        ds.Append();
+        ds.FieldByName("ID").SetAsInteger(id);
+        ds.FieldByName("TEXT").SetAsString(std::string(300, static_cast<char>('a' + id % 26)));
+        ds.Post();
+    };
+    for (int i = 0; i < 500; ++i)
+        append(i);
+    ds.SaveToFile(path);
+    const auto pragma = [&path](const char* sql) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK);
+        int value = -1;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return value;
+    };
+    EXPECT_EQ(pragma("PRAGMA page_size"), 16384);
+    {
+        // The file as an earlier version wrote it.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA page_size=4096; VACUUM",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_EQ(pragma("PRAGMA page_size"), 4096);
+
+    TClientDataSet old("O");
+    old.LoadFromFile(path);
+    ASSERT_EQ(old.RecordCount(), 500);
+    old.First();
+    old.Edit();
+    old.FieldByName("TEXT").SetAsString("neu");
+    old.Post();
+    old.SaveToFile(path); // in place
+    EXPECT_EQ(pragma("PRAGMA page_size"), 4096);
+    {
+        TClientDataSet back("O");
+        back.LoadFromFile(path);
+        EXPECT_EQ(Content(back), Content(old));
+    }
+    old.EmptyDataSet();
+    for (int i = 0; i < 1100; ++i) {
+        old.Append();
+        old.FieldByName("ID").SetAsInteger(1000 + i);
+        old.Post();
+    }
+    old.SaveToFile(path); // whole
+    EXPECT_EQ(pragma("PRAGMA page_size"), 16384);
+    TClientDataSet back("O");
+    back.LoadFromFile(path);
+    EXPECT_EQ(Content(back), Content(old));
+}
+
 TEST(TableFile, CancelUpdatesReturnsToTheLastWrite)
 {
     const std::string path = test::TempDir("riz-tf") + "/t.0.1.cds";
@@ -294,11 +485,15 @@ TEST(TableFile, UnreadableFileIsReportedAndNeverOverwritten)
     EXPECT_THROW(ds.LoadFromFile(dir + "/missing.cds"), ETableFileError);
 }
 
-// The child rewrites the table again and again: generation g sets every row's G to g and adds
-// one row, so a consistent file has n0 + g rows that all carry g. Every third generation is a
-// whole-file write, the others are change writes. The parent kills the child at different
-// moments and each time finds a readable file with the old or the new generation.
-TEST(TableFile, KilledWriterLeavesOldOrNewRows)
+namespace {
+
+// The child rewrites the table again and again: generation g sets G to g in the first
+// changedRows rows (every row when negative) and adds one row with g, so a consistent file has
+// n0 + g rows whose changed rows and last row carry g. Every third generation is a whole-file
+// write, the others are change writes (a change of most rows is written whole as well). The
+// parent kills the child at different moments and each time finds a readable file with the old
+// or the new generation.
+void ExpectKilledWriterLeavesOldOrNewRows(int changedRows)
 {
     const std::string dir = test::TempDir("riz-kill");
     const std::string path = dir + "/kill.0.1.cds";
@@ -332,7 +527,8 @@ TEST(TableFile, KilledWriterLeavesOldOrNewRows)
                     g = ds.FieldByName("G").AsInteger();
                 for (;;) {
                     ++g;
-                    for (ds.First(); !ds.Eof(); ds.Next()) {
+                    int changed = 0;
+                    for (ds.First(); !ds.Eof() && changed != changedRows; ds.Next(), ++changed) {
                         ds.Edit();
                         ds.FieldByName("G").SetAsInteger(g);
                         ds.Post();
@@ -371,8 +567,10 @@ TEST(TableFile, KilledWriterLeavesOldOrNewRows)
         EXPECT_GE(g, lastSeen + 2) << "the writes the child reported must be in the file";
         EXPECT_EQ(back.RecordCount(), kInitialRows + g) << "round " << round;
         int mixed = 0;
-        for (; !back.Eof(); back.Next())
-            mixed += back.FieldByName("G").AsInteger() != g;
+        for (int row = 0; !back.Eof(); back.Next(), ++row) {
+            if (changedRows < 0 || row < changedRows || row + 1 == back.RecordCount())
+                mixed += back.FieldByName("G").AsInteger() != g;
+        }
         EXPECT_EQ(mixed, 0) << "round " << round;
         lastSeen = g;
     }
@@ -381,6 +579,19 @@ TEST(TableFile, KilledWriterLeavesOldOrNewRows)
         const std::string name = e.path().filename().string();
         EXPECT_TRUE(name == "kill.0.1.cds" || name.rfind(".~", 0) == 0) << name;
     }
+}
+
+} // namespace
+
+TEST(TableFile, KilledWriterLeavesOldOrNewRows)
+{
+    ExpectKilledWriterLeavesOldOrNewRows(-1);
+}
+
+// Three rows and one new one a generation: the change writes stay in place, in the log.
+TEST(TableFile, KilledSmallChangeWriterLeavesOldOrNewRows)
+{
+    ExpectKilledWriterLeavesOldOrNewRows(3);
 }
 
 TEST(TableFile, WrittenFilesAreOwnerOnly)

@@ -131,6 +131,14 @@ std::vector<std::pair<std::string, std::string>> SearchFromTheTop(const std::vec
     return out;
 }
 
+void ExpectTheMessagesOfTheSearch(const std::vector<Part>& parts)
+{
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const THistoryMessage& m : BuildHistoryMessages(ChainTable(parts)))
+        got.emplace_back(m.QueueIds, m.Text);
+    EXPECT_EQ(got, SearchFromTheTop(parts));
+}
+
 } // namespace
 
 TEST(HistoryChainsAgainstTheSearch, RandomAnswersGiveTheSameMessages)
@@ -149,10 +157,44 @@ TEST(HistoryChainsAgainstTheSearch, RandomAnswersGiveTheSameMessages)
                 next = std::to_string(id + 1 + static_cast<int>(random() % 5));
             parts.push_back({std::to_string(id), next, "t" + std::to_string(r)});
         }
-        std::vector<std::pair<std::string, std::string>> got;
-        for (const THistoryMessage& m : BuildHistoryMessages(ChainTable(parts)))
-            got.emplace_back(m.QueueIds, m.Text);
-        EXPECT_EQ(got, SearchFromTheTop(parts));
+        ExpectTheMessagesOfTheSearch(parts);
+    }
+}
+
+// Ids that must stay apart although their digits agree: leading zeros, letters, ids too long to
+// be kept as a number, the empty id.
+TEST(HistoryChainsAgainstTheSearch, IdsOfEveryShapeGiveTheSameMessages)
+{
+    const std::vector<std::string> pool = {"7",
+                                           "07",
+                                           "007",
+                                           "70",
+                                           "a7",
+                                           "7a",
+                                           "x",
+                                           "",
+                                           "12345678901234567",
+                                           "012345678901234567",
+                                           "123456789012345678",
+                                           "1234567890123456789012",
+                                           "1234567890123456789013",
+                                           "99999999999999999",
+                                           "099999999999999999",
+                                           "18446744073709551616"};
+    std::mt19937 random(815);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int rows = 1 + static_cast<int>(random() % 30);
+        std::vector<Part> parts;
+        for (int r = 0; r < rows; ++r) {
+            // A next id comes later in the pool, so that the search ends.
+            const std::size_t id = random() % pool.size();
+            std::string next;
+            if (id + 1 < pool.size() && random() % 3 != 0)
+                next = pool[id + 1 + random() % (pool.size() - id - 1)];
+            parts.push_back({pool[id], next, "t" + std::to_string(r)});
+        }
+        ExpectTheMessagesOfTheSearch(parts);
     }
 }
 
