@@ -250,8 +250,8 @@ std::string Content(TClientDataSet& ds)
             if (ds.Defs()[i].DataType != TFieldType::Nested)
                 s += "|" + ValueToString(row->Values[i], ds.Defs()[i].DataType);
         }
-        for (const auto& nested : row->Nested) {
-            for (const auto& child : nested->Rows())
+        for (std::size_t k = 0; k < row->NestedCount(); ++k) {
+            for (const auto& child : row->NestedAt(k)->Rows())
                 s += "/" + std::to_string(child->Id) + ":" +
                      ValueToString(child->Values[0], TFieldType::Memo);
         }
