@@ -98,8 +98,15 @@ TFilter FieldEquals(const std::string& field, std::int32_t value)
 {
     TFilter f;
     f.Text = field + " = " + std::to_string(value);
-    f.Accept = [field, value](const TClientDataSet& ds) {
-        const TValue& v = ds.ValueByName(field);
+    // The filter runs once per row: the field's place is looked up once and checked by a
+    // plain comparison of its name afterwards (the table may have been given other fields).
+    f.Accept = [field, value, col = -1](const TClientDataSet& ds) mutable {
+        if (col < 0 || col >= ds.FieldCount() || ds.Defs()[col].Name != field) {
+            col = ds.FindField(field);
+            if (col < 0)
+                ds.ValueByName(field); // raises the error of an unknown field
+        }
+        const TValue& v = ds.ValueAt(col);
         return std::holds_alternative<std::int32_t>(v) && std::get<std::int32_t>(v) == value;
     };
     return f;
@@ -279,6 +286,11 @@ void TClientDataSet::Close()
 
 int TClientDataSet::FindField(const std::string& name) const
 {
+    // Names are nearly always written as defined: a plain comparison first.
+    for (std::size_t i = 0; i < m_defs.size(); ++i) {
+        if (m_defs[i].Name == name)
+            return static_cast<int>(i);
+    }
     for (std::size_t i = 0; i < m_defs.size(); ++i) {
         if (AnsiSameText(m_defs[i].Name, name))
             return static_cast<int>(i);
