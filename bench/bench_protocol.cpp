@@ -51,14 +51,20 @@ const std::vector<HistoryRow>& Rows()
     return rows;
 }
 
-std::string TaggedAnswer()
+const std::vector<std::string>& HistoryColumns()
+{
+    static const std::vector<std::string> names = {
+        "queue_id", "next_queue_id", "text", "sender", "receiver", "sms_type", "tree", "sent_date"};
+    return names;
+}
+
+// The answer built as a table of cells, the way a caller fills a TCSTable, and encoded.
+void EncodeThroughTable(TCSDataString& m)
 {
     TCSTable t;
     t.SetColumnCount(8);
-    const char* names[] = {"queue_id", "next_queue_id", "text", "sender",
-                           "receiver", "sms_type",      "tree", "sent_date"};
     for (int i = 0; i < 8; ++i)
-        t.ColumnName(i) = names[i];
+        t.ColumnName(i) = HistoryColumns()[static_cast<size_t>(i)];
     for (const HistoryRow& r : Rows()) {
         t.AddRow();
         t.CurrentCell(0).SetString(r.queueId);
@@ -70,10 +76,35 @@ std::string TaggedAnswer()
         t.CurrentCell(6).SetString(r.tree);
         t.CurrentCell(7).Value = r.sentDate;
     }
-    TCSDataString m;
     m.AddParam(TCSParam("rslt", 0));
     m.AddParam(TCSParam("history", t));
-    return m.Encode();
+    m.Encode();
+}
+
+// The same answer written row by row with the table writer, as the service writes it.
+void EncodeThroughWriter(TCSDataString& m)
+{
+    TCSTableWriter w(HistoryColumns());
+    for (const HistoryRow& r : Rows()) {
+        w.AddText(r.queueId);
+        w.AddText(r.nextQueueId);
+        w.AddText(r.text);
+        w.AddText(r.sender);
+        w.AddText(r.receiver);
+        w.AddText(r.smsType);
+        w.AddText(r.tree);
+        w.AddCoded(r.sentDate);
+    }
+    m.AddParam(TCSParam("rslt", 0));
+    m.AddParam(w.Finish("history"));
+    m.Encode();
+}
+
+std::string TaggedAnswer()
+{
+    TCSDataString m;
+    EncodeThroughTable(m);
+    return m.Text;
 }
 
 std::string JsonAnswer()
@@ -147,12 +178,68 @@ void BM_NlohmannDomParseHistory(benchmark::State& state)
 }
 BENCHMARK(BM_NlohmannDomParseHistory)->Unit(benchmark::kMillisecond);
 
+// Encoding pairs, each like with like: the answer through a table of cells against a RapidJSON
+// document built from the rows and then written; the answer written row by row against
+// RapidJSON's writer fed the rows. No side copies its finished text.
 void BM_TaggedEncodeHistory(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(TaggedAnswer());
+    for (auto _ : state) {
+        TCSDataString m;
+        EncodeThroughTable(m);
+        benchmark::DoNotOptimize(m.Text.data());
+    }
 }
 BENCHMARK(BM_TaggedEncodeHistory)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonDomWriteHistory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        rapidjson::Document d;
+        d.SetObject();
+        auto& a = d.GetAllocator();
+        rapidjson::Value history(rapidjson::kArrayType);
+        for (const HistoryRow& r : Rows()) {
+            rapidjson::Value row(rapidjson::kObjectType);
+            const std::pair<const char*, const std::string*> f[] = {
+                {"queue_id", &r.queueId},  {"next_queue_id", &r.nextQueueId},
+                {"text", &r.text},         {"sender", &r.sender},
+                {"receiver", &r.receiver}, {"sms_type", &r.smsType},
+                {"tree", &r.tree},         {"sent_date", &r.sentDate}};
+            for (const auto& [k, v] : f)
+                row.AddMember(
+                    rapidjson::StringRef(k),
+                    rapidjson::Value(v->c_str(), static_cast<rapidjson::SizeType>(v->size()), a),
+                    a);
+            history.PushBack(row, a);
+        }
+        d.AddMember("rslt", 0, a);
+        d.AddMember("history", history, a);
+        rapidjson::StringBuffer sb;
+        rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+        d.Accept(w);
+        benchmark::DoNotOptimize(sb.GetString());
+    }
+}
+BENCHMARK(BM_RapidJsonDomWriteHistory)->Unit(benchmark::kMillisecond);
+
+void BM_TaggedWriteHistory(benchmark::State& state)
+{
+    {
+        TCSDataString a, b;
+        EncodeThroughTable(a);
+        EncodeThroughWriter(b);
+        if (a.Text != b.Text) {
+            state.SkipWithError("the writer's answer differs from the table's");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        TCSDataString m;
+        EncodeThroughWriter(m);
+        benchmark::DoNotOptimize(m.Text.data());
+    }
+}
+BENCHMARK(BM_TaggedWriteHistory)->Unit(benchmark::kMillisecond);
 
 void BM_RapidJsonWriteHistory(benchmark::State& state)
 {

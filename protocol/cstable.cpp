@@ -4,10 +4,78 @@
 #include "protocol/cserror.h"
 #include "protocol/scan.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace riz {
 using ansi::SameText;
+
+namespace {
+
+// Room for n more bytes after the size bytes written to out; out grows by doubling and is cut
+// to its size by the caller when done.
+inline char* RoomIn(std::string& out, size_t size, size_t n)
+{
+    if (size + n > out.size())
+        out.resize(std::max(out.size() * 2, size + n));
+    return out.data() + size;
+}
+
+inline char* Put(char* o, std::string_view text)
+{
+    std::memcpy(o, text.data(), text.size());
+    return o + text.size();
+}
+
+// Writes text with `escapes` backslashes before each special byte: one codes it once, three
+// code it twice (as a cell and then as its table's parameter). o has room for
+// (escapes + 1) times its size.
+template <int escapes> char* PutEscaped(char* o, std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* special = scan::FindSpecial(p, end);
+        std::memcpy(o, p, static_cast<size_t>(special - p));
+        o += special - p;
+        if (special == end)
+            break;
+        for (int i = 0; i < escapes; ++i)
+            *o++ = '\\';
+        *o++ = *special;
+        p = special + 1;
+    }
+    return o;
+}
+
+inline char* PutCoded(char* o, std::string_view text)
+{
+    return PutEscaped<1>(o, text);
+}
+
+inline char* PutCodedTwice(char* o, std::string_view text)
+{
+    return PutEscaped<3>(o, text);
+}
+
+// The end of a name or cell, "\;", as it stands in the table's parameter.
+constexpr std::string_view kCodedCellEnd = "\\\\;";
+
+// "\<TBL ROWS="r" COLS="c"\>", the start tag as it stands in the table's parameter.
+std::string CodedStartTag(std::int32_t rows, std::int32_t cols)
+{
+    std::string tag = "\\<TBL ROWS=\"";
+    tag += std::to_string(rows);
+    tag += "\" COLS=\"";
+    tag += std::to_string(cols);
+    tag += "\"\\>";
+    return tag;
+}
+
+constexpr std::string_view kCodedEndTag = "\\</TBL\\>";
+
+} // namespace
 
 void TCSTable::SetColumnCount(std::int32_t n)
 {
@@ -132,28 +200,29 @@ std::string TCSTable::EncodedText() const
 
 std::string TCSTable::CodedText() const
 {
-    size_t size = 64;
+    // Escaping adds a byte per special one; most values have few, and the buffer doubles when
+    // a value needs more room than the estimate left.
+    const std::string start = CodedStartTag(m_rows, m_cols);
+    size_t estimate = start.size() + kCodedEndTag.size();
     for (const std::string& name : m_names)
-        size += name.size() + 3;
+        estimate += name.size() + kCodedCellEnd.size();
     for (const TCSParam& cell : m_cells)
-        size += cell.Value.size() + cell.Value.size() / 8 + 3;
-    std::string out;
-    out.reserve(size);
-    // The element's "<", ">" and every "\" carry an escape of their own.
-    out += "\\<TBL ROWS=\"";
-    out += std::to_string(m_rows);
-    out += "\" COLS=\"";
-    out += std::to_string(m_cols);
-    out += "\"\\>";
-    for (const std::string& name : m_names) {
-        coding::AppendCodedText(out, name);
-        out += "\\\\;";
-    }
-    for (const TCSParam& cell : m_cells) {
-        coding::AppendCodedText(out, cell.Value);
-        out += "\\\\;";
-    }
-    out += "\\</TBL\\>";
+        estimate += cell.Value.size() + cell.Value.size() / 8 + kCodedCellEnd.size();
+    std::string out(estimate, '\0');
+    size_t size = 0;
+    const auto put = [&](std::string_view value) {
+        char* o = RoomIn(out, size, 2 * value.size() + kCodedCellEnd.size());
+        o = Put(PutCoded(o, value), kCodedCellEnd);
+        size = static_cast<size_t>(o - out.data());
+    };
+    size = static_cast<size_t>(Put(out.data(), start) - out.data());
+    for (const std::string& name : m_names)
+        put(name);
+    for (const TCSParam& cell : m_cells)
+        put(cell.Value);
+    char* o = RoomIn(out, size, kCodedEndTag.size());
+    size = static_cast<size_t>(Put(o, kCodedEndTag) - out.data());
+    out.resize(size);
     return out;
 }
 
@@ -228,6 +297,86 @@ void TCSTable::DecodeText()
     }
     if (inEscape || r != rows || c != 0)
         throw ECSError(3002);
+}
+
+} // namespace riz
+
+namespace riz {
+
+namespace {
+// Room kept before the written names and cells for the start tag, whose row count is known
+// only at the end.
+constexpr size_t kStartTagGap = 64;
+} // namespace
+
+TCSTableWriter::TCSTableWriter(const std::vector<std::string>& columns)
+    : m_cols(static_cast<std::int32_t>(columns.size()))
+{
+    m_out.resize(4096);
+    m_size = kStartTagGap;
+    for (const std::string& name : columns) {
+        char* o = RoomIn(m_out, m_size, 2 * name.size() + kCodedCellEnd.size());
+        o = Put(PutCoded(o, name), kCodedCellEnd);
+        m_size = static_cast<size_t>(o - m_out.data());
+    }
+}
+
+char* TCSTableWriter::Room(size_t n)
+{
+    return RoomIn(m_out, m_size, n + kCodedCellEnd.size());
+}
+
+void TCSTableWriter::EndCell(char* o)
+{
+    o = Put(o, kCodedCellEnd);
+    m_size = static_cast<size_t>(o - m_out.data());
+    if (++m_column == m_cols) {
+        m_column = 0;
+        ++m_rows;
+    }
+}
+
+void TCSTableWriter::AddText(std::string_view text)
+{
+    EndCell(PutCodedTwice(Room(4 * text.size()), text));
+}
+
+void TCSTableWriter::AddInt(std::int32_t value)
+{
+    char* o = Room(16);
+    EndCell(std::to_chars(o, o + 16, value).ptr);
+}
+
+void TCSTableWriter::AddDateTime(double value)
+{
+    char* o = Room(coding::kDateTimeRoom);
+    EndCell(o + coding::FormatDateTime(value, o));
+}
+
+void TCSTableWriter::AddCoded(std::string_view value)
+{
+    EndCell(PutCoded(Room(2 * value.size()), value));
+}
+
+TCSParam TCSTableWriter::Finish(std::string name)
+{
+    if (m_column != 0)
+        throw ECSError(3002);
+    const std::string start = CodedStartTag(m_rows, m_cols);
+    char* o = RoomIn(m_out, m_size, kCodedEndTag.size());
+    m_size = static_cast<size_t>(Put(o, kCodedEndTag) - m_out.data());
+    m_out.resize(m_size);
+    // The start tag goes at the end of the gap; the bytes before it are dropped.
+    const size_t begin = kStartTagGap - start.size();
+    std::memcpy(m_out.data() + begin, start.data(), start.size());
+    m_out.erase(0, begin);
+    TCSParam param;
+    param.Name = std::move(name);
+    param.Value = std::move(m_out);
+    m_out.clear();
+    m_size = 0;
+    m_rows = 0;
+    return param;
 }
 
 } // namespace riz

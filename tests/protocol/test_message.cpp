@@ -341,3 +341,105 @@ TEST(TaggedTable, LargeTableRoundTripWithAwkwardTexts)
         r.Next();
     }
 }
+
+// The writer must give, byte for byte, what a table of the same cells gives as a parameter:
+// the service writes its long answers with it and the client reads them with the table.
+TEST(TaggedTable, WriterGivesWhatTheTableGives)
+{
+    const std::vector<std::string> columns = {"ID", "T<X>T", "WHEN", "DA\\TA"};
+    const std::string allSpecial(300, '\\'); // beyond the coder's estimate of its room
+    const std::vector<std::string> texts = {"",
+                                            "plain",
+                                            "\\;\\p<>",
+                                            "ends in a backslash\\",
+                                            allSpecial + "<>" + allSpecial,
+                                            std::string("\xE4\xF6\xFC\0x", 5),
+                                            std::string(70, 'a') + "<" + std::string(40, 'b')};
+    const std::vector<std::int32_t> ints = {0, -1, 42, INT32_MIN, INT32_MAX};
+    const double second = 1.0 / 86400.0;
+    const std::vector<double> dates = {0,
+                                       calendar::DateValue(2001, 5, 17) + 0.5,
+                                       calendar::DateValue(1, 1, 1),
+                                       calendar::DateValue(9999, 12, 31) + 1.0 - second,
+                                       calendar::DateValue(9999, 12, 31) + 1.0,
+                                       -700000.25,
+                                       1e300};
+    const std::string bytes("\0\\;\xFF<", 5);
+
+    TCSTable table;
+    table.SetColumnCount(4);
+    for (std::int32_t i = 0; i < 4; ++i)
+        table.ColumnName(i) = columns[static_cast<size_t>(i)];
+    TCSTableWriter writer(columns);
+    for (size_t r = 0; r < 3 * texts.size(); ++r) {
+        const std::int32_t n = ints[r % ints.size()];
+        const std::string& text = texts[r % texts.size()];
+        const double when = dates[r % dates.size()];
+        table.AddRow();
+        table.CurrentCell(0).SetInt(n);
+        table.CurrentCell(1).SetString(text);
+        table.CurrentCell(2).SetDateTime(when);
+        table.CurrentCell(3).SetStream(bytes);
+        writer.AddInt(n);
+        writer.AddText(text);
+        writer.AddDateTime(when);
+        writer.AddCoded(coding::CodeBytes(bytes));
+    }
+    EXPECT_EQ(writer.RowCount(), table.RowCount());
+    const TCSParam written = writer.Finish("history");
+    const TCSParam expected("history", table);
+    EXPECT_EQ(written.Name, "history");
+    EXPECT_EQ(written.Value, expected.Value);
+    EXPECT_EQ(expected.Value, coding::CodeText(table.EncodedText()));
+
+    const TCSTable back = written.AsTable();
+    ASSERT_EQ(back.RowCount(), table.RowCount());
+    EXPECT_EQ(back.ColumnName(1), "T<X>T");
+    EXPECT_EQ(back.Cell(4, 1).AsString(), texts[4]);
+    EXPECT_EQ(back.Cell(3, 0).AsInt(), INT32_MIN);
+
+    // No rows: the column names alone.
+    TCSTable emptyTable;
+    emptyTable.SetColumnCount(4);
+    for (std::int32_t i = 0; i < 4; ++i)
+        emptyTable.ColumnName(i) = columns[static_cast<size_t>(i)];
+    EXPECT_EQ(TCSTableWriter(columns).Finish("e").Value, TCSParam("e", emptyTable).Value);
+
+    // A row left short is refused rather than written as a table that does not read.
+    TCSTableWriter shortRow(columns);
+    shortRow.AddInt(1);
+    EXPECT_EQ(ErrorCode([&] { shortRow.Finish("s"); }), 3002);
+}
+
+TEST(TaggedMessage, DateTimesOfEveryYearWidth)
+{
+    const struct
+    {
+        double value;
+        const char* coded;
+    } cases[] = {
+        {calendar::DateValue(1, 1, 1), "0001-01-01 00:00:00"},
+        {calendar::DateValue(1999, 12, 31) + 0.75, "1999-12-31 18:00:00"},
+        // Before 1899-12-30 the day counts down and the fraction still counts the time of day.
+        {calendar::DateValue(99, 12, 31) + 0.75, "0100-01-01 06:00:00"},
+        {calendar::DateValue(9999, 12, 31) + 1.0 - 1.0 / 86400.0, "9999-12-31 23:59:59"},
+        {calendar::DateValue(9999, 12, 31) + 1.0, "10000-01-01 00:00:00"},
+        {calendar::DateValue(1, 1, 1) - 366.0 - 0.5, "0000-01-01 12:00:00"},
+        {calendar::DateValue(1, 1, 1) - 800.0, "-002-10-24 00:00:00"},
+    };
+    TCSParam p;
+    for (const auto& c : cases) {
+        p.SetDateTime(c.value);
+        EXPECT_EQ(p.Value, c.coded) << c.value;
+    }
+}
+
+TEST(TaggedMessage, SetStringOfItsOwnValue)
+{
+    TCSParam p;
+    p.Value = "a<b";
+    p.SetString(p.Value);
+    EXPECT_EQ(p.Value, "a\\<b");
+    p.SetString("x");
+    EXPECT_EQ(p.Value, "x"); // a value set again holds only the new text
+}
