@@ -395,7 +395,7 @@ TCSTable TCSParam::AsTable() const
 {
     TCSTable table;
     try {
-        table.Decode(coding::DecodeText(Value));
+        table.DecodeCoded(Value);
     } catch (const ECSError& e) {
         throw ECSError(e.Code);
     }

@@ -240,6 +240,124 @@ void TCSTable::Decode(std::string&& text)
     DecodeText();
 }
 
+void TCSTable::DecodeCoded(std::string_view value)
+{
+    // A text the one pass does not take (a fault, or a form it does not expect) goes the plain
+    // way, which also gives the fault its code.
+    bool done = false;
+    try {
+        done = TryDecodeCoded(value);
+    } catch (const ECSError&) {
+        done = false;
+    }
+    if (done)
+        return;
+    Clear();
+    Text = coding::DecodeText(std::string(value));
+    DecodeText();
+}
+
+bool TCSTable::TryDecodeCoded(std::string_view value)
+{
+    Clear();
+    Text.clear();
+    Content.clear();
+    // The text is the element coded once more: every "\", "<" and ">" of the element stands as
+    // an escape pair. Its start tag, up to the element's first ">", is unescaped apart and
+    // read by the tag parser; its end tag must be the coded "</TBL>".
+    constexpr std::string_view kCodedStart = "\\<TBL";
+    if (value.substr(0, kCodedStart.size()) != kCodedStart || value.size() < kCodedEndTag.size() ||
+        value.substr(value.size() - kCodedEndTag.size()) != kCodedEndTag)
+        return false;
+    const char* const end = value.data() + value.size() - kCodedEndTag.size();
+    const char* p = value.data() + kCodedStart.size();
+    std::string head = "<TBL";
+    for (;;) {
+        if (p >= end || *p == '<' || *p == '>')
+            return false;
+        if (*p != '\\') {
+            head += *p++;
+            continue;
+        }
+        if (end - p < 2)
+            return false;
+        const char e = p[1];
+        if (e != '\\' && e != '<' && e != '>')
+            return false;
+        head += e;
+        p += 2;
+        if (e == '>')
+            break;
+    }
+    head += "</TBL>";
+    Text = std::move(head);
+    ParseTag();
+    Text.clear();
+    const std::int32_t rows = coding::DecodeInt(GetAttribute("ROWS"));
+    const std::int32_t cols = coding::DecodeInt(GetAttribute("COLS"));
+    // The guard of DecodeText against a forged size, on the coded content (never shorter).
+    const long long cells = static_cast<long long>(rows) * static_cast<long long>(cols);
+    if (rows < 0 || cols <= 0 || (cells + cols) * 2 > static_cast<long long>(end - p))
+        return false;
+
+    SetColumnCount(cols);
+    m_cells.resize(static_cast<size_t>(cells));
+    m_rows = rows;
+    m_current = rows > 0 ? rows - 1 : 0;
+
+    // The element's content, unescaped on the fly into the names and cells: a cell ends at an
+    // element-level "\;", which stands here as "\\;". A backslash of the element that starts an
+    // escape pair waits in `pending` for the byte that tells what the pair is.
+    const size_t total = static_cast<size_t>(cols) + static_cast<size_t>(cells);
+    size_t k = 0;
+    std::string rest; // what follows the last cell (ignored, as DecodeText ignores it)
+    std::string* cell = &m_names[0];
+    const auto nextCell = [&]() -> bool {
+        if (k == total)
+            return false; // a cell too many
+        ++k;
+        cell = k < static_cast<size_t>(cols) ? &m_names[k]
+               : k < total                   ? &m_cells[k - static_cast<size_t>(cols)].Value
+                                             : &rest;
+        return true;
+    };
+    bool pending = false;
+    while (p < end) {
+        const char* special = scan::FindSpecial(p, end);
+        if (special > p) {
+            if (pending) {
+                pending = false;
+                if (*p == ';') {
+                    if (!nextCell())
+                        return false;
+                    ++p;
+                    continue;
+                }
+                *cell += '\\';
+            }
+            cell->append(p, special);
+        }
+        if (special == end)
+            break;
+        if (*special != '\\' || end - special < 2)
+            return false;
+        const char e = special[1];
+        if (e != '\\' && e != '<' && e != '>')
+            return false;
+        if (pending) {
+            *cell += '\\';
+            *cell += e;
+            pending = false;
+        } else if (e == '\\') {
+            pending = true;
+        } else {
+            *cell += e;
+        }
+        p = special + 2;
+    }
+    return !pending && k == total;
+}
+
 void TCSTable::DecodeText()
 {
     // The cells are read from Text in place; no copy of the content is made.

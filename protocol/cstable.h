@@ -19,6 +19,10 @@ public:
 
     void Decode(const std::string& text) override; // raises 3002, 3003, 4001..4005
     void Decode(std::string&& text);               // the same, taking the text over
+    // Decodes the table from the coded text of the parameter that carries it: what
+    // Decode(coding::DecodeText(value)) gives, with the same faults (1003 included), read in
+    // one pass without an unescaped copy. Text is left empty.
+    void DecodeCoded(std::string_view value);
 
     void SetColumnCount(std::int32_t n);
     std::int32_t ColumnCount() const { return m_cols; }
@@ -57,6 +61,7 @@ protected:
 private:
     void AppendContent(std::string& out) const;
     void DecodeText();
+    bool TryDecodeCoded(std::string_view value);
 
     std::int32_t m_cols = -1;
     std::int32_t m_rows = 0;

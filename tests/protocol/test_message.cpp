@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 using namespace riz;
 
 namespace {
@@ -442,4 +445,175 @@ TEST(TaggedMessage, SetStringOfItsOwnValue)
     EXPECT_EQ(p.Value, "a\\<b");
     p.SetString("x");
     EXPECT_EQ(p.Value, "x"); // a value set again holds only the new text
+}
+
+namespace {
+
+// The parameters' name and value texts as a plain reading pair by pair gives them: a "\p" ends a
+// parameter, any other escape pair belongs to the value, text after the last end is no
+// parameter.
+std::vector<std::string> PlainParamTexts(const std::string& content)
+{
+    std::vector<std::string> out;
+    std::string current;
+    for (size_t i = 0; i < content.size(); ++i) {
+        if (content[i] != '\\') {
+            current += content[i];
+            continue;
+        }
+        if (i + 1 == content.size())
+            break;
+        if (content[i + 1] == 'p') {
+            out.push_back(current);
+            current.clear();
+        } else {
+            current += content.substr(i, 2);
+        }
+        ++i;
+    }
+    return out;
+}
+
+// Random texts of the bytes that matter to the pairing, in runs.
+std::string RandomCodedText(std::mt19937& rng, size_t length, std::string_view alphabet)
+{
+    std::string text;
+    while (text.size() < length) {
+        const char c = alphabet[rng() % alphabet.size()];
+        text.append(1 + rng() % 5, c);
+    }
+    return text;
+}
+
+} // namespace
+
+// Only a "\p" whose backslash starts an escape pair ends a parameter, however long the run of
+// backslashes before it; the reading skips ahead to each candidate "\p" and counts that run.
+TEST(TaggedMessage, ParameterEndsFollowTheEscapePairs)
+{
+    std::mt19937 rng(23);
+    for (int round = 0; round < 3000; ++round) {
+        std::string content =
+            "n" + RandomCodedText(rng, 1 + rng() % 90, round % 2 ? "\\p=a" : "\\p=<ab;");
+        const std::vector<std::string> expected = PlainParamTexts(content);
+        TCSDataString m;
+        std::vector<std::string> got;
+        try {
+            m.Decode("<ZK>" + content + "</ZK>");
+            for (const auto& param : m.Params)
+                got.push_back(param->Name + "=" + param->Value);
+        } catch (const ECSError& e) {
+            // A piece without "=" (1001), an empty name (1002) or a repeated name (2001).
+            EXPECT_TRUE(e.Code == 1001 || e.Code == 1002 || e.Code == 2001) << content;
+            continue;
+        }
+        ASSERT_EQ(got, expected) << content;
+    }
+}
+
+namespace {
+
+// The table as DecodeCoded reads it, or the fault's code.
+struct TReadTable
+{
+    int code = 0;
+    std::vector<std::string> names;
+    std::vector<std::string> cells;
+    std::int32_t rows = 0;
+    std::int32_t current = 0;
+    bool operator==(const TReadTable&) const = default;
+};
+
+TReadTable Read(const std::function<void(TCSTable&)>& decode)
+{
+    TReadTable out;
+    TCSTable t;
+    try {
+        decode(t);
+    } catch (const ECSError& e) {
+        out.code = e.Code;
+        return out;
+    }
+    out.rows = t.RowCount();
+    out.current = t.CurrentRow();
+    for (std::int32_t c = 0; c < t.ColumnCount(); ++c)
+        out.names.push_back(t.ColumnName(c));
+    for (std::int32_t r = 0; r < t.RowCount(); ++r)
+        for (std::int32_t c = 0; c < t.ColumnCount(); ++c)
+            out.cells.push_back(t.Cell(r, c).Value);
+    return out;
+}
+
+void ExpectOnePassReadsAsTwoPasses(const std::string& coded)
+{
+    const TReadTable twoPasses = Read([&](TCSTable& t) { t.Decode(coding::DecodeText(coded)); });
+    const TReadTable onePass = Read([&](TCSTable& t) { t.DecodeCoded(coded); });
+    ASSERT_EQ(onePass, twoPasses) << coded;
+}
+
+} // namespace
+
+// A table read from its parameter's text in one pass must give what unescaping the text and
+// decoding the element give: the same cells, or the same fault.
+TEST(TaggedTable, OnePassFromTheParameterReadsAsTwoPasses)
+{
+    TCSTable t;
+    t.SetColumnCount(3);
+    t.ColumnName(0) = "ID";
+    t.ColumnName(1) = "T\\<X>";
+    t.ColumnName(2) = "DATA";
+    const std::vector<std::string> texts = {"", "a", "\\;\\p<>", "x\\", "\\\\\\", "<;>", "ab;cd"};
+    for (int i = 0; i < 14; ++i) {
+        t.AddRow();
+        t.CurrentCell(0).SetInt(i);
+        t.CurrentCell(1).SetString(texts[static_cast<size_t>(i) % texts.size()]);
+        t.CurrentCell(2).SetStream(std::string("\0\\;\xFF", 4));
+    }
+    const std::string coded = TCSParam("t", t).Value;
+    ExpectOnePassReadsAsTwoPasses(coded);
+    EXPECT_EQ(TCSParam("t", t).AsTable().Cell(5, 1).AsString(), "<;>");
+
+    // Cells left as their parameter wrote them, and forms no coder writes.
+    for (const std::string& odd : std::vector<std::string>{
+             "\\<TBL ROWS=\"1\" COLS=\"1\"\\>a\\\\;b<\\\\;\\</TBL\\>",   // a bare "<"
+             "\\<TBL ROWS=\"1\" COLS=\"1\"\\>a\\\\;\\<b\\\\;\\</TBL\\>", // "<" at the element's
+                                                                         // level
+             "\\<TBL ROWS=\"1\" COLS=\"1\"\\>a\\\\;b\\\\;c\\</TBL\\>",   // text after the last cell
+             "\\<TBL ROWS=\"1\" COLS=\"1\"\\>a\\\\;b\\\\;c\\\\;\\</TBL\\>", // a cell too many
+             "\\<TBL ROWS=\"1\" COLS=\"1\"\\>a\\\\;b\\\\\\</TBL\\>",        // ends inside a pair
+             "\\<TBL ROWS=\"1\" COLS=\"1\"\\>a\\\\;b\\x;\\</TBL\\>",        // an unknown escape
+             "\\<TBL ROWS=\"1\" COLS=\"1\" X=\"\\\\\\>\"\\>a\\\\;b\\\\;\\</TBL\\>", // ">" in an
+                                                                                    // attribute
+             "\\<TBL ROWS=\"0\" COLS=\"0\"\\>\\</TBL\\>",
+             "\\<TBL\\>\\</TBL\\>",
+             "\\<TBL ROWS=\"2000000000\" COLS=\"2\"\\>a\\\\;\\</TBL\\>",
+             "<TBL ROWS=\"1\" COLS=\"1\">a\\;b\\;</TBL>",
+             "",
+         })
+        ExpectOnePassReadsAsTwoPasses(odd);
+
+    // Every byte changed, dropped or doubled in turn, with the bytes that matter.
+    const std::string small = [] {
+        TCSTable s;
+        s.SetColumnCount(2);
+        s.ColumnName(0) = "A";
+        s.ColumnName(1) = "B";
+        s.AddRow();
+        s.CurrentCell(0).SetString("x<\\y");
+        s.CurrentCell(1).SetString("");
+        s.AddRow();
+        s.CurrentCell(0).SetString(";");
+        s.CurrentCell(1).SetString("z>");
+        return TCSParam("s", s).Value;
+    }();
+    ExpectOnePassReadsAsTwoPasses(small);
+    for (size_t i = 0; i < small.size(); ++i) {
+        for (const char c : std::string("\\<>;px0\"")) {
+            std::string changed = small;
+            changed[i] = c;
+            ExpectOnePassReadsAsTwoPasses(changed);
+        }
+        ExpectOnePassReadsAsTwoPasses(small.substr(0, i) + small.substr(i + 1));
+        ExpectOnePassReadsAsTwoPasses(small.substr(0, i + 1) + small.substr(i));
+    }
 }
