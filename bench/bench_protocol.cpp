@@ -124,29 +124,30 @@ std::string JsonAnswer()
     return j.dump();
 }
 
-// Decoding as a task reads it: the message, the table, every cell's value.
-void BM_TaggedDecodeHistory(benchmark::State& state)
+// Decoding pairs, each like with like: the message, the table and every cell's text read in
+// place (what the history load does with DecodedTextView) against RapidJSON's DOM read through
+// its strings' pointers and lengths; and every cell copied out as a std::string (AsString)
+// against RapidJSON's DOM with each string copied out likewise.
+void TaggedDecodeHistory(benchmark::State& state, bool copies)
 {
     const std::string text = TaggedAnswer();
+    std::string scratch;
     for (auto _ : state) {
         TCSDataString m;
         m.Decode(text);
-        TCSTable t = m.GetParam("history").AsTable();
+        const TCSTable t = m.GetParam("history").AsTable();
         size_t total = 0;
-        t.First();
-        for (int i = 0; i < t.RowCount(); ++i) {
+        for (int i = 0; i < t.RowCount(); ++i)
             for (int c = 0; c < 8; ++c)
-                total += t.CurrentCell(c).AsString().size();
-            t.Next();
-        }
+                total += copies ? t.Cell(i, c).AsString().size()
+                                : coding::DecodedTextView(t.Cell(i, c).Value, scratch).size();
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_TaggedDecodeHistory)->Unit(benchmark::kMillisecond);
 
-void BM_RapidJsonDomParseHistory(benchmark::State& state)
+void RapidJsonDomParseHistory(benchmark::State& state, bool copies)
 {
     const std::string text = JsonAnswer();
     for (auto _ : state) {
@@ -155,13 +156,37 @@ void BM_RapidJsonDomParseHistory(benchmark::State& state)
         size_t total = 0;
         for (const auto& row : d["history"].GetArray())
             for (const auto& m : row.GetObject())
-                total += m.value.GetStringLength();
+                total += copies ? std::string(m.value.GetString(), m.value.GetStringLength()).size()
+                                : m.value.GetStringLength();
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["bytes"] = static_cast<double>(text.size());
 }
+
+void BM_TaggedDecodeHistory(benchmark::State& state)
+{
+    TaggedDecodeHistory(state, false);
+}
+BENCHMARK(BM_TaggedDecodeHistory)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonDomParseHistory(benchmark::State& state)
+{
+    RapidJsonDomParseHistory(state, false);
+}
 BENCHMARK(BM_RapidJsonDomParseHistory)->Unit(benchmark::kMillisecond);
+
+void BM_TaggedDecodeHistoryCopies(benchmark::State& state)
+{
+    TaggedDecodeHistory(state, true);
+}
+BENCHMARK(BM_TaggedDecodeHistoryCopies)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonDomParseHistoryCopies(benchmark::State& state)
+{
+    RapidJsonDomParseHistory(state, true);
+}
+BENCHMARK(BM_RapidJsonDomParseHistoryCopies)->Unit(benchmark::kMillisecond);
 
 void BM_NlohmannDomParseHistory(benchmark::State& state)
 {

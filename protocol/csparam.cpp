@@ -104,6 +104,9 @@ std::string_view DecodedTextView(const std::string& value, std::string& scratch)
 
 std::string DecodeText(const std::string& value)
 {
+    // Most values have nothing to unescape.
+    if (scan::FindSpecial(value.data(), value.data() + value.size()) == value.data() + value.size())
+        return value;
     return Unescape(value, false);
 }
 

@@ -305,57 +305,67 @@ bool TCSTable::TryDecodeCoded(std::string_view value)
     m_rows = rows;
     m_current = rows > 0 ? rows - 1 : 0;
 
-    // The element's content, unescaped on the fly into the names and cells: a cell ends at an
-    // element-level "\;", which stands here as "\\;". A backslash of the element that starts an
-    // escape pair waits in `pending` for the byte that tells what the pair is.
+    // The element's content: a name or cell ends at an element-level "\;", which stands here
+    // as "\\;". Each is found first (every backslash here starts a pair, and a pair "\\" is
+    // a backslash of the element, which pairs with the element's next byte); one without
+    // escapes is then taken whole, one with escapes unescaped into its own buffer.
     const size_t total = static_cast<size_t>(cols) + static_cast<size_t>(cells);
-    size_t k = 0;
-    std::string rest; // what follows the last cell (ignored, as DecodeText ignores it)
-    std::string* cell = &m_names[0];
-    const auto nextCell = [&]() -> bool {
-        if (k == total)
-            return false; // a cell too many
-        ++k;
-        cell = k < static_cast<size_t>(cols) ? &m_names[k]
-               : k < total                   ? &m_cells[k - static_cast<size_t>(cols)].Value
-                                             : &rest;
-        return true;
-    };
-    bool pending = false;
-    while (p < end) {
-        const char* special = scan::FindSpecial(p, end);
-        if (special > p) {
-            if (pending) {
-                pending = false;
-                if (*p == ';') {
-                    if (!nextCell())
-                        return false;
-                    ++p;
-                    continue;
-                }
-                *cell += '\\';
+    for (size_t k = 0; k < total; ++k) {
+        const char* const start = p;
+        const char* cellEnd = nullptr;
+        bool escaped = false;
+        while (!cellEnd) {
+            const char* q = scan::FindSpecial(p, end);
+            if (q == end || *q != '\\' || end - q < 3)
+                return false; // no end, a bare "<" or ">", or a pair cut off
+            const char e = q[1];
+            if (e == '<' || e == '>') {
+                p = q + 2;
+                escaped = true;
+                continue;
             }
-            cell->append(p, special);
+            if (e != '\\')
+                return false;
+            // A backslash of the element; what follows it tells what its pair is.
+            const char n = q[2];
+            if (n == ';') {
+                cellEnd = q;
+                p = q + 3;
+            } else if (n == '\\') {
+                if (end - q < 4 || (q[3] != '\\' && q[3] != '<' && q[3] != '>'))
+                    return false;
+                p = q + 4;
+                escaped = true;
+            } else if (n == '<' || n == '>') {
+                return false;
+            } else {
+                p = q + 3;
+                escaped = true;
+            }
         }
-        if (special == end)
-            break;
-        if (*special != '\\' || end - special < 2)
-            return false;
-        const char e = special[1];
-        if (e != '\\' && e != '<' && e != '>')
-            return false;
-        if (pending) {
-            *cell += '\\';
-            *cell += e;
-            pending = false;
-        } else if (e == '\\') {
-            pending = true;
-        } else {
-            *cell += e;
+        std::string& target = k < static_cast<size_t>(cols)
+                                  ? m_names[k]
+                                  : m_cells[k - static_cast<size_t>(cols)].Value;
+        if (!escaped) {
+            target.assign(start, cellEnd);
+            continue;
         }
-        p = special + 2;
+        // Unescaping never lengthens.
+        target.resize(static_cast<size_t>(cellEnd - start));
+        char* o = target.data();
+        for (const char* r = start; r < cellEnd;) {
+            const char* bs = scan::FindBackslash(r, cellEnd);
+            std::memcpy(o, r, static_cast<size_t>(bs - r));
+            o += bs - r;
+            if (bs == cellEnd)
+                break;
+            *o++ = bs[1];
+            r = bs + 2;
+        }
+        target.resize(static_cast<size_t>(o - target.data()));
     }
-    return !pending && k == total;
+    // Text after the last cell is ignored, as DecodeText ignores it, when it is plain.
+    return scan::FindSpecial(p, end) == end;
 }
 
 void TCSTable::DecodeText()

@@ -1,6 +1,7 @@
 #include "protocol/csdatastring.h"
 #include "protocol/cserror.h"
 #include "protocol/cstable.h"
+#include "protocol/scan.h"
 
 #include "platform/calendar.h"
 
@@ -615,5 +616,36 @@ TEST(TaggedTable, OnePassFromTheParameterReadsAsTwoPasses)
         }
         ExpectOnePassReadsAsTwoPasses(small.substr(0, i) + small.substr(i + 1));
         ExpectOnePassReadsAsTwoPasses(small.substr(0, i + 1) + small.substr(i));
+    }
+}
+
+// The scans against a byte-by-byte search, at every length and start: the sixteen- and
+// eight-byte steps must find the first match and nothing before it, also for bytes above 0x7F.
+TEST(TaggedMessage, ScansFindTheFirstMatch)
+{
+    std::mt19937 rng(7);
+    const std::string alphabet("\\<>p;a\x80\xFF\xBC\x00", 10);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(rng() % 48, 'x');
+        for (char& c : text)
+            if (rng() % 6 == 0)
+                c = alphabet[rng() % alphabet.size()];
+        const size_t from = text.empty() ? 0 : rng() % (text.size() + 1);
+        const char* b = text.data() + from;
+        const char* e = text.data() + text.size();
+        const char* special = b;
+        while (special < e && *special != '\\' && *special != '<' && *special != '>')
+            ++special;
+        const char* backslash = b;
+        while (backslash < e && *backslash != '\\')
+            ++backslash;
+        const char* pair = b;
+        while (e - pair >= 2 && !(pair[0] == '\\' && pair[1] == 'p'))
+            ++pair;
+        if (e - pair < 2)
+            pair = e;
+        ASSERT_EQ(scan::FindSpecial(b, e) - b, special - b) << text;
+        ASSERT_EQ(scan::FindBackslash(b, e) - b, backslash - b) << text;
+        ASSERT_EQ(scan::FindPair(b, e, 'p') - b, pair - b) << text;
     }
 }
