@@ -239,8 +239,13 @@ void BM_RapidJsonDomWriteHistory(benchmark::State& state)
         }
         d.AddMember("rslt", 0, a);
         d.AddMember("history", history, a);
+        // A writer type of its own (the flag changes nothing for these rows): sharing the
+        // writer's code with BM_RapidJsonWriteHistory changed how the compiler inlined it
+        // there, and made that anchor 1.6 times slower.
         rapidjson::StringBuffer sb;
-        rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+        rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                          rapidjson::CrtAllocator, rapidjson::kWriteNanAndInfFlag>
+            w(sb);
         d.Accept(w);
         benchmark::DoNotOptimize(sb.GetString());
     }
