@@ -193,7 +193,9 @@ double DecodeFloat(const std::string& value)
 
 std::size_t FormatDateTime(double value, char* out)
 {
-    if (!std::isfinite(value))
+    // A value without a day count the calendar can hold (not finite, or so large that the
+    // count overflows its integer) is written as day 0, like an empty date.
+    if (!std::isfinite(value) || std::fabs(value) > 1e18)
         value = 0;
     // The time of day is taken to the millisecond (which absorbs the binary fraction's error)
     // and then cut to whole seconds, as the format's seconds field does: 14:03:09.6 is 14:03:09.

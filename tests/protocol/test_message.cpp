@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <random>
 
 using namespace riz;
@@ -430,6 +431,11 @@ TEST(TaggedMessage, DateTimesOfEveryYearWidth)
         {calendar::DateValue(9999, 12, 31) + 1.0, "10000-01-01 00:00:00"},
         {calendar::DateValue(1, 1, 1) - 366.0 - 0.5, "0000-01-01 12:00:00"},
         {calendar::DateValue(1, 1, 1) - 800.0, "-002-10-24 00:00:00"},
+        // Beyond what a day count holds: day 0, as for a value that is not finite (the day
+        // count overflowed before, undefined behaviour).
+        {1e300, "1899-12-30 00:00:00"},
+        {-1e19, "1899-12-30 00:00:00"},
+        {std::numeric_limits<double>::infinity(), "1899-12-30 00:00:00"},
     };
     TCSParam p;
     for (const auto& c : cases) {
