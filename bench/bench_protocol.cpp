@@ -51,14 +51,20 @@ const std::vector<HistoryRow>& Rows()
     return rows;
 }
 
-std::string TaggedAnswer()
+const std::vector<std::string>& HistoryColumns()
+{
+    static const std::vector<std::string> names = {
+        "queue_id", "next_queue_id", "text", "sender", "receiver", "sms_type", "tree", "sent_date"};
+    return names;
+}
+
+// The answer built as a table of cells, the way a caller fills a TCSTable, and encoded.
+void EncodeThroughTable(TCSDataString& m)
 {
     TCSTable t;
     t.SetColumnCount(8);
-    const char* names[] = {"queue_id", "next_queue_id", "text", "sender",
-                           "receiver", "sms_type",      "tree", "sent_date"};
     for (int i = 0; i < 8; ++i)
-        t.ColumnName(i) = names[i];
+        t.ColumnName(i) = HistoryColumns()[static_cast<size_t>(i)];
     for (const HistoryRow& r : Rows()) {
         t.AddRow();
         t.CurrentCell(0).SetString(r.queueId);
@@ -70,10 +76,35 @@ std::string TaggedAnswer()
         t.CurrentCell(6).SetString(r.tree);
         t.CurrentCell(7).Value = r.sentDate;
     }
-    TCSDataString m;
     m.AddParam(TCSParam("rslt", 0));
     m.AddParam(TCSParam("history", t));
-    return m.Encode();
+    m.Encode();
+}
+
+// The same answer written row by row with the table writer, as the service writes it.
+void EncodeThroughWriter(TCSDataString& m)
+{
+    TCSTableWriter w(HistoryColumns());
+    for (const HistoryRow& r : Rows()) {
+        w.AddText(r.queueId);
+        w.AddText(r.nextQueueId);
+        w.AddText(r.text);
+        w.AddText(r.sender);
+        w.AddText(r.receiver);
+        w.AddText(r.smsType);
+        w.AddText(r.tree);
+        w.AddCoded(r.sentDate);
+    }
+    m.AddParam(TCSParam("rslt", 0));
+    m.AddParam(w.Finish("history"));
+    m.Encode();
+}
+
+std::string TaggedAnswer()
+{
+    TCSDataString m;
+    EncodeThroughTable(m);
+    return m.Text;
 }
 
 std::string JsonAnswer()
@@ -93,29 +124,30 @@ std::string JsonAnswer()
     return j.dump();
 }
 
-// Decoding as a task reads it: the message, the table, every cell's value.
-void BM_TaggedDecodeHistory(benchmark::State& state)
+// Decoding pairs, each like with like: the message, the table and every cell's text read in
+// place (what the history load does with DecodedTextView) against RapidJSON's DOM read through
+// its strings' pointers and lengths; and every cell copied out as a std::string (AsString)
+// against RapidJSON's DOM with each string copied out likewise.
+void TaggedDecodeHistory(benchmark::State& state, bool copies)
 {
     const std::string text = TaggedAnswer();
+    std::string scratch;
     for (auto _ : state) {
         TCSDataString m;
         m.Decode(text);
-        TCSTable t = m.GetParam("history").AsTable();
+        const TCSTable t = m.GetParam("history").AsTable();
         size_t total = 0;
-        t.First();
-        for (int i = 0; i < t.RowCount(); ++i) {
+        for (int i = 0; i < t.RowCount(); ++i)
             for (int c = 0; c < 8; ++c)
-                total += t.CurrentCell(c).AsString().size();
-            t.Next();
-        }
+                total += copies ? t.Cell(i, c).AsString().size()
+                                : coding::DecodedTextView(t.Cell(i, c).Value, scratch).size();
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_TaggedDecodeHistory)->Unit(benchmark::kMillisecond);
 
-void BM_RapidJsonDomParseHistory(benchmark::State& state)
+void RapidJsonDomParseHistory(benchmark::State& state, bool copies)
 {
     const std::string text = JsonAnswer();
     for (auto _ : state) {
@@ -124,13 +156,37 @@ void BM_RapidJsonDomParseHistory(benchmark::State& state)
         size_t total = 0;
         for (const auto& row : d["history"].GetArray())
             for (const auto& m : row.GetObject())
-                total += m.value.GetStringLength();
+                total += copies ? std::string(m.value.GetString(), m.value.GetStringLength()).size()
+                                : m.value.GetStringLength();
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["bytes"] = static_cast<double>(text.size());
 }
+
+void BM_TaggedDecodeHistory(benchmark::State& state)
+{
+    TaggedDecodeHistory(state, false);
+}
+BENCHMARK(BM_TaggedDecodeHistory)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonDomParseHistory(benchmark::State& state)
+{
+    RapidJsonDomParseHistory(state, false);
+}
 BENCHMARK(BM_RapidJsonDomParseHistory)->Unit(benchmark::kMillisecond);
+
+void BM_TaggedDecodeHistoryCopies(benchmark::State& state)
+{
+    TaggedDecodeHistory(state, true);
+}
+BENCHMARK(BM_TaggedDecodeHistoryCopies)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonDomParseHistoryCopies(benchmark::State& state)
+{
+    RapidJsonDomParseHistory(state, true);
+}
+BENCHMARK(BM_RapidJsonDomParseHistoryCopies)->Unit(benchmark::kMillisecond);
 
 void BM_NlohmannDomParseHistory(benchmark::State& state)
 {
@@ -147,12 +203,73 @@ void BM_NlohmannDomParseHistory(benchmark::State& state)
 }
 BENCHMARK(BM_NlohmannDomParseHistory)->Unit(benchmark::kMillisecond);
 
+// Encoding pairs, each like with like: the answer through a table of cells against a RapidJSON
+// document built from the rows and then written; the answer written row by row against
+// RapidJSON's writer fed the rows. No side copies its finished text.
 void BM_TaggedEncodeHistory(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(TaggedAnswer());
+    for (auto _ : state) {
+        TCSDataString m;
+        EncodeThroughTable(m);
+        benchmark::DoNotOptimize(m.Text.data());
+    }
 }
 BENCHMARK(BM_TaggedEncodeHistory)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonDomWriteHistory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        rapidjson::Document d;
+        d.SetObject();
+        auto& a = d.GetAllocator();
+        rapidjson::Value history(rapidjson::kArrayType);
+        for (const HistoryRow& r : Rows()) {
+            rapidjson::Value row(rapidjson::kObjectType);
+            const std::pair<const char*, const std::string*> f[] = {
+                {"queue_id", &r.queueId},  {"next_queue_id", &r.nextQueueId},
+                {"text", &r.text},         {"sender", &r.sender},
+                {"receiver", &r.receiver}, {"sms_type", &r.smsType},
+                {"tree", &r.tree},         {"sent_date", &r.sentDate}};
+            for (const auto& [k, v] : f)
+                row.AddMember(
+                    rapidjson::StringRef(k),
+                    rapidjson::Value(v->c_str(), static_cast<rapidjson::SizeType>(v->size()), a),
+                    a);
+            history.PushBack(row, a);
+        }
+        d.AddMember("rslt", 0, a);
+        d.AddMember("history", history, a);
+        // A writer type of its own (the flag changes nothing for these rows): sharing the
+        // writer's code with BM_RapidJsonWriteHistory changed how the compiler inlined it
+        // there, and made that anchor 1.6 times slower.
+        rapidjson::StringBuffer sb;
+        rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                          rapidjson::CrtAllocator, rapidjson::kWriteNanAndInfFlag>
+            w(sb);
+        d.Accept(w);
+        benchmark::DoNotOptimize(sb.GetString());
+    }
+}
+BENCHMARK(BM_RapidJsonDomWriteHistory)->Unit(benchmark::kMillisecond);
+
+void BM_TaggedWriteHistory(benchmark::State& state)
+{
+    {
+        TCSDataString a, b;
+        EncodeThroughTable(a);
+        EncodeThroughWriter(b);
+        if (a.Text != b.Text) {
+            state.SkipWithError("the writer's answer differs from the table's");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        TCSDataString m;
+        EncodeThroughWriter(m);
+        benchmark::DoNotOptimize(m.Text.data());
+    }
+}
+BENCHMARK(BM_TaggedWriteHistory)->Unit(benchmark::kMillisecond);
 
 void BM_RapidJsonWriteHistory(benchmark::State& state)
 {

@@ -124,11 +124,13 @@ void TCSDataString::Decode(const std::string& text)
     const char* p = start;
     const char* const end = start + content.size();
     while (p < end) {
-        const char* bs = scan::FindBackslash(p, end);
-        if (bs == end || bs + 1 == end)
+        // Only a "\p" whose backslash starts an escape pair ends a parameter; the pairs begin
+        // afresh after each end, so the run of backslashes before the "p" tells.
+        const char* bs = scan::FindPair(p, end, 'p');
+        if (bs == end)
             break;
-        if (bs[1] != 'p') {
-            p = bs + 2;
+        if (!scan::EscapeStarts(start, bs)) {
+            p = bs + 1;
             continue;
         }
         auto param = std::make_unique<TCSParam>();

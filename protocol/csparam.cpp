@@ -104,6 +104,9 @@ std::string_view DecodedTextView(const std::string& value, std::string& scratch)
 
 std::string DecodeText(const std::string& value)
 {
+    // Most values have nothing to unescape.
+    if (scan::FindSpecial(value.data(), value.data() + value.size()) == value.data() + value.size())
+        return value;
     return Unescape(value, false);
 }
 
@@ -188,9 +191,11 @@ double DecodeFloat(const std::string& value)
     return out;
 }
 
-std::string CodeDateTime(double value)
+std::size_t FormatDateTime(double value, char* out)
 {
-    if (!std::isfinite(value))
+    // A value without a day count the calendar can hold (not finite, or so large that the
+    // count overflows its integer) is written as day 0, like an empty date.
+    if (!std::isfinite(value) || std::fabs(value) > 1e18)
         value = 0;
     // The time of day is taken to the millisecond (which absorbs the binary fraction's error)
     // and then cut to whole seconds, as the format's seconds field does: 14:03:09.6 is 14:03:09.
@@ -203,11 +208,40 @@ std::string CodeDateTime(double value)
     const long long secs = ms / 1000;
     int y = 0, m = 0, d = 0;
     calendar::CivilFromDays(static_cast<long long>(dayPart) + calendar::kEpochOffset, y, m, d);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d,
-                  static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
-                  static_cast<int>(secs % 60));
-    return buf;
+    const int hour = static_cast<int>(secs / 3600);
+    const int minute = static_cast<int>(secs / 60 % 60);
+    const int second = static_cast<int>(secs % 60);
+    if (y < 0 || y > 9999) {
+        const int n = std::snprintf(out, kDateTimeRoom, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d,
+                                    hour, minute, second);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    // The usual years written by hand: the same digits as the format above, at a tenth of
+    // its cost (a history answer writes one per row).
+    const auto two = [](char* o, int v) {
+        o[0] = static_cast<char>('0' + v / 10);
+        o[1] = static_cast<char>('0' + v % 10);
+    };
+    two(out, y / 100);
+    two(out + 2, y % 100);
+    out[4] = '-';
+    two(out + 5, m);
+    out[7] = '-';
+    two(out + 8, d);
+    out[10] = ' ';
+    two(out + 11, hour);
+    out[13] = ':';
+    two(out + 14, minute);
+    out[16] = ':';
+    two(out + 17, second);
+    out[19] = '\0';
+    return 19;
+}
+
+std::string CodeDateTime(double value)
+{
+    char buf[kDateTimeRoom];
+    return std::string(buf, FormatDateTime(value, buf));
 }
 
 namespace {
@@ -306,7 +340,15 @@ TCSParam TCSParam::Stream(std::string name, const std::string& bytes)
 
 void TCSParam::SetString(const std::string& text)
 {
-    Value = coding::CodeText(text);
+    // Coded into the value's own buffer: no temporary string, and none allocated at all when
+    // the value had room (a cell set again).
+    if (&text == &Value) {
+        Value = coding::CodeText(text);
+        return;
+    }
+    Value.clear();
+    Value.reserve(text.size() + text.size() / 8 + 4);
+    coding::AppendCodedText(Value, text);
 }
 
 void TCSParam::SetInt(std::int32_t value)
@@ -358,7 +400,7 @@ TCSTable TCSParam::AsTable() const
 {
     TCSTable table;
     try {
-        table.Decode(coding::DecodeText(Value));
+        table.DecodeCoded(Value);
     } catch (const ECSError& e) {
         throw ECSError(e.Code);
     }

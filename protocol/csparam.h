@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,6 +66,9 @@ std::int32_t DecodeInt(const std::string& value);
 std::string CodeFloat(double value);
 double DecodeFloat(const std::string& value);
 std::string CodeDateTime(double value);
+// Writes CodeDateTime(value) to out, which has room for kDateTimeRoom bytes; gives its length.
+constexpr std::size_t kDateTimeRoom = 48;
+std::size_t FormatDateTime(double value, char* out);
 double DecodeDateTime(const std::string& value);
 } // namespace coding
 

@@ -4,10 +4,78 @@
 #include "protocol/cserror.h"
 #include "protocol/scan.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace riz {
 using ansi::SameText;
+
+namespace {
+
+// Room for n more bytes after the size bytes written to out; out grows by doubling and is cut
+// to its size by the caller when done.
+inline char* RoomIn(std::string& out, size_t size, size_t n)
+{
+    if (size + n > out.size())
+        out.resize(std::max(out.size() * 2, size + n));
+    return out.data() + size;
+}
+
+inline char* Put(char* o, std::string_view text)
+{
+    std::memcpy(o, text.data(), text.size());
+    return o + text.size();
+}
+
+// Writes text with `escapes` backslashes before each special byte: one codes it once, three
+// code it twice (as a cell and then as its table's parameter). o has room for
+// (escapes + 1) times its size.
+template <int escapes> char* PutEscaped(char* o, std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* special = scan::FindSpecial(p, end);
+        std::memcpy(o, p, static_cast<size_t>(special - p));
+        o += special - p;
+        if (special == end)
+            break;
+        for (int i = 0; i < escapes; ++i)
+            *o++ = '\\';
+        *o++ = *special;
+        p = special + 1;
+    }
+    return o;
+}
+
+inline char* PutCoded(char* o, std::string_view text)
+{
+    return PutEscaped<1>(o, text);
+}
+
+inline char* PutCodedTwice(char* o, std::string_view text)
+{
+    return PutEscaped<3>(o, text);
+}
+
+// The end of a name or cell, "\;", as it stands in the table's parameter.
+constexpr std::string_view kCodedCellEnd = "\\\\;";
+
+// "\<TBL ROWS="r" COLS="c"\>", the start tag as it stands in the table's parameter.
+std::string CodedStartTag(std::int32_t rows, std::int32_t cols)
+{
+    std::string tag = "\\<TBL ROWS=\"";
+    tag += std::to_string(rows);
+    tag += "\" COLS=\"";
+    tag += std::to_string(cols);
+    tag += "\"\\>";
+    return tag;
+}
+
+constexpr std::string_view kCodedEndTag = "\\</TBL\\>";
+
+} // namespace
 
 void TCSTable::SetColumnCount(std::int32_t n)
 {
@@ -132,28 +200,29 @@ std::string TCSTable::EncodedText() const
 
 std::string TCSTable::CodedText() const
 {
-    size_t size = 64;
+    // Escaping adds a byte per special one; most values have few, and the buffer doubles when
+    // a value needs more room than the estimate left.
+    const std::string start = CodedStartTag(m_rows, m_cols);
+    size_t estimate = start.size() + kCodedEndTag.size();
     for (const std::string& name : m_names)
-        size += name.size() + 3;
+        estimate += name.size() + kCodedCellEnd.size();
     for (const TCSParam& cell : m_cells)
-        size += cell.Value.size() + cell.Value.size() / 8 + 3;
-    std::string out;
-    out.reserve(size);
-    // The element's "<", ">" and every "\" carry an escape of their own.
-    out += "\\<TBL ROWS=\"";
-    out += std::to_string(m_rows);
-    out += "\" COLS=\"";
-    out += std::to_string(m_cols);
-    out += "\"\\>";
-    for (const std::string& name : m_names) {
-        coding::AppendCodedText(out, name);
-        out += "\\\\;";
-    }
-    for (const TCSParam& cell : m_cells) {
-        coding::AppendCodedText(out, cell.Value);
-        out += "\\\\;";
-    }
-    out += "\\</TBL\\>";
+        estimate += cell.Value.size() + cell.Value.size() / 8 + kCodedCellEnd.size();
+    std::string out(estimate, '\0');
+    size_t size = 0;
+    const auto put = [&](std::string_view value) {
+        char* o = RoomIn(out, size, 2 * value.size() + kCodedCellEnd.size());
+        o = Put(PutCoded(o, value), kCodedCellEnd);
+        size = static_cast<size_t>(o - out.data());
+    };
+    size = static_cast<size_t>(Put(out.data(), start) - out.data());
+    for (const std::string& name : m_names)
+        put(name);
+    for (const TCSParam& cell : m_cells)
+        put(cell.Value);
+    char* o = RoomIn(out, size, kCodedEndTag.size());
+    size = static_cast<size_t>(Put(o, kCodedEndTag) - out.data());
+    out.resize(size);
     return out;
 }
 
@@ -169,6 +238,134 @@ void TCSTable::Decode(std::string&& text)
     Clear();
     Text = std::move(text);
     DecodeText();
+}
+
+void TCSTable::DecodeCoded(std::string_view value)
+{
+    // A text the one pass does not take (a fault, or a form it does not expect) goes the plain
+    // way, which also gives the fault its code.
+    bool done = false;
+    try {
+        done = TryDecodeCoded(value);
+    } catch (const ECSError&) {
+        done = false;
+    }
+    if (done)
+        return;
+    Clear();
+    Text = coding::DecodeText(std::string(value));
+    DecodeText();
+}
+
+bool TCSTable::TryDecodeCoded(std::string_view value)
+{
+    Clear();
+    Text.clear();
+    Content.clear();
+    // The text is the element coded once more: every "\", "<" and ">" of the element stands as
+    // an escape pair. Its start tag, up to the element's first ">", is unescaped apart and
+    // read by the tag parser; its end tag must be the coded "</TBL>".
+    constexpr std::string_view kCodedStart = "\\<TBL";
+    if (value.substr(0, kCodedStart.size()) != kCodedStart || value.size() < kCodedEndTag.size() ||
+        value.substr(value.size() - kCodedEndTag.size()) != kCodedEndTag)
+        return false;
+    const char* const end = value.data() + value.size() - kCodedEndTag.size();
+    const char* p = value.data() + kCodedStart.size();
+    std::string head = "<TBL";
+    for (;;) {
+        if (p >= end || *p == '<' || *p == '>')
+            return false;
+        if (*p != '\\') {
+            head += *p++;
+            continue;
+        }
+        if (end - p < 2)
+            return false;
+        const char e = p[1];
+        if (e != '\\' && e != '<' && e != '>')
+            return false;
+        head += e;
+        p += 2;
+        if (e == '>')
+            break;
+    }
+    head += "</TBL>";
+    Text = std::move(head);
+    ParseTag();
+    Text.clear();
+    const std::int32_t rows = coding::DecodeInt(GetAttribute("ROWS"));
+    const std::int32_t cols = coding::DecodeInt(GetAttribute("COLS"));
+    // The guard of DecodeText against a forged size, on the coded content (never shorter).
+    const long long cells = static_cast<long long>(rows) * static_cast<long long>(cols);
+    if (rows < 0 || cols <= 0 || (cells + cols) * 2 > static_cast<long long>(end - p))
+        return false;
+
+    SetColumnCount(cols);
+    m_cells.resize(static_cast<size_t>(cells));
+    m_rows = rows;
+    m_current = rows > 0 ? rows - 1 : 0;
+
+    // The element's content: a name or cell ends at an element-level "\;", which stands here
+    // as "\\;". Each is found first (every backslash here starts a pair, and a pair "\\" is
+    // a backslash of the element, which pairs with the element's next byte); one without
+    // escapes is then taken whole, one with escapes unescaped into its own buffer.
+    const size_t total = static_cast<size_t>(cols) + static_cast<size_t>(cells);
+    for (size_t k = 0; k < total; ++k) {
+        const char* const start = p;
+        const char* cellEnd = nullptr;
+        bool escaped = false;
+        while (!cellEnd) {
+            const char* q = scan::FindSpecial(p, end);
+            if (q == end || *q != '\\' || end - q < 3)
+                return false; // no end, a bare "<" or ">", or a pair cut off
+            const char e = q[1];
+            if (e == '<' || e == '>') {
+                p = q + 2;
+                escaped = true;
+                continue;
+            }
+            if (e != '\\')
+                return false;
+            // A backslash of the element; what follows it tells what its pair is.
+            const char n = q[2];
+            if (n == ';') {
+                cellEnd = q;
+                p = q + 3;
+            } else if (n == '\\') {
+                if (end - q < 4 || (q[3] != '\\' && q[3] != '<' && q[3] != '>'))
+                    return false;
+                p = q + 4;
+                escaped = true;
+            } else if (n == '<' || n == '>') {
+                return false;
+            } else {
+                p = q + 3;
+                escaped = true;
+            }
+        }
+        std::string& target = k < static_cast<size_t>(cols)
+                                  ? m_names[k]
+                                  : m_cells[k - static_cast<size_t>(cols)].Value;
+        if (!escaped) {
+            target.assign(start, cellEnd);
+            continue;
+        }
+        // Unescaping never lengthens.
+        target.resize(static_cast<size_t>(cellEnd - start));
+        char* o = target.data();
+        for (const char* r = start; r < cellEnd;) {
+            const char* bs = scan::FindBackslash(r, cellEnd);
+            std::memcpy(o, r, static_cast<size_t>(bs - r));
+            o += bs - r;
+            if (bs == cellEnd)
+                break;
+            *o++ = bs[1];
+            r = bs + 2;
+        }
+        target.resize(static_cast<size_t>(o - target.data()));
+    }
+    // Text after the last cell is ignored, as DecodeText ignores it, when it is plain.
+    return scan::FindSpecial(p, end) == end;
 }
 
 void TCSTable::DecodeText()
@@ -228,6 +425,86 @@ void TCSTable::DecodeText()
     }
     if (inEscape || r != rows || c != 0)
         throw ECSError(3002);
+}
+
+} // namespace riz
+
+namespace riz {
+
+namespace {
+// Room kept before the written names and cells for the start tag, whose row count is known
+// only at the end.
+constexpr size_t kStartTagGap = 64;
+} // namespace
+
+TCSTableWriter::TCSTableWriter(const std::vector<std::string>& columns)
+    : m_cols(static_cast<std::int32_t>(columns.size()))
+{
+    m_out.resize(4096);
+    m_size = kStartTagGap;
+    for (const std::string& name : columns) {
+        char* o = RoomIn(m_out, m_size, 2 * name.size() + kCodedCellEnd.size());
+        o = Put(PutCoded(o, name), kCodedCellEnd);
+        m_size = static_cast<size_t>(o - m_out.data());
+    }
+}
+
+char* TCSTableWriter::Room(size_t n)
+{
+    return RoomIn(m_out, m_size, n + kCodedCellEnd.size());
+}
+
+void TCSTableWriter::EndCell(char* o)
+{
+    o = Put(o, kCodedCellEnd);
+    m_size = static_cast<size_t>(o - m_out.data());
+    if (++m_column == m_cols) {
+        m_column = 0;
+        ++m_rows;
+    }
+}
+
+void TCSTableWriter::AddText(std::string_view text)
+{
+    EndCell(PutCodedTwice(Room(4 * text.size()), text));
+}
+
+void TCSTableWriter::AddInt(std::int32_t value)
+{
+    char* o = Room(16);
+    EndCell(std::to_chars(o, o + 16, value).ptr);
+}
+
+void TCSTableWriter::AddDateTime(double value)
+{
+    char* o = Room(coding::kDateTimeRoom);
+    EndCell(o + coding::FormatDateTime(value, o));
+}
+
+void TCSTableWriter::AddCoded(std::string_view value)
+{
+    EndCell(PutCoded(Room(2 * value.size()), value));
+}
+
+TCSParam TCSTableWriter::Finish(std::string name)
+{
+    if (m_column != 0)
+        throw ECSError(3002);
+    const std::string start = CodedStartTag(m_rows, m_cols);
+    char* o = RoomIn(m_out, m_size, kCodedEndTag.size());
+    m_size = static_cast<size_t>(Put(o, kCodedEndTag) - m_out.data());
+    m_out.resize(m_size);
+    // The start tag goes at the end of the gap; the bytes before it are dropped.
+    const size_t begin = kStartTagGap - start.size();
+    std::memcpy(m_out.data() + begin, start.data(), start.size());
+    m_out.erase(0, begin);
+    TCSParam param;
+    param.Name = std::move(name);
+    param.Value = std::move(m_out);
+    m_out.clear();
+    m_size = 0;
+    m_rows = 0;
+    return param;
 }
 
 } // namespace riz

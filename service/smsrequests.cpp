@@ -248,8 +248,10 @@ int HandleSendSms(TRequestContext& ctx)
 
 int HandleLoadSmsHistory(TRequestContext& ctx)
 {
-    TCSTable history = MakeTable({"queue_id", "next_queue_id", "text", "sender", "receiver",
-                                  "sms_type", "tree", "sent_date"});
+    // Written row by row into the parameter's text: a history of many rows costs no table of
+    // cells in between.
+    TCSTableWriter history({"queue_id", "next_queue_id", "text", "sender", "receiver", "sms_type",
+                            "tree", "sent_date"});
     auto st = ctx.Db.Prepare(
         "SELECT m.queue_id, CASE WHEN n.queue_id IS NULL THEN NULL ELSE m.next_queue_id END, "
         "m.text, m.sender, m.receiver, m.sms_type, m.tree, m.sent_date FROM messages m "
@@ -257,15 +259,13 @@ int HandleLoadSmsHistory(TRequestContext& ctx)
         "WHERE m.customer_id = ?1 AND m.deleted = 0 ORDER BY m.queue_id");
     st.Bind(1, ctx.Customer.Id);
     while (st.Step()) {
-        history.AddRow();
-        history.CurrentCell(0).SetString(std::to_string(st.Int64(0)));
-        history.CurrentCell(1).SetString(st.IsNull(1) ? std::string()
-                                                      : std::to_string(st.Int64(1)));
+        history.AddText(std::to_string(st.Int64(0)));
+        history.AddText(st.IsNull(1) ? std::string() : std::to_string(st.Int64(1)));
         for (int i = 2; i <= 6; ++i)
-            history.CurrentCell(i).SetString(st.Text(i));
-        history.CurrentCell(7).SetDateTime(st.Date(7));
+            history.AddText(st.Text(i));
+        history.AddDateTime(st.Date(7));
     }
-    ctx.Add(TCSParam::Table("history", history));
+    ctx.Add(history.Finish("history"));
     return rslt::kOk;
 }
 

@@ -1,10 +1,15 @@
 #include "protocol/csdatastring.h"
 #include "protocol/cserror.h"
 #include "protocol/cstable.h"
+#include "protocol/scan.h"
 
 #include "platform/calendar.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <random>
 
 using namespace riz;
 
@@ -339,5 +344,314 @@ TEST(TaggedTable, LargeTableRoundTripWithAwkwardTexts)
                   "\\;\\p<>" + std::to_string(i) + "\xE4\xF6\xFC");
         EXPECT_EQ(r.CurrentCell("data").AsStream(), std::string("\0\\;\xFF", 4));
         r.Next();
+    }
+}
+
+// The writer must give, byte for byte, what a table of the same cells gives as a parameter:
+// the service writes its long answers with it and the client reads them with the table.
+TEST(TaggedTable, WriterGivesWhatTheTableGives)
+{
+    const std::vector<std::string> columns = {"ID", "T<X>T", "WHEN", "DA\\TA"};
+    const std::string allSpecial(300, '\\'); // beyond the coder's estimate of its room
+    const std::vector<std::string> texts = {"",
+                                            "plain",
+                                            "\\;\\p<>",
+                                            "ends in a backslash\\",
+                                            allSpecial + "<>" + allSpecial,
+                                            std::string("\xE4\xF6\xFC\0x", 5),
+                                            std::string(70, 'a') + "<" + std::string(40, 'b')};
+    const std::vector<std::int32_t> ints = {0, -1, 42, INT32_MIN, INT32_MAX};
+    const double second = 1.0 / 86400.0;
+    const std::vector<double> dates = {0,
+                                       calendar::DateValue(2001, 5, 17) + 0.5,
+                                       calendar::DateValue(1, 1, 1),
+                                       calendar::DateValue(9999, 12, 31) + 1.0 - second,
+                                       calendar::DateValue(9999, 12, 31) + 1.0,
+                                       -700000.25,
+                                       1e300};
+    const std::string bytes("\0\\;\xFF<", 5);
+
+    TCSTable table;
+    table.SetColumnCount(4);
+    for (std::int32_t i = 0; i < 4; ++i)
+        table.ColumnName(i) = columns[static_cast<size_t>(i)];
+    TCSTableWriter writer(columns);
+    for (size_t r = 0; r < 3 * texts.size(); ++r) {
+        const std::int32_t n = ints[r % ints.size()];
+        const std::string& text = texts[r % texts.size()];
+        const double when = dates[r % dates.size()];
+        table.AddRow();
+        table.CurrentCell(0).SetInt(n);
+        table.CurrentCell(1).SetString(text);
+        table.CurrentCell(2).SetDateTime(when);
+        table.CurrentCell(3).SetStream(bytes);
+        writer.AddInt(n);
+        writer.AddText(text);
+        writer.AddDateTime(when);
+        writer.AddCoded(coding::CodeBytes(bytes));
+    }
+    EXPECT_EQ(writer.RowCount(), table.RowCount());
+    const TCSParam written = writer.Finish("history");
+    const TCSParam expected("history", table);
+    EXPECT_EQ(written.Name, "history");
+    EXPECT_EQ(written.Value, expected.Value);
+    EXPECT_EQ(expected.Value, coding::CodeText(table.EncodedText()));
+
+    const TCSTable back = written.AsTable();
+    ASSERT_EQ(back.RowCount(), table.RowCount());
+    EXPECT_EQ(back.ColumnName(1), "T<X>T");
+    EXPECT_EQ(back.Cell(4, 1).AsString(), texts[4]);
+    EXPECT_EQ(back.Cell(3, 0).AsInt(), INT32_MIN);
+
+    // No rows: the column names alone.
+    TCSTable emptyTable;
+    emptyTable.SetColumnCount(4);
+    for (std::int32_t i = 0; i < 4; ++i)
+        emptyTable.ColumnName(i) = columns[static_cast<size_t>(i)];
+    EXPECT_EQ(TCSTableWriter(columns).Finish("e").Value, TCSParam("e", emptyTable).Value);
+
+    // A row left short is refused rather than written as a table that does not read.
+    TCSTableWriter shortRow(columns);
+    shortRow.AddInt(1);
+    EXPECT_EQ(ErrorCode([&] { shortRow.Finish("s"); }), 3002);
+}
+
+TEST(TaggedMessage, DateTimesOfEveryYearWidth)
+{
+    const struct
+    {
+        double value;
+        const char* coded;
+    } cases[] = {
+        {calendar::DateValue(1, 1, 1), "0001-01-01 00:00:00"},
+        {calendar::DateValue(1999, 12, 31) + 0.75, "1999-12-31 18:00:00"},
+        // Before 1899-12-30 the day counts down and the fraction still counts the time of day.
+        {calendar::DateValue(99, 12, 31) + 0.75, "0100-01-01 06:00:00"},
+        {calendar::DateValue(9999, 12, 31) + 1.0 - 1.0 / 86400.0, "9999-12-31 23:59:59"},
+        {calendar::DateValue(9999, 12, 31) + 1.0, "10000-01-01 00:00:00"},
+        {calendar::DateValue(1, 1, 1) - 366.0 - 0.5, "0000-01-01 12:00:00"},
+        {calendar::DateValue(1, 1, 1) - 800.0, "-002-10-24 00:00:00"},
+        // Beyond what a day count holds: day 0, as for a value that is not finite (the day
+        // count overflowed before, undefined behaviour).
+        {1e300, "1899-12-30 00:00:00"},
+        {-1e19, "1899-12-30 00:00:00"},
+        {std::numeric_limits<double>::infinity(), "1899-12-30 00:00:00"},
+    };
+    TCSParam p;
+    for (const auto& c : cases) {
+        p.SetDateTime(c.value);
+        EXPECT_EQ(p.Value, c.coded) << c.value;
+    }
+}
+
+TEST(TaggedMessage, SetStringOfItsOwnValue)
+{
+    TCSParam p;
+    p.Value = "a<b";
+    p.SetString(p.Value);
+    EXPECT_EQ(p.Value, "a\\<b");
+    p.SetString("x");
+    EXPECT_EQ(p.Value, "x"); // a value set again holds only the new text
+}
+
+namespace {
+
+// The parameters' name and value texts as a plain reading pair by pair gives them: a "\p" ends a
+// parameter, any other escape pair belongs to the value, text after the last end is no
+// parameter.
+std::vector<std::string> PlainParamTexts(const std::string& content)
+{
+    std::vector<std::string> out;
+    std::string current;
+    for (size_t i = 0; i < content.size(); ++i) {
+        if (content[i] != '\\') {
+            current += content[i];
+            continue;
+        }
+        if (i + 1 == content.size())
+            break;
+        if (content[i + 1] == 'p') {
+            out.push_back(current);
+            current.clear();
+        } else {
+            current += content.substr(i, 2);
+        }
+        ++i;
+    }
+    return out;
+}
+
+// Random texts of the bytes that matter to the pairing, in runs.
+std::string RandomCodedText(std::mt19937& rng, size_t length, std::string_view alphabet)
+{
+    std::string text;
+    while (text.size() < length) {
+        const char c = alphabet[rng() % alphabet.size()];
+        text.append(1 + rng() % 5, c);
+    }
+    return text;
+}
+
+} // namespace
+
+// Only a "\p" whose backslash starts an escape pair ends a parameter, however long the run of
+// backslashes before it; the reading skips ahead to each candidate "\p" and counts that run.
+TEST(TaggedMessage, ParameterEndsFollowTheEscapePairs)
+{
+    std::mt19937 rng(23);
+    for (int round = 0; round < 3000; ++round) {
+        std::string content =
+            "n" + RandomCodedText(rng, 1 + rng() % 90, round % 2 ? "\\p=a" : "\\p=<ab;");
+        const std::vector<std::string> expected = PlainParamTexts(content);
+        TCSDataString m;
+        std::vector<std::string> got;
+        try {
+            m.Decode("<ZK>" + content + "</ZK>");
+            for (const auto& param : m.Params)
+                got.push_back(param->Name + "=" + param->Value);
+        } catch (const ECSError& e) {
+            // A piece without "=" (1001), an empty name (1002) or a repeated name (2001).
+            EXPECT_TRUE(e.Code == 1001 || e.Code == 1002 || e.Code == 2001) << content;
+            continue;
+        }
+        ASSERT_EQ(got, expected) << content;
+    }
+}
+
+namespace {
+
+// The table as DecodeCoded reads it, or the fault's code.
+struct TReadTable
+{
+    int code = 0;
+    std::vector<std::string> names;
+    std::vector<std::string> cells;
+    std::int32_t rows = 0;
+    std::int32_t current = 0;
+    bool operator==(const TReadTable&) const = default;
+};
+
+TReadTable Read(const std::function<void(TCSTable&)>& decode)
+{
+    TReadTable out;
+    TCSTable t;
+    try {
+        decode(t);
+    } catch (const ECSError& e) {
+        out.code = e.Code;
+        return out;
+    }
+    out.rows = t.RowCount();
+    out.current = t.CurrentRow();
+    for (std::int32_t c = 0; c < t.ColumnCount(); ++c)
+        out.names.push_back(t.ColumnName(c));
+    for (std::int32_t r = 0; r < t.RowCount(); ++r)
+        for (std::int32_t c = 0; c < t.ColumnCount(); ++c)
+            out.cells.push_back(t.Cell(r, c).Value);
+    return out;
+}
+
+void ExpectOnePassReadsAsTwoPasses(const std::string& coded)
+{
+    const TReadTable twoPasses = Read([&](TCSTable& t) { t.Decode(coding::DecodeText(coded)); });
+    const TReadTable onePass = Read([&](TCSTable& t) { t.DecodeCoded(coded); });
+    ASSERT_EQ(onePass, twoPasses) << coded;
+}
+
+} // namespace
+
+// A table read from its parameter's text in one pass must give what unescaping the text and
+// decoding the element give: the same cells, or the same fault.
+TEST(TaggedTable, OnePassFromTheParameterReadsAsTwoPasses)
+{
+    TCSTable t;
+    t.SetColumnCount(3);
+    t.ColumnName(0) = "ID";
+    t.ColumnName(1) = "T\\<X>";
+    t.ColumnName(2) = "DATA";
+    const std::vector<std::string> texts = {"", "a", "\\;\\p<>", "x\\", "\\\\\\", "<;>", "ab;cd"};
+    for (int i = 0; i < 14; ++i) {
+        t.AddRow();
+        t.CurrentCell(0).SetInt(i);
+        t.CurrentCell(1).SetString(texts[static_cast<size_t>(i) % texts.size()]);
+        t.CurrentCell(2).SetStream(std::string("\0\\;\xFF", 4));
+    }
+    const std::string coded = TCSParam("t", t).Value;
+    ExpectOnePassReadsAsTwoPasses(coded);
+    EXPECT_EQ(TCSParam("t", t).AsTable().Cell(5, 1).AsString(), "<;>");
+
+    // Cells left as their parameter wrote them, and forms no coder writes.
+    for (const std::string& odd : std::vector<std::string>{
+             "\\<TBL ROWS=\"1\" COLS=\"1\"\\>a\\\\;b<\\\\;\\</TBL\\>",   // a bare "<"
+             "\\<TBL ROWS=\"1\" COLS=\"1\"\\>a\\\\;\\<b\\\\;\\</TBL\\>", // "<" at the element's
+                                                                         // level
+             "\\<TBL ROWS=\"1\" COLS=\"1\"\\>a\\\\;b\\\\;c\\</TBL\\>",   // text after the last cell
+             "\\<TBL ROWS=\"1\" COLS=\"1\"\\>a\\\\;b\\\\;c\\\\;\\</TBL\\>", // a cell too many
+             "\\<TBL ROWS=\"1\" COLS=\"1\"\\>a\\\\;b\\\\\\</TBL\\>",        // ends inside a pair
+             "\\<TBL ROWS=\"1\" COLS=\"1\"\\>a\\\\;b\\x;\\</TBL\\>",        // an unknown escape
+             "\\<TBL ROWS=\"1\" COLS=\"1\" X=\"\\\\\\>\"\\>a\\\\;b\\\\;\\</TBL\\>", // ">" in an
+                                                                                    // attribute
+             "\\<TBL ROWS=\"0\" COLS=\"0\"\\>\\</TBL\\>",
+             "\\<TBL\\>\\</TBL\\>",
+             "\\<TBL ROWS=\"2000000000\" COLS=\"2\"\\>a\\\\;\\</TBL\\>",
+             "<TBL ROWS=\"1\" COLS=\"1\">a\\;b\\;</TBL>",
+             "",
+         })
+        ExpectOnePassReadsAsTwoPasses(odd);
+
+    // Every byte changed, dropped or doubled in turn, with the bytes that matter.
+    const std::string small = [] {
+        TCSTable s;
+        s.SetColumnCount(2);
+        s.ColumnName(0) = "A";
+        s.ColumnName(1) = "B";
+        s.AddRow();
+        s.CurrentCell(0).SetString("x<\\y");
+        s.CurrentCell(1).SetString("");
+        s.AddRow();
+        s.CurrentCell(0).SetString(";");
+        s.CurrentCell(1).SetString("z>");
+        return TCSParam("s", s).Value;
+    }();
+    ExpectOnePassReadsAsTwoPasses(small);
+    for (size_t i = 0; i < small.size(); ++i) {
+        for (const char c : std::string("\\<>;px0\"")) {
+            std::string changed = small;
+            changed[i] = c;
+            ExpectOnePassReadsAsTwoPasses(changed);
+        }
+        ExpectOnePassReadsAsTwoPasses(small.substr(0, i) + small.substr(i + 1));
+        ExpectOnePassReadsAsTwoPasses(small.substr(0, i + 1) + small.substr(i));
+    }
+}
+
+// The scans against a byte-by-byte search, at every length and start: the sixteen- and
+// eight-byte steps must find the first match and nothing before it, also for bytes above 0x7F.
+TEST(TaggedMessage, ScansFindTheFirstMatch)
+{
+    std::mt19937 rng(7);
+    const std::string alphabet("\\<>p;a\x80\xFF\xBC\x00", 10);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(rng() % 48, 'x');
+        for (char& c : text)
+            if (rng() % 6 == 0)
+                c = alphabet[rng() % alphabet.size()];
+        const size_t from = text.empty() ? 0 : rng() % (text.size() + 1);
+        const char* b = text.data() + from;
+        const char* e = text.data() + text.size();
+        const char* special = b;
+        while (special < e && *special != '\\' && *special != '<' && *special != '>')
+            ++special;
+        const char* backslash = b;
+        while (backslash < e && *backslash != '\\')
+            ++backslash;
+        const char* pair = b;
+        while (e - pair >= 2 && !(pair[0] == '\\' && pair[1] == 'p'))
+            ++pair;
+        if (e - pair < 2)
+            pair = e;
+        ASSERT_EQ(scan::FindSpecial(b, e) - b, special - b) << text;
+        ASSERT_EQ(scan::FindBackslash(b, e) - b, backslash - b) << text;
+        ASSERT_EQ(scan::FindPair(b, e, 'p') - b, pair - b) << text;
     }
 }
