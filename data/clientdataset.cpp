@@ -209,6 +209,14 @@ void TField::SetValue(const TValue& value)
     m_ds->WritableValues()[m_index] = ConvertValue(value, def.DataType, def.Size);
 }
 
+void TField::SetValue(TValue&& value)
+{
+    const TFieldDef& def = m_ds->m_defs[m_index];
+    if (def.DataType == TFieldType::Nested)
+        throw EDatabaseError("Feld " + def.Name + ": ein verschachteltes Feld hat keinen Wert");
+    m_ds->WritableValues()[m_index] = ConvertValue(std::move(value), def.DataType, def.Size);
+}
+
 TClientDataSet& TField::NestedDataSet() const
 {
     const TFieldDef& def = m_ds->m_defs[m_index];

@@ -163,7 +163,9 @@ public:
     // Setters need the table in Edit or Insert state; the value is converted to the field's
     // type (EConvertError when it cannot be), texts are cut at the field's size.
     void SetValue(const TValue& value);
+    void SetValue(TValue&& value); // a text is moved into the row, not copied
     void SetAsString(const std::string& value) { SetValue(TValue(value)); }
+    void SetAsString(std::string&& value) { SetValue(TValue(std::move(value))); }
     void SetAsInteger(std::int32_t value) { SetValue(TValue(value)); }
     void SetAsFloat(double value) { SetValue(TValue(value)); }
     void SetAsDateTime(TDateTime value) { SetValue(TValue(value)); }

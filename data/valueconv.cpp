@@ -184,6 +184,25 @@ TValue ConvertValue(const TValue& value, TFieldType type, int size)
     return TValue();
 }
 
+TValue ConvertValue(TValue&& value, TFieldType type, int size)
+{
+    auto* s = std::get_if<std::string>(&value);
+    if (!s)
+        return ConvertValue(static_cast<const TValue&>(value), type, size);
+    switch (type) {
+    case TFieldType::String:
+        if (size > 0 && s->size() > static_cast<std::size_t>(size))
+            s->resize(static_cast<std::size_t>(size));
+        return std::move(value);
+    case TFieldType::Memo:
+    case TFieldType::Blob:
+    case TFieldType::Graphic:
+        return std::move(value);
+    default:
+        return ConvertValue(static_cast<const TValue&>(value), type, size);
+    }
+}
+
 int CompareValues(const TValue& a, const TValue& b)
 {
     const bool an = std::holds_alternative<std::monostate>(a);

@@ -10,6 +10,8 @@ namespace riz {
 // the row copy by field name use them. Texts of numbers use the German decimal comma and
 // accept a point as well; a text that is no number raises EConvertError.
 TValue ConvertValue(const TValue& value, TFieldType type, int size);
+// The same for a value that is given up: a text for a text field is moved, not copied.
+TValue ConvertValue(TValue&& value, TFieldType type, int size);
 std::string ValueToString(const TValue& value, TFieldType type);
 std::int32_t ValueToInt(const TValue& value);
 double ValueToFloat(const TValue& value);

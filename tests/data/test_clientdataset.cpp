@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace riz;
 
 namespace {
@@ -540,6 +542,49 @@ TEST(ClientDataSet, RowCellsMoveOnlyBetweenRowsOfTheSameWidth)
     EXPECT_THROW(narrow->Values.Swap(row->Values), EDatabaseError);
     EXPECT_THROW(narrow->Values.Assign(std::vector<TValue>(3)), EDatabaseError);
     EXPECT_EQ(narrow->NestedCount(), 0u);
+}
+
+// A value handed over (moved) is converted exactly like one that is copied: texts cut at the
+// field's size, numbers and dates turned into texts, texts read as numbers.
+TEST(ClientDataSet, MovedValuesConvertLikeCopiedOnes)
+{
+    TClientDataSet ds("T");
+    ds.FieldDefs = {StrField("S", 5), MemoField("M"), IntField("I"), FloatField("F"),
+                    DateTimeField("D"), BoolField("B")};
+    ds.CreateDataSet();
+    const std::vector<TValue> values = {TValue(),
+                                        TValue(std::string("abcdefgh")),
+                                        TValue(std::string(40, 'x')),
+                                        TValue(std::string("12")),
+                                        TValue(std::int32_t{7}),
+                                        TValue(2.5),
+                                        TValue(true)};
+    for (int f = 0; f < ds.FieldCount(); ++f) {
+        for (const TValue& v : values) {
+            ds.Append();
+            std::optional<TValue> copied;
+            std::optional<TValue> moved;
+            try {
+                ds.Fields(f).SetValue(v);
+                copied = ds.Fields(f).Value();
+            } catch (const std::exception&) {
+            }
+            try {
+                TValue handed = v;
+                ds.Fields(f).SetValue(std::move(handed));
+                moved = ds.Fields(f).Value();
+            } catch (const std::exception&) {
+            }
+            ds.Cancel();
+            EXPECT_EQ(copied.has_value(), moved.has_value()) << "field " << f;
+            if (copied && moved)
+                EXPECT_EQ(*copied, *moved) << "field " << f << " value index " << v.index();
+        }
+    }
+    ds.Append();
+    ds.FieldByName("S").SetAsString(std::string("longer than five"));
+    EXPECT_EQ(ds.FieldByName("S").AsString(), "longe");
+    ds.Cancel();
 }
 
 } // namespace
