@@ -301,25 +301,20 @@ template <typename F, typename G>
 std::pair<double, double> MedianCpuPair(int runs, bool free, F&& f, G&& g)
 {
     std::vector<double> a, b;
+    const auto timed = [free](auto&& make, std::vector<double>& ms) {
+        const double t0 = CpuMs();
+        {
+            auto held = make();
+            benchmark::DoNotOptimize(held);
+            if (!free)
+                ms.push_back(CpuMs() - t0);
+        }
+        if (free)
+            ms.push_back(CpuMs() - t0);
+    };
     for (int i = 0; i < runs; ++i) {
-        double t0 = CpuMs();
-        {
-            auto held = f();
-            benchmark::DoNotOptimize(held);
-            if (!free)
-                a.push_back(CpuMs() - t0);
-        }
-        if (free)
-            a.push_back(CpuMs() - t0);
-        t0 = CpuMs();
-        {
-            auto held = g();
-            benchmark::DoNotOptimize(held);
-            if (!free)
-                b.push_back(CpuMs() - t0);
-        }
-        if (free)
-            b.push_back(CpuMs() - t0);
+        timed(f, a);
+        timed(g, b);
     }
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());

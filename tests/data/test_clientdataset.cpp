@@ -549,8 +549,8 @@ TEST(ClientDataSet, RowCellsMoveOnlyBetweenRowsOfTheSameWidth)
 TEST(ClientDataSet, MovedValuesConvertLikeCopiedOnes)
 {
     TClientDataSet ds("T");
-    ds.FieldDefs = {StrField("S", 5), MemoField("M"), IntField("I"), FloatField("F"),
-                    DateTimeField("D"), BoolField("B")};
+    ds.FieldDefs = {StrField("S", 5), MemoField("M"),     IntField("I"),
+                    FloatField("F"),  DateTimeField("D"), BoolField("B")};
     ds.CreateDataSet();
     const std::vector<TValue> values = {TValue(),
                                         TValue(std::string("abcdefgh")),
@@ -562,19 +562,20 @@ TEST(ClientDataSet, MovedValuesConvertLikeCopiedOnes)
     for (int f = 0; f < ds.FieldCount(); ++f) {
         for (const TValue& v : values) {
             ds.Append();
-            std::optional<TValue> copied;
-            std::optional<TValue> moved;
-            try {
-                ds.Fields(f).SetValue(v);
-                copied = ds.Fields(f).Value();
-            } catch (const std::exception&) {
-            }
-            try {
+            // The field's value after set, or none when set refuses the value.
+            const auto attempt = [&](auto&& set) -> std::optional<TValue> {
+                try {
+                    set();
+                    return ds.Fields(f).Value();
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
+            };
+            const std::optional<TValue> copied = attempt([&] { ds.Fields(f).SetValue(v); });
+            const std::optional<TValue> moved = attempt([&] {
                 TValue handed = v;
                 ds.Fields(f).SetValue(std::move(handed));
-                moved = ds.Fields(f).Value();
-            } catch (const std::exception&) {
-            }
+            });
             ds.Cancel();
             EXPECT_EQ(copied.has_value(), moved.has_value()) << "field " << f;
             if (copied && moved)
