@@ -18,8 +18,8 @@ namespace riz {
 
 TFormConfirmRegistration::TFormConfirmRegistration(QWidget* parent) : QDialog(parent)
 {
-    QVBoxLayout* layout =
-        SetUpAccountDialog(this, QString::fromUtf8("Parvion RIZ Avivaze - Bestätigungscode eingeben"));
+    QVBoxLayout* layout = SetUpAccountDialog(
+        this, QString::fromUtf8("Parvion RIZ Avivaze - Bestätigungscode eingeben"));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 4, 12, 4);
     auto* intro = new QLabel(
@@ -33,8 +33,8 @@ TFormConfirmRegistration::TFormConfirmRegistration(QWidget* parent) : QDialog(pa
     body->addWidget(ECode);
     body->addWidget(new QLabel(QStringLiteral("(XXXXX-XXXXX-XXXXX-XXXXX-XXXXX)"), this));
     body->addWidget(new QLabel(QString::fromUtf8("Bestätigungscode vergessen?"), this));
-    body->addWidget(
-        MakeLinkLabel(this, QStringLiteral(" und wir mailen ihn Ihnen zu!"), [this] { SendCodeAgainClick(); }));
+    body->addWidget(MakeLinkLabel(this, QStringLiteral(" und wir mailen ihn Ihnen zu!"),
+                                  [this] { SendCodeAgainClick(); }));
     layout->addLayout(body);
     AddButtonRow(this, layout, QStringLiteral("OK"), BtnOK, BtnCancel);
     BtnOK->setEnabled(false);

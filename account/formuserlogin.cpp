@@ -20,7 +20,8 @@ TFormUserLogin::TFormUserLogin(const std::string& email, const std::string& stor
                                QWidget* parent)
     : QDialog(parent), m_email(email), m_password(storedPassword)
 {
-    QVBoxLayout* layout = SetUpAccountDialog(this, QStringLiteral("Parvion RIZ Avivaze - Anmeldung"));
+    QVBoxLayout* layout =
+        SetUpAccountDialog(this, QStringLiteral("Parvion RIZ Avivaze - Anmeldung"));
     auto* form = new QFormLayout();
     form->setContentsMargins(12, 4, 12, 4);
     LEmail = new QLabel(ToQString(email), this);
@@ -41,7 +42,9 @@ TFormUserLogin::TFormUserLogin(const std::string& email, const std::string& stor
     form->addRow(QStringLiteral("Kennwort:"), EditPassword);
     CBRememberPassword = new QCheckBox(QStringLiteral("Passwort merken"), this);
     form->addRow(QString(), CBRememberPassword);
-    form->addRow(QString(), new QLabel(QString::fromUtf8("(Dies können Sie unter \"Einstellungen\" ändern)"), this));
+    form->addRow(
+        QString(),
+        new QLabel(QString::fromUtf8("(Dies können Sie unter \"Einstellungen\" ändern)"), this));
     form->addRow(QString(), new QLabel(QStringLiteral("Passwort vergessen?"), this));
     form->addRow(QString(), MakeLinkLabel(this, QStringLiteral(", wir mailen es Ihnen zu!"),
                                           [this] { ForgotPasswordClick(); }));

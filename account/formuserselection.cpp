@@ -22,7 +22,8 @@ TFormUserSelection::TFormUserSelection(QWidget* parent) : QDialog(parent)
         SetUpAccountDialog(this, QString::fromUtf8("Parvion RIZ Avivaze - Benutzerauswahl"));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 4, 12, 4);
-    body->addWidget(new QLabel(QStringLiteral("Auf diesem Computer sind mehrere Benutzer eingerichtet."), this));
+    body->addWidget(new QLabel(
+        QStringLiteral("Auf diesem Computer sind mehrere Benutzer eingerichtet."), this));
     body->addWidget(new QLabel(QString::fromUtf8("Wählen Sie bitte Ihr Profil aus!"), this));
     LBUsers = new QListWidget(this);
     std::vector<std::string> users;
@@ -33,7 +34,8 @@ TFormUserSelection::TFormUserSelection(QWidget* parent) : QDialog(parent)
         LBUsers->addItem(ToQString(u));
     body->addWidget(LBUsers);
     auto* hint = new QLabel(
-        QString::fromUtf8("In den Einstellungen können Sie einen Standardbenutzer auswählen."), this);
+        QString::fromUtf8("In den Einstellungen können Sie einen Standardbenutzer auswählen."),
+        this);
     hint->setWordWrap(true);
     body->addWidget(hint);
     layout->addLayout(body);

@@ -50,10 +50,9 @@ void BM_ClientSideOfOneRequest(benchmark::State& state)
 {
     const std::string answerBody =
         TZKServerEnvelope::AnswerHeader(true) +
-        TZKServerEnvelope::EncryptAnswer("<ZK>rslt=0\\pcredits=1234\\platest_version=0.97.01\\p</ZK>",
-                                         Client().GetSessionKey());
-    const std::string dir =
-        (std::filesystem::temp_directory_path() / "riz-bench-request").string();
+        TZKServerEnvelope::EncryptAnswer(
+            "<ZK>rslt=0\\pcredits=1234\\platest_version=0.97.01\\p</ZK>", Client().GetSessionKey());
+    const std::string dir = (std::filesystem::temp_directory_path() / "riz-bench-request").string();
     std::filesystem::create_directories(dir);
     const std::string file = dir + "/customer.0.96.cds";
     std::filesystem::remove(file);
@@ -72,7 +71,8 @@ void BM_ClientSideOfOneRequest(benchmark::State& state)
         TCSDataString answer;
         DecodeAnswerBody(answerBody, Client(), answer);
         customer.Edit();
-        customer.FieldByName("CREDITS").SetAsInteger(answer.GetParam("credits").AsInt() + credits++);
+        customer.FieldByName("CREDITS").SetAsInteger(answer.GetParam("credits").AsInt() +
+                                                     credits++);
         customer.Post();
         if (state.range(0))
             customer.SaveToFile(file);
@@ -91,9 +91,11 @@ std::size_t Discard(char*, std::size_t size, std::size_t n, void*)
 void BM_BareCurlGetOnLoopback(benchmark::State& state)
 {
     httplib::Server server;
-    server.Get(R"(/VORaradi/VORaradi\.dll/ZK)", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("0001------------0123456789abcdefghijklmnopqrstuv0123456789abcd", "text/plain");
-    });
+    server.Get(R"(/VORaradi/VORaradi\.dll/ZK)",
+               [](const httplib::Request&, httplib::Response& res) {
+                   res.set_content("0001------------0123456789abcdefghijklmnopqrstuv0123456789abcd",
+                                   "text/plain");
+               });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread t([&] { server.listen_after_bind(); });
     const std::string url = "http://127.0.0.1:" + std::to_string(port) +

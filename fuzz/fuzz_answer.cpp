@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     riz::TCSDataString answer;
     try {
-        riz::DecodeAnswerBody(std::string(reinterpret_cast<const char*>(data), size), crypt, answer);
+        riz::DecodeAnswerBody(std::string(reinterpret_cast<const char*>(data), size), crypt,
+                              answer);
     } catch (const riz::ECSError&) {
     } catch (const std::runtime_error&) {
     }

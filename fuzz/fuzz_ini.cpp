@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     riz::TIniFile ini(path);
     for (const std::string& section : ini.Sections()) {
-        for (const char* key : {"sServerList", "iHttpPort", "bProxyEnabled", "fVAT",
-                                "dtLastAskedForUpdate", ""}) {
+        for (const char* key :
+             {"sServerList", "iHttpPort", "bProxyEnabled", "fVAT", "dtLastAskedForUpdate", ""}) {
             (void)ini.ReadString(section, key, "");
             (void)ini.ReadInteger(section, key, 0);
             (void)ini.ReadBool(section, key, false);

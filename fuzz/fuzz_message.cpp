@@ -1,7 +1,7 @@
 // A message text as it arrives from the network: decode it and read every parameter in every
 // form a task may ask for.
-#include "protocol/cserror.h"
 #include "protocol/csdatastring.h"
+#include "protocol/cserror.h"
 #include "protocol/cstable.h"
 
 #include "platform/calendar.h"

@@ -10,9 +10,9 @@ namespace riz {
 class Clock final
 {
 public:
-    static TDateTime Now();          // local date and time
-    static TDateTime Today();        // local date, time 0
-    static std::int64_t UnixTime();  // seconds since 1970-01-01 UTC
+    static TDateTime Now();         // local date and time
+    static TDateTime Today();       // local date, time 0
+    static std::int64_t UnixTime(); // seconds since 1970-01-01 UTC
 
     static void SetNow(TDateTime fixed); // fixes Now() until Reset()
     static void Advance(double days);    // moves a fixed clock on

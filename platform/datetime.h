@@ -24,9 +24,9 @@ struct DateTimeFields
 
 bool IsValidDate(int year, int month, int day);
 bool TryEncodeDate(int year, int month, int day, TDateTime& out);
-TDateTime EncodeDate(int year, int month, int day); // throws EConvertError
+TDateTime EncodeDate(int year, int month, int day);               // throws EConvertError
 TDateTime EncodeTime(int hour, int minute, int second, int msec); // throws EConvertError
-TDateTime EncodeDateTime(const DateTimeFields& f); // throws EConvertError
+TDateTime EncodeDateTime(const DateTimeFields& f);                // throws EConvertError
 DateTimeFields DecodeDateTime(TDateTime value);
 int DayOfWeek(TDateTime value); // 1 = Sunday ... 7 = Saturday
 int DaysInMonth(int year, int month);

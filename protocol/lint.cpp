@@ -6,20 +6,45 @@
 namespace riz {
 namespace {
 
-enum class Fault { FileIo, DivByZero, New, Overflow, Underflow, Base, EvenModulus, Other };
+enum class Fault
+{
+    FileIo,
+    DivByZero,
+    New,
+    Overflow,
+    Underflow,
+    Base,
+    EvenModulus,
+    Other
+};
 
 [[noreturn]] void Panic(Fault fault, const char* op, int line)
 {
     const char* text = "Unbekannter Fehler, Operator/Funktion ";
     switch (fault) {
-    case Fault::FileIo: text = "Fehler bei Datei-IO, Operator/Funktion "; break;
-    case Fault::DivByZero: text = "Division durch Null, Operator/Funktion "; break;
-    case Fault::New: text = "Fehler bei new, Function/Operator "; break;
-    case Fault::Overflow: text = "Ueberlauf, Operator/Funktion "; break;
-    case Fault::Underflow: text = "Unterlauf, Operator/Funktion "; break;
-    case Fault::Base: text = "Ungueltige Basis, Operator/Funktion "; break;
-    case Fault::EvenModulus: text = "Modulus nicht ungerade, Operator/Funktion "; break;
-    case Fault::Other: break;
+    case Fault::FileIo:
+        text = "Fehler bei Datei-IO, Operator/Funktion ";
+        break;
+    case Fault::DivByZero:
+        text = "Division durch Null, Operator/Funktion ";
+        break;
+    case Fault::New:
+        text = "Fehler bei new, Function/Operator ";
+        break;
+    case Fault::Overflow:
+        text = "Ueberlauf, Operator/Funktion ";
+        break;
+    case Fault::Underflow:
+        text = "Unterlauf, Operator/Funktion ";
+        break;
+    case Fault::Base:
+        text = "Ungueltige Basis, Operator/Funktion ";
+        break;
+    case Fault::EvenModulus:
+        text = "Modulus nicht ungerade, Operator/Funktion ";
+        break;
+    case Fault::Other:
+        break;
     }
     std::fprintf(stderr, "Kritischer Laufzeitfehler durch Klasse LINT entdeckt:\n%s%s, Zeile %d\n",
                  text, op, line);

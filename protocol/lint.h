@@ -15,11 +15,11 @@ class LINT final
 public:
     static constexpr int kMaxBits = 4096;
 
-    LINT();                          // uninitialised until assigned
+    LINT();                                 // uninitialised until assigned
     explicit LINT(const std::string& text); // "0x..." hex, "0b..." binary, otherwise decimal
     explicit LINT(const char* text);
-    LINT(std::uint32_t value);       // NOLINT: implicit like a number literal
-    LINT(int value);                 // its absolute value
+    LINT(std::uint32_t value); // NOLINT: implicit like a number literal
+    LINT(int value);           // its absolute value
     LINT(const LINT& other);
     LINT(LINT&& other) noexcept;
     LINT& operator=(const LINT& other);

@@ -10,7 +10,8 @@ namespace {
 bool LessText(const std::string& a, const std::string& b)
 {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return ansi::Upper(static_cast<unsigned char>(x)) < ansi::Upper(static_cast<unsigned char>(y));
+        return ansi::Upper(static_cast<unsigned char>(x)) <
+               ansi::Upper(static_cast<unsigned char>(y));
     });
 }
 

@@ -53,8 +53,8 @@ void TQueueJournal::Clear()
 TQueueJournal QueueJournal()
 {
     // One per profile: a profile's queue run leaves another's unfinished row alone.
-    return TQueueJournal(
-        DataModuleSMS->FilePath("sending." + std::to_string(DataModuleSMS->CustomerId) + ".journal"));
+    return TQueueJournal(DataModuleSMS->FilePath(
+        "sending." + std::to_string(DataModuleSMS->CustomerId) + ".journal"));
 }
 
 } // namespace riz

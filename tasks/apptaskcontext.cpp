@@ -111,10 +111,10 @@ std::function<void()> TAppTaskContext::MarkTables()
             tables.push_back(t);
     if (DataModuleSMS) {
         TDataModuleSMS& m = *DataModuleSMS;
-        for (TClientDataSet* t : {&m.CDSSMSHistory, &m.CDSSMSQueue, &m.CDSTree, &m.CDSLogoCategory,
-                                  &m.CDSSoundCategory, &m.CDSTextCategory, &m.CDSLogos, &m.CDSSounds,
-                                  &m.CDSTexts, &m.CDSDiscounts, &m.CDSBanner, &m.CDSSMSReceiver,
-                                  &m.CDSCreditChanges})
+        for (TClientDataSet* t :
+             {&m.CDSSMSHistory, &m.CDSSMSQueue, &m.CDSTree, &m.CDSLogoCategory, &m.CDSSoundCategory,
+              &m.CDSTextCategory, &m.CDSLogos, &m.CDSSounds, &m.CDSTexts, &m.CDSDiscounts,
+              &m.CDSBanner, &m.CDSSMSReceiver, &m.CDSCreditChanges})
             tables.push_back(t);
     }
     if (DataModuleAddresses)

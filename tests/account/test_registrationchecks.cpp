@@ -18,8 +18,8 @@ TEST(EmailAddress, Cases)
         {"@example.de", false},
         {"anna@@example.de", false},
         {"anna@x@example.de", false},
-        {"anna@.de", false},       // "." right after the "@"
-        {"anna@example.d", false}, // final part of 1
+        {"anna@.de", false},          // "." right after the "@"
+        {"anna@example.d", false},    // final part of 1
         {"anna@example.info", false}, // final part of 4
         {"anna@example.de.", false},
         {"anna@example", false},
@@ -37,7 +37,9 @@ TEST(EmailAddress, Cases)
 TEST(NewUserPage, FirstFailingCheckGivesItsMessage)
 {
     const auto noProfile = [](const std::string&) { return false; };
-    const auto annaExists = [](const std::string& e) { return e == "ANNA@example.de" || e == "anna@example.de"; };
+    const auto annaExists = [](const std::string& e) {
+        return e == "ANNA@example.de" || e == "anna@example.de";
+    };
     struct Case
     {
         TNewUserInput in;
@@ -57,7 +59,8 @@ TEST(NewUserPage, FirstFailingCheckGivesItsMessage)
         {{"anna@example.de", "ab", "xy", "", ""}, false, 10604},
     };
     for (const Case& c : cases) {
-        const int got = c.profileExists ? CheckNewUser(c.in, annaExists) : CheckNewUser(c.in, noProfile);
+        const int got =
+            c.profileExists ? CheckNewUser(c.in, annaExists) : CheckNewUser(c.in, noProfile);
         EXPECT_EQ(got, c.expected) << c.in.Email << " / " << c.in.Password;
     }
 }
@@ -80,7 +83,7 @@ TEST(RegistrationCode, Form)
         bool ok;
     } cases[] = {
         {"ABCDE-12345-FGHIJ-67890-KLMNO", true},
-        {"abcde-12345-fghij-67890-klmno", true}, // the characters between are not checked
+        {"abcde-12345-fghij-67890-klmno", true},  // the characters between are not checked
         {"ABCDE-12345-FGHIJ-67890-KLMN", false},  // 28 characters
         {"ABCDE-12345-FGHIJ-67890XKLMNO", false}, // a letter where a dash belongs
         {"ABCDEF12345-FGHIJ-67890-KLMNO", false},

@@ -46,5 +46,6 @@ TEST(StringTable, MissingIdIsReported)
     EXPECT_EQ(LoadStr(99999), "[99999]");
     EXPECT_EQ(reported, std::set<int>{99999});
     // Restore the handler every test program installs.
-    SetMissingStringHandler([](int id) { ADD_FAILURE() << "string table has no text with id " << id; });
+    SetMissingStringHandler(
+        [](int id) { ADD_FAILURE() << "string table has no text with id " << id; });
 }

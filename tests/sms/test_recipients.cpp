@@ -305,9 +305,9 @@ TEST_F(Recipients, EarlierSendsLeaveNothingBehind)
     EXPECT_EQ(rows.RecordCount(), 3);
     EXPECT_EQ(rows.TotalRecordCount(), 3);
     EXPECT_LE(rows.ChangeCount(), 3u);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"Hans Meier=+491725555555",
-                                                "0171 1111111=+491711111111",
-                                                "0160 2222222=+491602222222"}));
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"Hans Meier=+491725555555", "0171 1111111=+491711111111",
+                                        "0160 2222222=+491602222222"}));
 }
 
 TEST_F(Recipients, ChosenTextIsLeftAsItIs)

@@ -23,7 +23,7 @@ namespace riz::test {
 ProxyProcess::ProxyProcess(Kind kind, const std::string& outgoing) : m_kind(kind)
 {
     const std::string script = SourceDir() + "/tests/support/socks4a-proxy.pl";
-    const char* binary = kind == Kind::Socks ? "/usr/sbin/danted"
+    const char* binary = kind == Kind::Socks  ? "/usr/sbin/danted"
                          : kind == Kind::Http ? "/usr/bin/tinyproxy"
                                               : "/usr/bin/perl";
     if (kind == Kind::Socks4a &&
@@ -61,8 +61,10 @@ ProxyProcess::ProxyProcess(Kind kind, const std::string& outgoing) : m_kind(kind
         if (geteuid() == 0)
             out << "user.privileged: root\nuser.unprivileged: nobody\n";
         out << "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-            << "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  protocol: tcp\n  log: connect\n}\n";
-        args << "-f" << QString::fromStdString(conf) << "-N" << "1"
+            << "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  protocol: tcp\n  log: "
+               "connect\n}\n";
+        args << "-f" << QString::fromStdString(conf) << "-N"
+             << "1"
              << "-p" << QString::fromStdString(m_dir + "/danted.pid");
     } else if (kind == Kind::Socks4a) {
         args << QString::fromStdString(script) << QString::number(m_port)
@@ -74,7 +76,8 @@ ProxyProcess::ProxyProcess(Kind kind, const std::string& outgoing) : m_kind(kind
             << "PidFile \"" << m_dir << "/tinyproxy.pid\"\n";
         if (geteuid() == 0)
             out << "User nobody\nGroup nogroup\n";
-        args << "-d" << "-c" << QString::fromStdString(conf);
+        args << "-d"
+             << "-c" << QString::fromStdString(conf);
     }
     out.close();
     m_process = std::make_unique<QProcess>();
@@ -86,8 +89,8 @@ ProxyProcess::ProxyProcess(Kind kind, const std::string& outgoing) : m_kind(kind
     }
     if (!WaitForPort(10000)) {
         m_process->waitForReadyRead(100);
-        m_why = std::string(binary) + " does not listen: " + m_process->readAll().toStdString() +
-                Log();
+        m_why =
+            std::string(binary) + " does not listen: " + m_process->readAll().toStdString() + Log();
         return;
     }
     m_running = true;
@@ -122,8 +125,9 @@ bool ProxyProcess::EnsureUser()
         m_unavailable = true;
         return false;
     }
-    const std::string add = std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") +
-                            kUser + " && echo '" + kUser + ":" + kPassword + "' | chpasswd";
+    const std::string add =
+        std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + kUser +
+        " && echo '" + kUser + ":" + kPassword + "' | chpasswd";
     if (std::system(add.c_str()) != 0 || !getpwnam(kUser)) {
         m_why = std::string("cannot create the SOCKS5 account '") + kUser + "'";
         return false;

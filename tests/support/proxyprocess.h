@@ -17,7 +17,12 @@ namespace riz::test {
 class ProxyProcess final
 {
 public:
-    enum class Kind { Socks, Socks4a, Http };
+    enum class Kind
+    {
+        Socks,
+        Socks4a,
+        Http
+    };
 
     explicit ProxyProcess(Kind kind, const std::string& outgoing = "127.0.0.1");
     ~ProxyProcess();

@@ -15,8 +15,7 @@ int main(int argc, char** argv)
     riz::ModalHook::SetUnattended(true, [](const riz::ModalHook::Record& r) {
         ADD_FAILURE() << "unanswered " << r.kind << " prompt: " << r.text;
     });
-    riz::ECSError::SetDescriptionLookup([](int code) {
-        return riz::HasStr(code) ? riz::LoadStr(code) : std::string();
-    });
+    riz::ECSError::SetDescriptionLookup(
+        [](int code) { return riz::HasStr(code) ? riz::LoadStr(code) : std::string(); });
     return RUN_ALL_TESTS();
 }

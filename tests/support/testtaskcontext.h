@@ -19,7 +19,11 @@ public:
     TServerNames& Servers() override { return servers; }
     int HttpPort() const override { return port; }
     TProxyInfo Proxy() const override { return proxy; }
-    void SaveParameters() override { ++saves; savedServerList = servers.GetServerList(); }
+    void SaveParameters() override
+    {
+        ++saves;
+        savedServerList = servers.GetServerList();
+    }
     std::string InterruptionNoticeUrl() const override { return noticeUrl; }
     std::string LoginEmail() const override { return email; }
     std::string LoginPassword() const override { return password; }

@@ -60,8 +60,8 @@ TEST_P(ThroughProxy, BalanceRequestSucceeds)
     server.SetReply({200, "<ZK>rslt=0\\pcredits=70\\p</ZK>"});
     ctx.port = server.Port();
     ctx.servers.SetServerList("127.0.0.1*;");
-    ctx.proxy = {true, GetParam().type, "127.0.0.1", proxy.Port(), ProxyProcess::kUser,
-                 ProxyProcess::kPassword};
+    ctx.proxy = {true,         GetParam().type,     "127.0.0.1",
+                 proxy.Port(), ProxyProcess::kUser, ProxyProcess::kPassword};
     ModalHook::PushAnswer("TFormConnectionError", 2); // used only when the proxy fails
     TCommunicationScreen screen;
     ASSERT_EQ(screen.Execute(50452), 1) << proxy.Log();
