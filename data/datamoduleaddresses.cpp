@@ -226,4 +226,11 @@ void TDataModuleAddresses::CustomerDeleted(int customerId)
         DeleteCustomerRows(CDSAddressBook, customerId);
 }
 
+TAddressBookColumns::TAddressBookColumns(const TClientDataSet& book)
+    : Name(book.FindField("NAME")), Email(book.FindField("EMAIL_ADDRESS")),
+      CellPhone(book.FindField("CELL_PHONE")), HomePhone(book.FindField("HOME_PHONE")),
+      WorkPhone(book.FindField("WORK_PHONE")), Birthday(book.FindField("BIRTHDAY")),
+      Lists(book.FindField("DISTRIBUTION_LIST"))
+{}
+
 } // namespace riz

@@ -87,4 +87,11 @@ private:
 
 extern TDataModuleAddresses* DataModuleAddresses;
 
+// The address book's columns by place, looked up once for a pass over many rows.
+struct TAddressBookColumns
+{
+    explicit TAddressBookColumns(const TClientDataSet& book);
+    int Name, Email, CellPhone, HomePhone, WorkPhone, Birthday, Lists;
+};
+
 } // namespace riz

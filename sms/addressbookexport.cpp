@@ -34,28 +34,22 @@ struct TExportContact
 
 std::vector<TExportContact> ExportContacts(const TClientDataSet& book)
 {
-    const int name = book.FindField("NAME");
-    const int email = book.FindField("EMAIL_ADDRESS");
-    const int cell = book.FindField("CELL_PHONE");
-    const int home = book.FindField("HOME_PHONE");
-    const int work = book.FindField("WORK_PHONE");
-    const int birthday = book.FindField("BIRTHDAY");
-    const int lists = book.FindField("DISTRIBUTION_LIST");
+    const TAddressBookColumns col(book);
     std::vector<TExportContact> out;
     out.reserve(static_cast<size_t>(book.RecordCount()));
     for (int i = 0; i < book.RecordCount(); ++i) {
         const auto& values = book.VisibleRow(i).Values;
         TExportContact c;
-        c.Name = Cp1252ToUtf8(ValueText(values[name]));
-        c.Email = Cp1252ToUtf8(ValueText(values[email]));
-        c.CellPhone = Cp1252ToUtf8(ValueText(values[cell]));
-        c.HomePhone = Cp1252ToUtf8(ValueText(values[home]));
-        c.WorkPhone = Cp1252ToUtf8(ValueText(values[work]));
-        if (const auto* date = std::get_if<double>(&values[birthday])) {
+        c.Name = Cp1252ToUtf8(ValueText(values[col.Name]));
+        c.Email = Cp1252ToUtf8(ValueText(values[col.Email]));
+        c.CellPhone = Cp1252ToUtf8(ValueText(values[col.CellPhone]));
+        c.HomePhone = Cp1252ToUtf8(ValueText(values[col.HomePhone]));
+        c.WorkPhone = Cp1252ToUtf8(ValueText(values[col.WorkPhone]));
+        if (const auto* date = std::get_if<double>(&values[col.Birthday])) {
             c.HasBirthday = true;
             DecodeBirthday(*date, c.Year, c.Month, c.Day);
         }
-        for (const std::string& list : SplitGroupList(ValueText(values[lists])))
+        for (const std::string& list : SplitGroupList(ValueText(values[col.Lists])))
             c.Lists.push_back(Cp1252ToUtf8(list));
         out.push_back(std::move(c));
     }

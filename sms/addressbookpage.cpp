@@ -43,13 +43,7 @@ std::vector<TAddressRowView> TAddressBookPage::BuildRows() const
     const TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
     if (!book.Active())
         return rows;
-    const int name = book.FindField("NAME");
-    const int email = book.FindField("EMAIL_ADDRESS");
-    const int cell = book.FindField("CELL_PHONE");
-    const int home = book.FindField("HOME_PHONE");
-    const int work = book.FindField("WORK_PHONE");
-    const int birthday = book.FindField("BIRTHDAY");
-    const int lists = book.FindField("DISTRIBUTION_LIST");
+    const TAddressBookColumns col(book);
 
     // "Namensbestandteil" shows the contacts whose name contains the text in any case. The
     // text is compared as it stands: "'" or "%" in it are plain characters.
@@ -63,18 +57,18 @@ std::vector<TAddressRowView> TAddressBookPage::BuildRows() const
     rows.reserve(static_cast<std::size_t>(book.RecordCount()));
     for (int i = 0; i < book.RecordCount(); ++i) {
         const TRow& r = book.VisibleRow(i);
-        const std::string& contactName = ValueText(r.Values[name]);
+        const std::string& contactName = ValueText(r.Values[col.Name]);
         if (partSearch && AnsiLowerCase(contactName).find(lowerSearch) == std::string::npos)
             continue;
         TAddressRowView& row = rows.emplace_back();
         row.Name = contactName;
-        row.Email = ValueText(r.Values[email]);
-        row.CellPhone = ValueText(r.Values[cell]);
-        row.HomePhone = ValueText(r.Values[home]);
-        row.WorkPhone = ValueText(r.Values[work]);
-        if (const auto* date = std::get_if<double>(&r.Values[birthday]))
+        row.Email = ValueText(r.Values[col.Email]);
+        row.CellPhone = ValueText(r.Values[col.CellPhone]);
+        row.HomePhone = ValueText(r.Values[col.HomePhone]);
+        row.WorkPhone = ValueText(r.Values[col.WorkPhone]);
+        if (const auto* date = std::get_if<double>(&r.Values[col.Birthday]))
             row.Birthday = FormatBirthday(*date);
-        const std::string_view memberOf = ValueText(r.Values[lists]);
+        const std::string_view memberOf = ValueText(r.Values[col.Lists]);
         for (std::size_t start = 0, end = memberOf.find(';'); end != std::string_view::npos;
              start = end + 1, end = memberOf.find(';', start)) {
             const std::string_view group = memberOf.substr(start, end - start);
