@@ -30,10 +30,7 @@ fi
 riz_shots_workdir
 riz_start_service
 
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"
-fi
-export RIZ_AVIVAZE_HOME="$WORK" QT_QPA_PLATFORM=xcb
+riz_client_env
 
 shot() { sleep 0.7; import -window root "$OUT_DIR/$1"; }
 click() { xdotool mousemove "$1" "$2" sleep 0.3 click 1; sleep 0.5; }

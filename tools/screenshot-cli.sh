@@ -28,13 +28,7 @@ fi
 riz_shots_workdir
 riz_start_service
 
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"
-fi
-export RIZ_AVIVAZE_HOME="$WORK" QT_QPA_PLATFORM=xcb
-"$BUILD_DIR/shell/riz-avivaze" >"$WORK/client.out" 2>&1 &
-CLIENT=$!
-PIDS+=($CLIENT)
+riz_start_client
 
 shot() { sleep 0.7; import -window root "$OUT_DIR/$1"; }
 click() { xdotool mousemove "$1" "$2" sleep 0.3 click "${3:-1}"; sleep 0.6; }

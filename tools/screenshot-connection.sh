@@ -39,13 +39,8 @@ user_pref("network.proxy.socks_port", 4);
 user_pref("network.proxy.type", 1);
 PREFS
 
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"
-fi
-HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/.config" GSETTINGS_BACKEND=keyfile \
-  http_proxy="http://127.0.0.1:$SILENT/" RIZ_AVIVAZE_HOME="$WORK" QT_QPA_PLATFORM=xcb \
-  "$BUILD_DIR/shell/riz-avivaze" >"$WORK/client.out" 2>&1 &
-PIDS+=($!)
+riz_start_client HOME="$HOME_DIR" XDG_CONFIG_HOME="$HOME_DIR/.config" GSETTINGS_BACKEND=keyfile \
+  http_proxy="http://127.0.0.1:$SILENT/"
 
 shot() { import -window root "$OUT_DIR/$1"; }
 

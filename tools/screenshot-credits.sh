@@ -29,13 +29,8 @@ fi
 riz_shots_workdir
 riz_start_service
 
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"
-fi
-export RIZ_AVIVAZE_HOME="$WORK" QT_QPA_PLATFORM=xcb
 # A German user's program: the decimal comma (Qt reads the language from LANG).
-LANG=de_DE.UTF-8 LC_ALL= LC_NUMERIC= "$BUILD_DIR/shell/riz-avivaze" >"$WORK/client.out" 2>&1 &
-PIDS+=($!)
+riz_start_client LANG=de_DE.UTF-8 LC_ALL= LC_NUMERIC=
 
 shot() { sleep 0.7; import -window root "$OUT_DIR/$1"; }
 keys() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }

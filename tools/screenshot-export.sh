@@ -27,10 +27,8 @@ fi
 riz_shots_workdir
 riz_start_service
 
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"
-fi
-export RIZ_AVIVAZE_HOME="$WORK" QT_QPA_PLATFORM=xcb HOME="$WORK/home"
+riz_client_env
+export HOME="$WORK/home"
 mkdir -p "$HOME"
 
 shot() { sleep 0.7; import -window root "$OUT_DIR/$1"; }

@@ -117,13 +117,8 @@ printf '%s\r\n' 'BEGIN:VCALENDAR' 'VERSION:2.0' 'BEGIN:VEVENT' \
   'ACTION:DISPLAY' 'TRIGGER;RELATED=START:-PT30M' 'END:VALARM' 'END:VEVENT' 'END:VCALENDAR' \
   >"$HOME_DIR/.local/share/evolution/calendar/system/calendar.ics"
 
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"
-fi
-export RIZ_AVIVAZE_HOME="$WORK" QT_QPA_PLATFORM=xcb
-HOME="$HOME_DIR" XDG_DATA_HOME= TZ=Europe/Berlin LANG=de_DE.UTF-8 LC_ALL= LC_NUMERIC= \
-  "$BUILD_DIR/shell/riz-avivaze" >"$WORK/client.out" 2>&1 &
-PIDS+=($!)
+riz_start_client HOME="$HOME_DIR" XDG_DATA_HOME= TZ=Europe/Berlin LANG=de_DE.UTF-8 LC_ALL= \
+  LC_NUMERIC=
 riz_register_user
 # The welcome credits offered after a registration: not now.
 riz_window '^Willkommen beim' >/dev/null

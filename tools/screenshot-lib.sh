@@ -51,6 +51,24 @@ INI
   chmod 600 "$WORK/RIZAvivaze.ini"
 }
 
+# The client's environment on the virtual desktop: the browser without its sandbox when run as
+# root (it refuses to start otherwise), the work folder as the program folder, the X platform.
+riz_client_env() {
+  if [ "$(id -u)" -eq 0 ]; then
+    export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"
+  fi
+  export RIZ_AVIVAZE_HOME="$WORK" QT_QPA_PLATFORM=xcb
+}
+
+# Starts the client in that environment, in the background, its output in client.out; the
+# arguments are further environment settings for it (LANG=de_DE.UTF-8 ...). CLIENT is its pid.
+riz_start_client() {
+  riz_client_env
+  env "$@" "$BUILD_DIR/shell/riz-avivaze" >"$WORK/client.out" 2>&1 &
+  CLIENT=$!
+  PIDS+=($CLIENT)
+}
+
 riz_window() {
   local id=""
   for _ in $(seq 100); do

@@ -26,15 +26,8 @@ PIDS+=($!)
 export DISPLAY=":$DISPLAY_NUM"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"
-fi
-export RIZ_AVIVAZE_HOME="$WORK"
 export RIZ_AVIVAZE_SCREENSHOT_DIR="$OUT_DIR"
-export QT_QPA_PLATFORM=xcb
-"$BUILD_DIR/shell/riz-avivaze" >"$WORK/client.out" 2>&1 &
-CLIENT=$!
-PIDS+=($CLIENT)
+riz_start_client
 
 shot() { import -window root "$OUT_DIR/$1"; }
 riz_window '^Parvion RIZ Avivaze$' >/dev/null
