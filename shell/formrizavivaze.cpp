@@ -67,10 +67,6 @@ TFormRIZAvivaze::TFormRIZAvivaze(const QStringList& arguments, const std::string
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(549, 367);
-    if (FormImages()) {
-        for (int page = pgHome; page <= pgHelp; ++page)
-            m_ui->PageControl->setTabIcon(page, FormImages()->PageIcons.value(page));
-    }
     // The program's font (Verdana 8 pt or the nearest sans face) keeps the captions and
     // their icons inside the tabs of 88 pixels (82 plus the padding).
     QFont font(QStringLiteral("Verdana"));
@@ -215,7 +211,9 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
     SetCredentialsFallbackHandler([this] { TellWherePasswordsAreKept(); });
 
     m_startupTimer.setSingleShot(true);
-    m_startupTimer.setInterval(50);
+    // The start's steps run at the event loop's first turn, once the data modules and the pages
+    // exist. A fixed 50 ms wait here only delayed the tray icon: nothing else runs meanwhile.
+    m_startupTimer.setInterval(0);
     connect(&m_startupTimer, &QTimer::timeout, this, &TFormRIZAvivaze::StartupTimerTimer);
     m_startupTimer.start();
 
@@ -487,6 +485,13 @@ void TFormRIZAvivaze::TSHelpShow()
 
 void TFormRIZAvivaze::showEvent(QShowEvent* event)
 {
+    // The tab icons are drawn for the first showing; a program that stays in the tray never
+    // draws them (their text would load the fonts).
+    if (!m_tabIconsSet && FormImages()) {
+        for (int page = pgHome; page <= pgHelp; ++page)
+            m_ui->PageControl->setTabIcon(page, FormImages()->PageIcons().value(page));
+        m_tabIconsSet = true;
+    }
     QWidget::showEvent(event);
     m_releaseBrowsersTimer.stop();
     if (!event->spontaneous())

@@ -84,7 +84,7 @@ public:
     bool Popup() const { return m_startup.Popup; }
     bool CloseAllowed() const { return m_closeAllowed; }
 
-    // The start-up steps (the 50 ms timer runs them once).
+    // The start-up steps (the start-up timer runs them once, at the event loop's first turn).
     void StartupTimerTimer();
     TStartupSequence& Startup() { return m_startup; }
     QTimer& StartupTimer() { return m_startupTimer; }
@@ -186,6 +186,7 @@ private:
     bool m_isOnlyInstance = false;
     bool m_exiting = false;
     bool m_started = false; // the start-up steps have run
+    bool m_tabIconsSet = false;
 };
 
 // The main window, while it exists.

@@ -120,10 +120,10 @@ std::unique_ptr<IWebView> MakeBrowser(QWidget* parent)
 QByteArray LogoPng()
 {
     QByteArray png;
-    if (FormImages() && !FormImages()->ImageLogo.isNull()) {
+    if (FormImages() && !FormImages()->ImageLogo().isNull()) {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        FormImages()->ImageLogo.save(&buffer, "PNG");
+        FormImages()->ImageLogo().save(&buffer, "PNG");
     }
     return png;
 }

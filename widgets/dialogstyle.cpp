@@ -22,7 +22,7 @@ void ApplyDialogStyle(QWidget* dialog, TOrvoBanner* banner)
     font.setPointSize(8);
     dialog->setFont(font);
     if (banner && FormImages())
-        banner->SetPicturePointer(&FormImages()->ImageLogo);
+        banner->SetPicturePointer(&FormImages()->ImageLogo());
 }
 
 QVBoxLayout* SetUpBannerDialog(QDialog* dialog, const QString& caption)

@@ -156,12 +156,25 @@ QIcon PageIcon(int page)
 
 } // namespace
 
-TFormImages::TFormImages()
-    : ImageLogo(DrawLogo()), AppIcon(MakeIcon(QColor(0x2a, 0x86, 0xc8), QColor(0x0b, 0x3d, 0x6e)))
+TFormImages::TFormImages() : AppIcon(MakeIcon(QColor(0x2a, 0x86, 0xc8), QColor(0x0b, 0x3d, 0x6e)))
 {
     TrayIcons << AppIcon << MakeIcon(QColor(0xf5, 0xa6, 0x23), QColor(0xb8, 0x5c, 0x00));
-    for (int page = 0; page < 6; ++page)
-        PageIcons << PageIcon(page);
+}
+
+const QPixmap& TFormImages::ImageLogo() const
+{
+    if (m_logo.isNull())
+        m_logo = DrawLogo();
+    return m_logo;
+}
+
+const QList<QIcon>& TFormImages::PageIcons() const
+{
+    if (m_pageIcons.isEmpty()) {
+        for (int page = 0; page < 6; ++page)
+            m_pageIcons << PageIcon(page);
+    }
+    return m_pageIcons;
 }
 
 TFormImages* FormImages()

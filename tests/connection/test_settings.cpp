@@ -369,7 +369,7 @@ TEST_F(Settings, ConnectionProblemDialogHasTheBannerStripOnTop)
         error.layout()->activate();
         // At the top left, the logo strip's size, above the error text.
         EXPECT_EQ(banners[0]->geometry().topLeft(), QPoint(0, 0));
-        EXPECT_EQ(banners[0]->size(), images.ImageLogo.size());
+        EXPECT_EQ(banners[0]->size(), images.ImageLogo().size());
         EXPECT_GE(error.LabelError->geometry().top(), banners[0]->geometry().bottom());
     }
     SetFormImages(nullptr);

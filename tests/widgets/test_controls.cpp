@@ -134,13 +134,13 @@ protected:
 TEST_F(Banner, TakesTheSizeOfItsPicture)
 {
     TFormImages images;
-    EXPECT_EQ(images.ImageLogo.size(), QSize(640, 42));
+    EXPECT_EQ(images.ImageLogo().size(), QSize(640, 42));
 
     TOrvoBanner banner;
-    banner.SetPicturePointer(&images.ImageLogo);
+    banner.SetPicturePointer(&images.ImageLogo());
     EXPECT_EQ(banner.size(), QSize(640, 42));
     const QImage shown = banner.grab().toImage();
-    EXPECT_EQ(shown.pixelColor(320, 20), images.ImageLogo.toImage().pixelColor(320, 20));
+    EXPECT_EQ(shown.pixelColor(320, 20), images.ImageLogo().toImage().pixelColor(320, 20));
 
     QPixmap own(100, 20);
     own.fill(Qt::red);
