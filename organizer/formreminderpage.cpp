@@ -1,5 +1,7 @@
 #include "organizer/formreminderpage.h"
 
+#include "platform/clock.h"
+
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "widgets/sortedlistview.h"
@@ -63,6 +65,8 @@ void RefreshReminderList()
 {
     if (g_page)
         g_page->RefreshEventList();
+    else
+        RemoveExpiredEvents(Clock::Now()); // what the page's refresh would have done first
 }
 
 TFormReminderPage::TFormReminderPage(QWidget* parent)

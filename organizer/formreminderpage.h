@@ -91,7 +91,7 @@ private:
 // The reminder page while it exists.
 TFormReminderPage* FormReminderPage();
 // Refreshes the event list of the page while it exists (after events were added elsewhere, as
-// by the calendar import).
+// by the calendar import); without the page, removes the expired events as its refresh does.
 void RefreshReminderList();
 
 } // namespace riz

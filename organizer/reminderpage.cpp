@@ -67,6 +67,17 @@ void CommitEvents()
 
 } // namespace
 
+void RemoveExpiredEvents(TDateTime now)
+{
+    if (!LoggedIn())
+        return;
+    const std::vector<int> expired = ExpiredEventIds(now);
+    if (!expired.empty()) {
+        DeleteEvents(expired);
+        CommitEvents();
+    }
+}
+
 TReminderPage::TReminderPage()
 {
     Options[opBirthdayEmail].Checked = true;
@@ -90,11 +101,7 @@ void TReminderPage::RefreshEventList()
         Events.clear();
         return;
     }
-    const std::vector<int> expired = ExpiredEventIds(Clock::Now());
-    if (!expired.empty()) {
-        DeleteEvents(expired);
-        CommitEvents();
-    }
+    RemoveExpiredEvents(Clock::Now());
     Events = EventRows();
 }
 

@@ -16,6 +16,10 @@ struct TReminderCheck
     bool Enabled = true;
 };
 
+// Deletes the logged-in profile's events whose time has passed and writes the list; what the
+// event list's refresh does first, and the login does when the page is not made yet.
+void RemoveExpiredEvents(TDateTime now);
+
 // The "Reminder" tab of the main window without its widgets: the five reminder options bound to
 // the logged-in profile's customer row, the birthday list with its fold, the event list and the
 // flows behind the buttons, the list's menu and "Warum?". Server work goes through the account

@@ -61,7 +61,6 @@ TFormRIZAvivaze::TFormRIZAvivaze(const QStringList& arguments, const std::string
                                  QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::TFormRIZAvivaze>())
 {
-    m_ui->setupUi(this);
     // A fixed window with minimise and close buttons only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
@@ -73,13 +72,51 @@ TFormRIZAvivaze::TFormRIZAvivaze(const QStringList& arguments, const std::string
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
     setFont(font);
+    g_form = this;
+    FormCreate(arguments, programDir);
+}
+
+void TFormRIZAvivaze::EnsureUi() const
+{
+    if (m_uiBuilt)
+        return;
+    auto* self = const_cast<TFormRIZAvivaze*>(this);
+    self->m_uiBuilt = true;
+    const QString caption = windowTitle(); // the form file's is the one before the start
+    m_ui->setupUi(self);
+    self->setWindowTitle(caption);
+    self->setFixedSize(549, 367); // the form file sets a size of its own
+    if (FormImages()) {
+        for (int page = pgHome; page <= pgHelp; ++page)
+            m_ui->PageControl->setTabIcon(page, FormImages()->PageIcons().value(page));
+    }
     m_ui->PageControl->setIconSize(QSize(14, 14));
     m_ui->PageControl->tabBar()->setUsesScrollButtons(false);
     m_ui->PageControl->tabBar()->setElideMode(Qt::ElideNone);
     m_ui->PageControl->tabBar()->setStyleSheet(QStringLiteral(
         "QTabBar::tab { width: 82px; height: 22px; padding: 0px 3px; margin: 0px; }"));
-    g_form = this;
-    FormCreate(arguments, programDir);
+    m_ui->LVersion->setText(ToQString(VersionLabelText(m_dataCollection->ResellerId)));
+    m_ui->Label3->installEventFilter(self);
+    connect(m_ui->PageControl, &QTabWidget::currentChanged, self, &TFormRIZAvivaze::PageChanged);
+    if (!m_pendingHomeAddress.empty())
+        m_ui->TSHome->Navigate(m_pendingHomeAddress);
+}
+
+void TFormRIZAvivaze::EnsurePages() const
+{
+    EnsureUi();
+    if (m_pagesBuilt || !SharedHooks().BuildPages)
+        return;
+    auto* self = const_cast<TFormRIZAvivaze*>(this);
+    self->m_pagesBuilt = true; // the builder fills the tabs through PageWidget
+    SharedHooks().BuildPages(*self);
+}
+
+void TFormRIZAvivaze::setVisible(bool visible)
+{
+    if (visible)
+        EnsurePages();
+    QWidget::setVisible(visible);
 }
 
 TFormRIZAvivaze::~TFormRIZAvivaze()
@@ -145,8 +182,6 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
     }
     setWindowTitle(QStringLiteral("Loading..."));
 
-    m_ui->LVersion->setText(ToQString(VersionLabelText(m_dataCollection->ResellerId)));
-
     BuildTrayMenu();
     m_trayIcon->SetPopupMenu(&m_popupMenu);
     connect(m_trayIcon.get(), &TOrvoTrayIcon::Clicked, this,
@@ -154,8 +189,6 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
     connect(m_trayIcon.get(), &TOrvoTrayIcon::DoubleClicked, this,
             &TFormRIZAvivaze::MenuItemRIZAvivazeClick);
 
-    m_ui->Label3->installEventFilter(this);
-    connect(m_ui->PageControl, &QTabWidget::currentChanged, this, &TFormRIZAvivaze::PageChanged);
     for (const QKeySequence& key :
          {QKeySequence(Qt::ALT | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Return),
           QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
@@ -199,7 +232,13 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
         TellWherePasswordsAreKept();
         m_started = true; // logged in and reachable: a second start may open the window
     };
-    m_startup.NavigateHomePage = [this] { HomePage()->Navigate(m_appParam->sClientSiteHome); };
+    m_startup.NavigateHomePage = [this] {
+        // A window not made yet loads the address when it is made.
+        if (m_uiBuilt)
+            HomePage()->Navigate(m_appParam->sClientSiteHome);
+        else
+            m_pendingHomeAddress = m_appParam->sClientSiteHome;
+    };
     m_startup.ShowMainWindow = [this] { ShowMainWindow(); };
     m_startup.CheckForUpdate = [this] { CheckForUpdate(TUpdateOffer::umStart); };
     m_startup.Terminate = [] { QCoreApplication::exit(0); };
@@ -418,31 +457,37 @@ void TFormRIZAvivaze::ShowMainWindow()
 
 QWidget* TFormRIZAvivaze::PageWidget(Page page) const
 {
+    EnsurePages();
     return m_ui->PageControl->widget(page);
 }
 
 TFormRIZAvivaze::Page TFormRIZAvivaze::CurrentPage() const
 {
+    EnsurePages();
     return static_cast<Page>(m_ui->PageControl->currentIndex());
 }
 
 TWebPage* TFormRIZAvivaze::HomePage() const
 {
+    EnsurePages();
     return m_ui->TSHome;
 }
 
 TWebPage* TFormRIZAvivaze::HelpPage() const
 {
+    EnsurePages();
     return m_ui->TSHelp;
 }
 
 QString TFormRIZAvivaze::VersionLabel() const
 {
+    EnsurePages();
     return m_ui->LVersion->text();
 }
 
 QWidget* TFormRIZAvivaze::MenuLabel() const
 {
+    EnsurePages();
     return m_ui->Label3;
 }
 
@@ -485,13 +530,6 @@ void TFormRIZAvivaze::TSHelpShow()
 
 void TFormRIZAvivaze::showEvent(QShowEvent* event)
 {
-    // The tab icons are drawn for the first showing; a program that stays in the tray never
-    // draws them (their text would load the fonts).
-    if (!m_tabIconsSet && FormImages()) {
-        for (int page = pgHome; page <= pgHelp; ++page)
-            m_ui->PageControl->setTabIcon(page, FormImages()->PageIcons().value(page));
-        m_tabIconsSet = true;
-    }
     QWidget::showEvent(event);
     m_releaseBrowsersTimer.stop();
     if (!event->spontaneous())
@@ -516,7 +554,8 @@ void TFormRIZAvivaze::FormShow()
 void TFormRIZAvivaze::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!event->spontaneous() && (HomePage()->HasBrowser() || HelpPage()->HasBrowser()))
+    if (!event->spontaneous() && m_uiBuilt &&
+        (HomePage()->HasBrowser() || HelpPage()->HasBrowser()))
         m_releaseBrowsersTimer.start();
 }
 
@@ -564,6 +603,7 @@ void TFormRIZAvivaze::MenuItemHelpClick()
     if (!isVisible()) {
         // Showing the window runs the page's show handler; once is enough, or the support
         // page would be replaced by the help page at once.
+        EnsurePages();
         m_ui->PageControl->setCurrentIndex(pgHelp);
         ShowMainWindow();
         return;

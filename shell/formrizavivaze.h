@@ -33,6 +33,11 @@ std::string VersionLabelText(int resellerId);
 // The main window: six tab pages, the "Menü" label, the version label and the tray icon with
 // its menu. It starts hidden; closing it only hides it. It owns the data collection and the
 // application parameters for the program's whole run.
+//
+// A program waiting in the tray never shows the window, so its contents are made when first
+// needed: the form's widgets and then the pages (Hooks::BuildPages) when the window is first
+// shown or one of its parts is first asked for. Measuring the tabs' texts is what loads the
+// fonts; a start that makes none of it reaches the tray sooner and holds less.
 class TFormRIZAvivaze final : public QWidget
 {
     Q_OBJECT
@@ -74,6 +79,8 @@ public:
         // Before the program ends ("Beenden", the end of the desktop session): stores what
         // the user would otherwise lose; true when it stored something the user is told of.
         std::function<bool()> StoreBeforeEnd;
+        // Fills the tabs with their pages; run once, when the window's contents are first made.
+        std::function<void(TFormRIZAvivaze&)> BuildPages;
     };
     static Hooks& SharedHooks();
 
@@ -134,6 +141,11 @@ public:
     void MenuItemLogOffUserClick();
     void MenuItemExitClick();
 
+    // Makes the window's contents now if they are not made yet: the widgets, then the pages
+    // when a builder is installed. Every accessor of a part below does this first.
+    void EnsurePages() const;
+    bool PagesBuilt() const { return m_pagesBuilt; }
+
     // Parts of the window, for the pages that fill them and for tests.
     QWidget* PageWidget(Page page) const;
     Page CurrentPage() const;
@@ -149,6 +161,8 @@ public:
     TAppParam* Params() const { return m_appParam.get(); }
     TDataCollection& Folders() const { return *m_dataCollection; }
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -157,6 +171,7 @@ protected:
 
 private:
     void FormCreate(const QStringList& arguments, const std::string& programDir);
+    void EnsureUi() const;
     void FormShow();
     void BuildTrayMenu();
     void PageChanged(int index);
@@ -186,7 +201,9 @@ private:
     bool m_isOnlyInstance = false;
     bool m_exiting = false;
     bool m_started = false; // the start-up steps have run
-    bool m_tabIconsSet = false;
+    bool m_uiBuilt = false;
+    bool m_pagesBuilt = false;
+    std::string m_pendingHomeAddress; // the home page's address, given before the window was made
 };
 
 // The main window, while it exists.

@@ -61,7 +61,9 @@ int main(int argc, char** argv)
             riz::MakeDesktopCredentials(std::make_unique<riz::TKeychainSecretStore>()));
         riz::TFormRIZAvivaze form(app.arguments());
         riz::CreateDataModules(*riz::DataCollection);
-        riz::InstallProgramParts(form);
+        // The pages are made with the window's first showing: a program that stays in the tray
+        // never needs them.
+        riz::InstallProgramParts(form, riz::TPages::WithTheWindow);
         auto* communication = new riz::TCommunicationScreen(&form);
         riz::SetCommunicationScreen(communication);
         riz::ArmScreenshots(form);

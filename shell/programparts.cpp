@@ -177,6 +177,12 @@ void InstallCreditsPage(TFormRIZAvivaze& form)
         sms->Page().InstallHooks(hooks);
         sms->UpdateView();
     }
+}
+
+// The balance's notices in the tray and the welcome credits of the tray menu and the settings
+// dialog: these work before the window's pages are made.
+void InstallCredits(TFormRIZAvivaze& form)
+{
     TFormRIZAvivaze* window = &form;
     TCreditsPage::SetBalanceNoticeHandler([window](const TBalanceNotice& notice) {
         TOrvoTrayIcon* tray = window->TrayIcon();
@@ -193,9 +199,10 @@ void InstallCreditsPage(TFormRIZAvivaze& form)
     TFormSettings::RunWelcomeCredits = [] {
         RunWelcomeCredits(DataModuleCust->CDSCustomer.FieldByName("CUSTOMER_ID").AsInteger());
     };
-    TFormRIZAvivaze::SharedHooks().GetWelcomeCredits = [window, credits] {
+    TFormRIZAvivaze::SharedHooks().GetWelcomeCredits = [window] {
         RunWelcomeCredits();
-        credits->UpdateCreditLabel();
+        if (TFormCreditsPage* credits = FormCreditsPage())
+            credits->UpdateCreditLabel();
         TMainWindowLoginHost(*window).UpdateTrayItems();
         if (TFormSMSPage* sms = FormSMSPage()) {
             sms->Page().UpdateSenderChoice();
@@ -273,9 +280,18 @@ void InstallReminderPage(TFormRIZAvivaze& form)
     reminder->UpdateView();
 }
 
+// The window's pages, filled into its tabs when it is first made.
+void InstallPages(TFormRIZAvivaze& form)
+{
+    InstallSMSPage(form);
+    InstallAddressBookPage(form);
+    InstallCreditsPage(form);
+    InstallReminderPage(form);
+}
+
 } // namespace
 
-void InstallProgramParts(TFormRIZAvivaze& form)
+void InstallProgramParts(TFormRIZAvivaze& form, TPages pages)
 {
     g_encryption =
         std::make_unique<TDataCollectionEncryption>(static_cast<std::uint32_t>(Clock::UnixTime()));
@@ -307,11 +323,11 @@ void InstallProgramParts(TFormRIZAvivaze& form)
     // Also after the settings opened from the connection problem dialog.
     TFormSettings::AfterClose = [window] { window->UpdateAutoStartMenuItem(); };
 
-    InstallSMSPage(form);
-    InstallAddressBookPage(form);
+    InstallCredits(form);
+    hooks.BuildPages = [](TFormRIZAvivaze& f) { InstallPages(f); };
+    if (pages == TPages::Now)
+        form.EnsurePages();
     ArmRingtoneCatalog(form);
-    InstallCreditsPage(form);
-    InstallReminderPage(form);
 }
 
 void RemoveProgramParts()
@@ -333,6 +349,7 @@ void RemoveProgramParts()
     OrganizerSeams().SendStoredMessages = nullptr;
     OrganizerSeams().EditStoredMessage = nullptr;
     hooks.StoreBeforeEnd = nullptr;
+    hooks.BuildPages = nullptr;
     g_sendFlow.reset();
     g_recipients.reset();
     SetTaskContext(nullptr);

@@ -351,4 +351,49 @@ TEST_F(ReminderForm, InTheMainWindow)
     TFormRIZAvivaze::SharedHooks() = {};
 }
 
+// The program's start makes the pages with the window; its login still drops the events expired
+// meanwhile, as the page's refresh would.
+TEST_F(ReminderForm, LoginBeforeThePageIsMadeDropsExpiredEvents)
+{
+    env.Stop();
+    test::UseNoBrowser();
+    const std::string dir = test::TempDir("riz-reminderlazy");
+    {
+        TFormRIZAvivaze window({QStringLiteral("riz-avivaze")}, dir);
+        window.StartupTimer().stop();
+        CreateDataModules(*DataCollection);
+        OpenAllTables();
+        InstallProgramParts(window, TPages::WithTheWindow);
+        TClientDataSet& c = DataModuleCust->CDSCustomer;
+        c.Append();
+        c.FieldByName("CUSTOMER_ID").SetAsInteger(7);
+        c.FieldByName("EMAIL_ADDRESS").SetAsString("anna@example.de");
+        c.FieldByName("PASSWORD").SetAsString("geheim");
+        c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(true);
+        c.Post();
+        DataModuleCust->CommitCustomerTables();
+        AppParam->SetOneUserProfileFinished(true);
+        AppParam->SetDefaultUser("anna@example.de");
+        DataModuleCust->LoginCustomer("anna@example.de");
+        Clock::SetNow(EncodeDate(2026, 3, 1) + 0.5);
+        AddRawEvent(1, Clock::Now() + 1, "Zahnarzt", 15 * kMinute);
+        AddRawEvent(2, Clock::Now() + 5, "Friseur", 15 * kMinute);
+        DataModuleReminder->CommitReminderList();
+
+        Clock::Advance(2);
+        TFormRIZAvivaze::SharedHooks().LoginAtStart(window, false);
+        EXPECT_FALSE(window.Terminating());
+        EXPECT_EQ(FormReminderPage(), nullptr);
+        EXPECT_EQ(DataModuleReminder->CDSReminder.RecordCount(), 1);
+
+        window.ShowMainWindow();
+        ASSERT_NE(FormReminderPage(), nullptr);
+        EXPECT_EQ(FormReminderPage()->LVRemindList->topLevelItemCount(), 1);
+        RemoveProgramParts();
+    }
+    DestroyDataModules();
+    SetWebViewFactory({});
+    TFormRIZAvivaze::SharedHooks() = {};
+}
+
 } // namespace

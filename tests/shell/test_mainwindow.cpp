@@ -18,6 +18,8 @@
 #include "shell/updateoffer.h"
 #include "shell/updateparams.h"
 #include "shell/webpage.h"
+#include "sms/formsmspage.h"
+#include "sms/sendflow.h"
 #include "tasks/taskfactory.h"
 #include "tests/support/guiapp.h"
 #include "tests/support/testpaths.h"
@@ -35,6 +37,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -470,6 +473,45 @@ TEST_F(MainWindow, StartStaysInTheTrayUnlessPopupOrNoTray)
         form.reset();
         DestroyDataModules();
     }
+}
+
+// The program's start installs the parts with the pages left for the window's first showing:
+// until then none of the window's widgets exist, yet the tray menu's items work, and the home
+// page's address given meanwhile is the one the window then loads.
+TEST_F(MainWindow, PagesAreMadeWithTheWindowsFirstShowing)
+{
+    WriteIni("[web-servers]\nsClientSiteHome=http://web.example/home.html\n");
+    Create();
+    OpenAllTables();
+    InstallProgramParts(*form, TPages::WithTheWindow);
+    form->Startup().SetReadyCaption();
+    form->Startup().NavigateHomePage();
+
+    EXPECT_FALSE(form->PagesBuilt());
+    EXPECT_EQ(form->findChild<QTabWidget*>(), nullptr);
+    EXPECT_EQ(FormSMSPage(), nullptr);
+    EXPECT_EQ(SendFlow(), nullptr);
+    EXPECT_TRUE(g_web.calls.empty());
+    emit form->PopupMenu()->aboutToShow();
+    EXPECT_TRUE(form->MenuItem("MenuItemGetWelcomeCredits")->isEnabled());
+    EXPECT_TRUE(form->MenuItem("MenuItemSettings")->isEnabled());
+
+    form->ShowMainWindow();
+    EXPECT_TRUE(form->PagesBuilt());
+    ASSERT_NE(FormSMSPage(), nullptr);
+    EXPECT_EQ(FormSMSPage()->window(), form.get());
+    EXPECT_NE(SendFlow(), nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Parvion RIZ Avivaze  "));
+    EXPECT_EQ(form->size(), QSize(549, 367));
+    EXPECT_EQ(form->CurrentPage(), TFormRIZAvivaze::pgHome);
+    EXPECT_EQ(g_web.calls,
+              std::vector<std::string>{"TSHome navigate http://web.example/home.html"});
+    // Made once: showing again builds nothing new.
+    QWidget* page = FormSMSPage();
+    form->hide();
+    form->ShowMainWindow();
+    EXPECT_EQ(FormSMSPage(), page);
+    RemoveProgramParts();
 }
 
 TEST_F(MainWindow, FixedSizeAndVersionLabel)
