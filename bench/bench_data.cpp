@@ -6,7 +6,9 @@
 //    Anchor: one 4 KiB write with fsync in the same folder, the floor of any durable write;
 //  - writing all 100,000 rows, and writing after a third of them were replaced (one profile's
 //    history loaded anew);
-//  - heap memory per 100,000 history rows, beside the same rows as plain structs.
+//  - heap memory per 100,000 history rows, beside the same rows as plain structs;
+//  - narrowing the opened history to one profile's rows, as a login does, beside the same
+//    choice over plain structs.
 #include "data/clientdataset.h"
 #include "data/datasetutils.h"
 #include "data/tablefile.h"
@@ -141,6 +143,37 @@ void BM_OpenHistory100k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenHistory100k)->Unit(benchmark::kMillisecond);
+
+// What a login does to the opened history: its view narrowed to one profile's rows (a third).
+// Anchor: the same choice over the plain structs, into a list of pointers.
+void BM_PlainFilterOneProfileOf100k(benchmark::State& state)
+{
+    const auto rows = PlainSelect(HistoryFile(100000));
+    int customer = 1;
+    for (auto _ : state) {
+        std::vector<const PlainHistoryRow*> view;
+        for (const PlainHistoryRow& r : rows) {
+            if (r.customerId == customer)
+                view.push_back(&r);
+        }
+        benchmark::DoNotOptimize(view.data());
+        customer = customer % 3 + 1;
+    }
+}
+BENCHMARK(BM_PlainFilterOneProfileOf100k)->Unit(benchmark::kMillisecond);
+
+void BM_FilterOneProfileOf100k(benchmark::State& state)
+{
+    TClientDataSet ds("CDSSMSHistory");
+    ds.LoadFromFile(HistoryFile(100000));
+    int customer = 1;
+    for (auto _ : state) {
+        ds.SetFilter(FieldEquals("CUSTOMER_ID", customer));
+        benchmark::DoNotOptimize(ds.RecordCount());
+        customer = customer % 3 + 1;
+    }
+}
+BENCHMARK(BM_FilterOneProfileOf100k)->Unit(benchmark::kMillisecond);
 
 void BM_WriteAfterAppendingOneRow(benchmark::State& state)
 {

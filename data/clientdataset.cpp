@@ -94,6 +94,15 @@ TFieldDef NestedField(std::string name, TFieldDefs children, std::string indexFi
             false,           std::move(children), std::move(indexField)};
 }
 
+namespace {
+
+bool CellEquals(const TValue& v, std::int32_t value)
+{
+    return std::holds_alternative<std::int32_t>(v) && std::get<std::int32_t>(v) == value;
+}
+
+} // namespace
+
 TFilter FieldEquals(const std::string& field, std::int32_t value)
 {
     TFilter f;
@@ -106,9 +115,10 @@ TFilter FieldEquals(const std::string& field, std::int32_t value)
             if (col < 0)
                 ds.ValueByName(field); // raises the error of an unknown field
         }
-        const TValue& v = ds.ValueAt(col);
-        return std::holds_alternative<std::int32_t>(v) && std::get<std::int32_t>(v) == value;
+        return CellEquals(ds.ValueAt(col), value);
     };
+    f.EqualsField = field;
+    f.EqualsValue = value;
     return f;
 }
 
@@ -517,6 +527,23 @@ void TClientDataSet::RebuildView(const TRow* keep)
         if (keep) {
             const std::size_t p = RowPosition(keep);
             found = p < m_rows.size() ? static_cast<int>(p) : -1;
+        }
+    } else if (const int col = m_filter.EqualsField.empty() ? -1 : FindField(m_filter.EqualsField);
+               col >= 0) {
+        // A field compared with a value (a profile's rows, at every login): the cells are
+        // compared in place. The rows lie apart on the heap; fetching a few rows ahead keeps
+        // the pass from waiting on each one.
+        constexpr std::size_t kAhead = 8;
+        const std::size_t n = m_rows.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                __builtin_prefetch(&m_rows[i + kAhead]->Values[col]);
+            TRow* row = m_rows[i].get();
+            if (CellEquals(row->Values[col], m_filter.EqualsValue)) {
+                if (row == keep)
+                    found = static_cast<int>(m_view.size());
+                m_view.push_back(row);
+            }
         }
     } else {
         for (const auto& row : m_rows) {

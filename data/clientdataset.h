@@ -136,6 +136,10 @@ struct TFilter
 {
     std::string Text;
     std::function<bool(const TClientDataSet&)> Accept;
+    // Set by FieldEquals: the integer field and the value Accept compares it with, so that a
+    // pass over every row compares the cells directly.
+    std::string EqualsField;
+    std::int32_t EqualsValue = 0;
 
     bool Empty() const { return !Accept; }
 };

@@ -128,6 +128,35 @@ TEST(ClientDataSet, FilterHidesRowsAndFollowsPosts)
     EXPECT_EQ(ds.RecordCount(), 7);
 }
 
+// A field filter's pass over all rows compares the cells in place; it must choose exactly the
+// rows its row-by-row check accepts, nulls and other values included, and a field the table
+// does not have still raises the unknown field's error.
+TEST(ClientDataSet, FieldFilterPassChoosesWhatTheRowCheckAccepts)
+{
+    TClientDataSet ds("T");
+    ds.FieldDefs = PeopleFields();
+    ds.CreateDataSet();
+    for (int i = 0; i < 40; ++i) {
+        ds.Append();
+        if (i % 5 != 0) // every fifth row leaves ID null
+            ds.FieldByName("ID").SetAsInteger(i % 3 == 0 ? -2 : i % 3);
+        ds.FieldByName("NAME").SetAsString("P" + std::to_string(i));
+        ds.Post();
+    }
+    for (const int value : {-2, 0, 1, 2, 7}) {
+        const TFilter fast = FieldEquals("ID", value);
+        ds.SetFilter(TFilter{fast.Text, fast.Accept}); // the row-by-row check alone
+        const std::vector<std::string> expected = VisibleNames(ds);
+        ds.SetFilter(fast);
+        EXPECT_EQ(VisibleNames(ds), expected) << value;
+        EXPECT_EQ(ds.Filter().Text, "ID = " + std::to_string(value));
+    }
+    EXPECT_EQ(VisibleNames(ds).size(), 0u); // 7: none
+    ds.SetFilter(FieldEquals("ID", 1));
+    EXPECT_EQ(ds.RecordCount(), 11);
+    EXPECT_THROW(ds.SetFilter(FieldEquals("GONE", 1)), std::exception);
+}
+
 TEST(ClientDataSet, KeptOrderByIndexField)
 {
     TClientDataSet ds("T");
