@@ -7,6 +7,7 @@
 #include "tests/data/dataenv.h"
 #include "tests/support/credentialsfixtures.h"
 #include "tests/support/filesearch.h"
+#include "tests/support/mappedlibraries.h"
 #include "tests/support/memorysecretstore.h"
 #include "tests/support/testpaths.h"
 
@@ -299,9 +300,7 @@ TEST(DesktopCredentials, WithoutASessionBusTheFilesAreUsedAtOnce)
     EXPECT_TRUE(credentials->FellBackToFiles());
     EXPECT_EQ(credentials->ProxyPasswordForFile("proxy-secret"), "proxy-secret");
     // Nothing was asked: QtKeychain and what it brings were not loaded for it.
-    std::ifstream maps("/proc/self/maps");
-    const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
-    EXPECT_EQ(mapped.find("keychain"), std::string::npos);
+    EXPECT_FALSE(test::Mapped("keychain"));
 }
 
 // A bus is there when its address is given or the user session's socket is in its place; a

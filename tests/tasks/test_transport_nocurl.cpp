@@ -2,28 +2,18 @@
 // for once per run, with the first request.
 #include "protocol/curlapi.h"
 #include "protocol/httpcom.h"
+#include "tests/support/mappedlibraries.h"
 #include "tests/support/qtapp.h"
 
 #include <QEventLoop>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 using namespace riz;
 
 namespace {
-
-bool LibcurlMapped()
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("libcurl") != std::string::npos)
-            return true;
-    return false;
-}
 
 std::vector<std::string> g_trace;
 
@@ -35,7 +25,7 @@ TEST(TransportWithoutLibcurl, MakingItLoadsNothingAndEachRequestFailsWithTheReas
     SetTransportTrace([](const std::string& line) { g_trace.push_back(line); });
     // The program makes its transport at start; libcurl waits for the first request.
     auto http = std::make_unique<THttpCom>();
-    EXPECT_FALSE(LibcurlMapped());
+    EXPECT_FALSE(test::Mapped("/libcurl.so"));
 
     SetCurlLibraryName("libcurl-missing-for-this-test.so.4");
     for (int request = 0; request < 2; ++request) {
@@ -67,6 +57,6 @@ TEST(TransportWithoutLibcurl, MakingItLoadsNothingAndEachRequestFailsWithTheReas
         << g_trace[0];
     EXPECT_EQ(CurlApi(), nullptr);
     http.reset();
-    EXPECT_FALSE(LibcurlMapped());
+    EXPECT_FALSE(test::Mapped("/libcurl.so"));
     SetTransportTrace(nullptr);
 }
