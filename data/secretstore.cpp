@@ -24,10 +24,11 @@ KeychainCall KeychainModule()
 {
     static const KeychainCall call = [] {
         std::string why;
-        auto fn = reinterpret_cast<KeychainCall>(LoadModuleEntry(
-            QStringLiteral("libriz_keychain.so"), RIZ_KEYCHAIN_MODULE, "RizKeychainCall", &why));
-        Trace(fn ? std::string("secret store module loaded")
-                 : "secret store module not loaded: " + why);
+        std::string path;
+        auto fn = reinterpret_cast<KeychainCall>(
+            LoadModuleEntry(QStringLiteral("libriz_keychain.so"), RIZ_KEYCHAIN_MODULE,
+                            "RizKeychainCall", &why, &path));
+        Trace(fn ? "secret store module: " + path : "secret store module not loaded: " + why);
         return fn;
     }();
     return call;

@@ -27,10 +27,11 @@ std::unique_ptr<IAudioPlayer> MakeAudioPlayer(std::string* error)
     // Looked for once: a module that is missing stays missing for the run.
     static std::string why;
     static const auto create = [] {
+        std::string path;
         auto fn = reinterpret_cast<CreateAudioPlayer>(
             LoadModuleEntry(QStringLiteral("libriz_mediaplayer.so"), RIZ_MEDIAPLAYER_MODULE,
-                            "RizCreateAudioPlayer", &why));
-        Trace(fn ? std::string("media module loaded") : "media module not loaded: " + why);
+                            "RizCreateAudioPlayer", &why, &path));
+        Trace(fn ? "media module: " + path : "media module not loaded: " + why);
         return fn;
     }();
     if (!create) {

@@ -10,7 +10,7 @@
 namespace riz {
 
 QFunctionPointer LoadModuleEntry(const QString& fileName, const char* builtPath, const char* entry,
-                                 std::string* error)
+                                 std::string* error, std::string* path)
 {
     // Without an application object (a test, a command beside the window) only the build
     // tree's path is known.
@@ -26,12 +26,15 @@ QFunctionPointer LoadModuleEntry(const QString& fileName, const char* builtPath,
     if (builtPath && *builtPath)
         candidates << QString::fromUtf8(builtPath);
     std::string why = FromQString(fileName) + " not found";
-    for (const QString& path : candidates) {
-        if (!QFileInfo::exists(path))
+    for (const QString& candidate : candidates) {
+        if (!QFileInfo::exists(candidate))
             continue;
-        QLibrary module(path);
-        if (QFunctionPointer fn = module.resolve(entry))
+        QLibrary module(candidate);
+        if (QFunctionPointer fn = module.resolve(entry)) {
+            if (path)
+                *path = FromQString(candidate);
             return fn;
+        }
         why = FromQString(module.errorString());
     }
     if (error)

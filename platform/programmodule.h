@@ -13,8 +13,9 @@ namespace riz {
 // the installed library folder relative to the program (packaging/CMakeLists.txt installs it
 // there) and at builtPath (the module's path in the build tree, for the tests' executables);
 // the first that loads and has the entry wins. The module stays loaded for the rest of the run.
-// Null when none does; error then says why (for the trace).
+// Null when none does; error then says why. path gets the module's path when it loaded (both
+// for the trace).
 QFunctionPointer LoadModuleEntry(const QString& fileName, const char* builtPath, const char* entry,
-                                 std::string* error = nullptr);
+                                 std::string* error = nullptr, std::string* path = nullptr);
 
 } // namespace riz

@@ -89,10 +89,11 @@ CreateWebEngineView WebEngineModule()
     static const CreateWebEngineView create = []() -> CreateWebEngineView {
         PrepareSharedContext();
         std::string why;
+        std::string path;
         auto fn = reinterpret_cast<CreateWebEngineView>(
             LoadModuleEntry(QStringLiteral("libriz_webengine.so"), RIZ_WEBENGINE_MODULE,
-                            "RizCreateWebEngineView", &why));
-        Trace(fn ? std::string("web page module loaded")
+                            "RizCreateWebEngineView", &why, &path));
+        Trace(fn ? "web page module: " + path
                  : "web page module not loaded (" + why + "), the pages show the offline page");
         return fn;
     }();
