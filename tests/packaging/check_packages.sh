@@ -34,7 +34,9 @@ for module in libriz_webengine.so:libQt6WebEngineWidgets libriz_mediaplayer.so:l
   libriz_keychain.so:libqt6keychain; do
   MODULE=$(cd "$DEST/usr" && find lib* -path "*/riz-avivaze/${module%%:*}" | head -n1)
   [ -n "$MODULE" ] || fail "install lacks the module ${module%%:*}"
-  ldd "$DEST/usr/$MODULE" | grep -q "${module##*:}" || fail "$MODULE does not carry ${module##*:}"
+  # Read whole first: grep -q leaving early would end ldd with SIGPIPE, a failure under pipefail.
+  LIBS=$(ldd "$DEST/usr/$MODULE")
+  grep -q "${module##*:}" <<<"$LIBS" || fail "$MODULE does not carry ${module##*:}"
 done
 NEEDED=$(readelf -d "$DEST/usr/bin/riz-avivaze" | grep NEEDED)
 for lib in libQt6WebEngine libQt6Multimedia libqt6keychain libcurl libical; do
