@@ -5,6 +5,7 @@
 // widget with the 5,000 rows (offscreen), which the anchor has no counterpart for, and libical
 // parsing the calendar file on its own.
 #include "outlook/formoutlookselection.h"
+#include "outlook/icalapi.h"
 #include "outlook/icalreader.h"
 #include "outlook/outlookimport.h"
 #include "outlook/vcardreader.h"
@@ -12,8 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-
-#include <libical/ical.h>
 
 #include <cstdio>
 #include <fstream>
@@ -166,15 +165,21 @@ void BM_ICal10000_ReadOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ICal10000_ReadOnly)->Unit(benchmark::kMillisecond);
 
-// libical alone: the file parsed into its component tree and freed, without anything of ours.
+// libical alone: the file parsed into its component tree and freed, without anything of ours
+// (libical as the reader loads it).
 void BM_ICal10000_LibicalParseOnly(benchmark::State& state)
 {
     std::ifstream in(CalendarFile(), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const TIcalApi* ical = IcalApi();
+    if (!ical) {
+        state.SkipWithError("libical cannot be loaded");
+        return;
+    }
     for (auto _ : state) {
-        icalcomponent* root = icalparser_parse_string(text.c_str());
+        icalcomponent* root = ical->icalparser_parse_string(text.c_str());
         benchmark::DoNotOptimize(root);
-        icalcomponent_free(root);
+        ical->icalcomponent_free(root);
     }
 }
 BENCHMARK(BM_ICal10000_LibicalParseOnly)->Unit(benchmark::kMillisecond);

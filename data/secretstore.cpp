@@ -1,78 +1,84 @@
 #include "data/secretstore.h"
 
+#include "data/keychainmodule.h"
+#include "platform/programmodule.h"
+
 #include "platform/text.h"
 #include "platform/trace.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-#include <qt6keychain/keychain.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace riz {
 namespace {
 
-// What a job left behind; shared with the job's finished handler, which may run after the
-// caller stopped waiting.
-struct TJobOutcome
-{
-    bool Finished = false;
-    QKeychain::Error Error = QKeychain::NoError;
-    QString Text;
-};
+#ifndef RIZ_KEYCHAIN_MODULE
+#define RIZ_KEYCHAIN_MODULE ""
+#endif
 
-ISecretStore::TResult RunJob(QKeychain::Job* job, int timeoutMs, const char* what,
-                             std::string* secret = nullptr)
+// The QtKeychain side, loaded with the first call that reaches the store; null when the module
+// cannot be loaded (traced once).
+KeychainCall KeychainModule()
 {
-    if (!QCoreApplication::instance()) {
-        delete job;
+    static const KeychainCall call = [] {
+        std::string why;
+        std::string path;
+        auto fn = reinterpret_cast<KeychainCall>(
+            LoadModuleEntry(QStringLiteral("libriz_keychain.so"), RIZ_KEYCHAIN_MODULE,
+                            "RizKeychainCall", &why, &path));
+        Trace(fn ? "secret store module: " + path : "secret store module not loaded: " + why);
+        return fn;
+    }();
+    return call;
+}
+
+ISecretStore::TResult Run(TKeychainOp op, const std::string& service, const std::string& key,
+                          std::string& secret, int timeoutMs, const char* what)
+{
+    // Without an application object there is no loop to wait in; without a session bus no
+    // store can answer (and D-Bus would only try to start a bus of its own for the question).
+    if (!QCoreApplication::instance() || !SessionBusReachable())
         return ISecretStore::TResult::Failed;
-    }
-    auto outcome = std::make_shared<TJobOutcome>();
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, [outcome, &loop](QKeychain::Job* j) {
-        outcome->Finished = true;
-        outcome->Error = j->error();
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(j))
-            outcome->Text = read->textData();
-        // The loop is gone when the caller gave up waiting; quitting it then is not possible.
-        if (loop.isRunning())
-            loop.quit();
-    });
-    // A job that answered inside start() already is not waited for.
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    job->setAutoDelete(true);
-    job->start();
-    if (!outcome->Finished) {
-        timer.start(timeoutMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!outcome->Finished) {
-        // The handler must not touch this loop any more.
-        QObject::disconnect(job, &QKeychain::Job::finished, nullptr, nullptr);
+    const KeychainCall call = KeychainModule();
+    if (!call)
+        return ISecretStore::TResult::Failed;
+    QString text = ToQString(secret);
+    const TKeychainAnswer answer = call(op, ToQString(service), ToQString(key), text, timeoutMs);
+    if (!answer.Finished) {
         Trace(std::string("secret store: no answer to ") + what);
         return ISecretStore::TResult::Failed;
     }
-    switch (outcome->Error) {
-    case QKeychain::NoError:
-        if (secret)
-            *secret = FromQString(outcome->Text);
-        return ISecretStore::TResult::Ok;
-    case QKeychain::EntryNotFound:
+    if (answer.NotFound)
         return ISecretStore::TResult::NotFound;
-    default:
-        // The error text names the store's trouble, never the secret.
-        Trace(std::string("secret store: ") + what + " failed (" +
-              std::to_string(static_cast<int>(outcome->Error)) + ")");
+    if (answer.Error != 0) {
+        // The error code names the store's trouble, never the secret.
+        Trace(std::string("secret store: ") + what + " failed (" + std::to_string(answer.Error) +
+              ")");
         return ISecretStore::TResult::Failed;
     }
+    if (op == TKeychainOp::Read)
+        secret = FromQString(text);
+    return ISecretStore::TResult::Ok;
 }
 
 } // namespace
+
+bool SessionBusReachable()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    // The bus a systemd user session keeps at a known place, found by D-Bus without the
+    // variable.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        return false;
+    struct stat st
+    {
+    };
+    return ::stat((runtime + "/bus").constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 ISecretStore::TResult ISecretStore::Probe()
 {
@@ -86,37 +92,31 @@ TKeychainSecretStore::TKeychainSecretStore(std::string service, int timeoutMs)
 
 ISecretStore::TResult TKeychainSecretStore::Read(const std::string& key, std::string& secret)
 {
-    auto* job = new QKeychain::ReadPasswordJob(ToQString(m_service));
-    job->setKey(ToQString(key));
-    job->setInsecureFallback(false);
-    return RunJob(job, m_timeoutMs, "read", &secret);
+    std::string read;
+    const TResult r = Run(TKeychainOp::Read, m_service, key, read, m_timeoutMs, "read");
+    if (r == TResult::Ok)
+        secret = std::move(read);
+    return r;
 }
 
 ISecretStore::TResult TKeychainSecretStore::Write(const std::string& key, const std::string& secret)
 {
-    auto* job = new QKeychain::WritePasswordJob(ToQString(m_service));
-    job->setKey(ToQString(key));
-    job->setInsecureFallback(false);
-    job->setTextData(ToQString(secret));
-    return RunJob(job, m_timeoutMs, "write");
+    std::string written = secret;
+    return Run(TKeychainOp::Write, m_service, key, written, m_timeoutMs, "write");
 }
 
 ISecretStore::TResult TKeychainSecretStore::Remove(const std::string& key)
 {
-    auto* job = new QKeychain::DeletePasswordJob(ToQString(m_service));
-    job->setKey(ToQString(key));
-    job->setInsecureFallback(false);
-    const TResult r = RunJob(job, m_timeoutMs, "remove");
+    std::string none;
+    const TResult r = Run(TKeychainOp::Remove, m_service, key, none, m_timeoutMs, "remove");
     return r == TResult::NotFound ? TResult::Ok : r;
 }
 
 ISecretStore::TResult TKeychainSecretStore::Probe()
 {
-    auto* job = new QKeychain::ReadPasswordJob(ToQString(m_service));
-    job->setKey(QString::fromLatin1(kProbeKey));
-    job->setInsecureFallback(false);
     std::string ignored;
-    return RunJob(job, std::min(m_timeoutMs, kProbeTimeoutMs), "probe", &ignored);
+    return Run(TKeychainOp::Read, m_service, kProbeKey, ignored,
+               std::min(m_timeoutMs, kProbeTimeoutMs), "probe");
 }
 
 } // namespace riz

@@ -35,7 +35,9 @@ public:
 // its job in a local event loop that holds back user input, at most timeoutMs (an unlock
 // prompt of the desktop waits for the user meanwhile). A job that outlives its wait finishes
 // unobserved and its answer is dropped. Without an application object there is no loop to
-// wait in, and every call fails.
+// wait in, and without a session bus no store to ask: every call then fails at once. QtKeychain
+// lives in a module loaded with the first call that asks the store (data/keychainmodule.h); a
+// module that cannot be loaded fails every call as a store that does not answer.
 class TKeychainSecretStore final : public ISecretStore
 {
 public:
@@ -59,5 +61,9 @@ private:
     std::string m_service;
     int m_timeoutMs;
 };
+
+// Whether a session bus can be reached without starting one: DBUS_SESSION_BUS_ADDRESS is set,
+// or the user session's bus socket is at $XDG_RUNTIME_DIR/bus.
+bool SessionBusReachable();
 
 } // namespace riz

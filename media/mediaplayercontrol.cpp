@@ -1,29 +1,15 @@
 #include "media/mediaplayercontrol.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
+#include "platform/trace.h"
+
 #include <QHBoxLayout>
-#include <QMediaDevices>
-#include <QMediaPlayer>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QUrl>
+#include <QVBoxLayout>
 
 namespace riz {
 namespace {
-
-// Qt 6.4 on Linux picks GStreamer, which crashes on the first player when the desktop lacks
-// its plugins for wave files and sound output; the FFmpeg backend comes with Qt Multimedia
-// itself (and is the default from Qt 6.5 on). A backend the user chose is kept.
-void ChooseMediaBackend()
-{
-    static const bool chosen = [] {
-        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-        return true;
-    }();
-    (void)chosen;
-}
 
 QPushButton* PlayerButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& tip)
 {
@@ -43,13 +29,23 @@ TMediaPlayerControl::TMediaPlayerControl(QWidget* parent) : QWidget(parent)
     BtnPlay = PlayerButton(this, QStyle::SP_MediaPlay, QStringLiteral("Abspielen"));
     BtnPause = PlayerButton(this, QStyle::SP_MediaPause, QStringLiteral("Pause"));
     BtnStop = PlayerButton(this, QStyle::SP_MediaStop, QStringLiteral("Stopp"));
-    auto* layout = new QHBoxLayout(this);
+    LNoPlayer = new QLabel(
+        QStringLiteral("Die Vorschau kann auf diesem Rechner nicht abgespielt werden."), this);
+    LNoPlayer->setObjectName(QStringLiteral("LNoPlayer"));
+    LNoPlayer->setWordWrap(true);
+    LNoPlayer->hide();
+    auto* buttons = new QHBoxLayout();
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    buttons->addWidget(BtnPlay);
+    buttons->addWidget(BtnPause);
+    buttons->addWidget(BtnStop);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(BtnPlay);
-    layout->addWidget(BtnPause);
-    layout->addWidget(BtnStop);
-    layout->addStretch();
+    layout->addLayout(buttons);
+    layout->addWidget(LNoPlayer);
 
     connect(BtnPlay, &QPushButton::clicked, this, [this] {
         m_lastPressWasPlay = true;
@@ -65,60 +61,83 @@ TMediaPlayerControl::TMediaPlayerControl(QWidget* parent) : QWidget(parent)
     });
 }
 
-void TMediaPlayerControl::EnsurePlayer()
+bool TMediaPlayerControl::EnsurePlayer()
 {
     if (m_player)
-        return;
-    // Made with the first preview: the multimedia backend loads then, not with every dialog.
-    ChooseMediaBackend();
-    m_player = std::make_unique<QMediaPlayer>();
-    // Without a sound device Qt's FFmpeg backend fails on an output; the file then plays
-    // without one.
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
-        m_output = std::make_unique<QAudioOutput>();
-        m_player->setAudioOutput(m_output.get());
+        return true;
+    if (m_noPlayer)
+        return false;
+    // Made with the first preview: the media module and the sound libraries load then, not
+    // with every dialog.
+    std::string why;
+    m_player = MakeAudioPlayer(&why);
+    if (!m_player) {
+        Trace("ringtone preview: no player (" + why + ")");
+        m_noPlayer = true;
+        LNoPlayer->show();
+        return false;
     }
-    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) {
-                // Qt 6.4's FFmpeg backend reports a file it could not open as an error
-                // followed by "loaded": the error stands.
-                if (!m_open || m_failed || status == QMediaPlayer::NoMedia ||
-                    status == QMediaPlayer::LoadingMedia)
-                    return;
-                const bool loaded = status != QMediaPlayer::InvalidMedia;
-                if (loaded == m_loaded)
-                    return;
-                m_loaded = loaded;
-                UpdateButtons();
-                emit Opened(loaded);
-            });
-    connect(m_player.get(), &QMediaPlayer::errorOccurred, this, [this] {
-        if (!m_open || m_failed)
-            return;
-        m_failed = true;
-        m_player->stop();
-        m_loaded = false;
-        UpdateButtons();
-        emit Opened(false);
-    });
-    connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
-            &TMediaPlayerControl::UpdateButtons);
+    m_player->OnStatus = [this](IAudioPlayer::TStatus status) { StatusChanged(status); };
+    m_player->OnError = [this] { PlayerFailed(); };
+    m_player->OnStateChanged = [this] { UpdateButtons(); };
+    return true;
+}
+
+void TMediaPlayerControl::StatusChanged(IAudioPlayer::TStatus status)
+{
+    // Qt 6.4's FFmpeg backend reports a file it could not open as an error followed by
+    // "loaded": the error stands.
+    if (!m_open || m_failed || status == IAudioPlayer::TStatus::NoMedia ||
+        status == IAudioPlayer::TStatus::Loading)
+        return;
+    const bool loaded = status != IAudioPlayer::TStatus::Invalid;
+    if (loaded == m_loaded)
+        return;
+    m_loaded = loaded;
+    UpdateButtons();
+    emit Opened(loaded);
+}
+
+void TMediaPlayerControl::PlayerFailed()
+{
+    if (!m_open || m_failed)
+        return;
+    m_failed = true;
+    m_player->Stop();
+    m_loaded = false;
+    UpdateButtons();
+    emit Opened(false);
 }
 
 TMediaPlayerControl::~TMediaPlayerControl()
 {
     if (!m_player)
         return;
-    m_player->stop();
-    m_player->setAudioOutput(nullptr);
+    // No handler of this control runs for what the player reports while it goes.
+    m_player->OnStatus = nullptr;
+    m_player->OnError = nullptr;
+    m_player->OnStateChanged = nullptr;
+    m_player->Stop();
 }
 
 void TMediaPlayerControl::Open()
 {
     Close();
-    EnsurePlayer();
     m_open = true;
-    m_player->setSource(QUrl::fromLocalFile(m_fileName));
+    if (!EnsurePlayer()) {
+        // Told as a file that cannot be read, after the caller has had the chance to listen,
+        // as a player tells it.
+        m_failed = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_open && m_failed)
+                    emit Opened(false);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_player->SetSource(m_fileName);
 }
 
 void TMediaPlayerControl::Close()
@@ -127,8 +146,8 @@ void TMediaPlayerControl::Close()
     m_loaded = false;
     m_failed = false;
     if (m_player) {
-        m_player->stop();
-        m_player->setSource(QUrl());
+        m_player->Stop();
+        m_player->SetSource(QString());
     }
     UpdateButtons();
 }
@@ -136,24 +155,24 @@ void TMediaPlayerControl::Close()
 void TMediaPlayerControl::Play()
 {
     if (m_open && !m_failed)
-        m_player->play();
+        m_player->Play();
 }
 
 void TMediaPlayerControl::Pause()
 {
-    if (m_open)
-        m_player->pause();
+    if (m_open && m_player)
+        m_player->Pause();
 }
 
 void TMediaPlayerControl::Stop()
 {
-    if (m_open)
-        m_player->stop();
+    if (m_open && m_player)
+        m_player->Stop();
 }
 
 bool TMediaPlayerControl::IsPlaying() const
 {
-    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_player && m_player->State() == IAudioPlayer::TState::Playing;
 }
 
 void TMediaPlayerControl::UpdateButtons()
@@ -161,8 +180,7 @@ void TMediaPlayerControl::UpdateButtons()
     const bool ready = m_open && m_loaded;
     BtnPlay->setEnabled(ready);
     BtnPause->setEnabled(ready && IsPlaying());
-    BtnStop->setEnabled(ready && m_player &&
-                        m_player->playbackState() != QMediaPlayer::StoppedState);
+    BtnStop->setEnabled(ready && m_player && m_player->State() != IAudioPlayer::TState::Stopped);
 }
 
 } // namespace riz

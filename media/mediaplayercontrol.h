@@ -1,19 +1,23 @@
 #pragma once
 
+#include "media/audioplayer.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
+class QLabel;
 class QPushButton;
 
 namespace riz {
 
 // A small player for a wave file with the buttons Play, Pause and Stop, disabled until a file
 // is open. It remembers whether the user's last press was Play. Sound goes to the default
-// output device; where there is none, the file plays without an output.
+// output device; where there is none, the file plays without an output. The player behind it
+// comes from the media module, loaded with the first Open (media/audioplayer.h); where that
+// cannot be loaded, every file counts as unreadable and a line under the buttons says that
+// nothing can be played.
 class TMediaPlayerControl final : public QWidget
 {
     Q_OBJECT
@@ -45,17 +49,22 @@ public:
     QPushButton* BtnPlay = nullptr;
     QPushButton* BtnPause = nullptr;
     QPushButton* BtnStop = nullptr;
+    // Shown when there is no player to play with (the media module cannot be loaded).
+    QLabel* LNoPlayer = nullptr;
 
 signals:
     // The file loaded (true) or could not be read (false).
     void Opened(bool ok);
 
 private:
-    void EnsurePlayer();
+    // False when there is no player (the module could not be loaded).
+    bool EnsurePlayer();
+    void StatusChanged(IAudioPlayer::TStatus status);
+    void PlayerFailed();
     void UpdateButtons();
 
-    std::unique_ptr<QAudioOutput> m_output;
-    std::unique_ptr<QMediaPlayer> m_player; // made with the first Open
+    std::unique_ptr<IAudioPlayer> m_player; // made with the first Open
+    bool m_noPlayer = false;                // the module could not give one
     QString m_fileName;
     bool m_open = false;
     bool m_loaded = false;

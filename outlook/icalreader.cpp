@@ -1,34 +1,36 @@
 #include "outlook/icalreader.h"
 
+#include "outlook/icalapi.h"
 #include "platform/strings.h"
 #include "platform/text.h"
-
-#include <libical/ical.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <string_view>
 
 namespace riz {
 
 namespace {
 
-// libical's defaults abort on some malformed input in builds that make errors fatal; the
-// import skips such items instead.
-void PrepareLibical()
+// libical, loaded by the first Open; nothing else here calls it before an Open succeeded.
+const TIcalApi* g_ical = nullptr;
+
+const TIcalApi& Ical()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { icalerror_set_errors_are_fatal(0); });
+    return *g_ical;
 }
+
+// The user's message for a calendar that cannot be read for want of libical (Windows-1252).
+constexpr const char* kNoLibical =
+    "Der Kalender \"%s\" kann nicht gelesen werden: die Bibliothek libical fehlt (%s).";
 
 // A time of the calendar as a local date-time; false when it is not a valid time.
 bool ToLocal(icaltimetype t, TDateTime& out)
 {
-    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
+    if (Ical().icaltime_is_null_time(t) || !Ical().icaltime_is_valid_time(t))
         return false;
     if (t.year < 1 || t.year > 9999 || !IsValidDate(t.year, t.month, t.day))
         return false;
@@ -41,13 +43,13 @@ bool ToLocal(icaltimetype t, TDateTime& out)
         // conversion to a time_t does, without its round through normalising the fields.
         icaltimetype wall = t;
         const int offset =
-            icaltimezone_get_utc_offset(const_cast<icaltimezone*>(t.zone), &wall, nullptr);
+            Ical().icaltimezone_get_utc_offset(const_cast<icaltimezone*>(t.zone), &wall, nullptr);
         const auto days = static_cast<std::int64_t>(EncodeDate(t.year, t.month, t.day)) - 25569;
         out = LocalFromUnixTime(days * 86400 + t.hour * 3600 + t.minute * 60 + t.second - offset);
         return true;
     }
     if (t.zone) {
-        const time_t unix = icaltime_as_timet_with_zone(t, t.zone);
+        const time_t unix = Ical().icaltime_as_timet_with_zone(t, t.zone);
         out = LocalFromUnixTime(static_cast<std::int64_t>(unix));
         return true;
     }
@@ -195,21 +197,21 @@ bool Digits(std::string_view v, std::size_t from, std::size_t count, int& out)
 // A DATE or DATE-TIME value. The usual forms are read here; any other goes to libical's reader.
 bool ParseTime(std::string_view v, icaltimetype& t)
 {
-    t = icaltime_null_time();
+    t = Ical().icaltime_null_time();
     if (v.size() == 8 && Digits(v, 0, 4, t.year) && Digits(v, 4, 2, t.month) &&
         Digits(v, 6, 2, t.day)) {
         t.is_date = 1;
-        return !icaltime_is_null_time(t);
+        return !Ical().icaltime_is_null_time(t);
     }
     if ((v.size() == 15 || (v.size() == 16 && v[15] == 'Z')) && v[8] == 'T' &&
         Digits(v, 0, 4, t.year) && Digits(v, 4, 2, t.month) && Digits(v, 6, 2, t.day) &&
         Digits(v, 9, 2, t.hour) && Digits(v, 11, 2, t.minute) && Digits(v, 13, 2, t.second)) {
         if (v.size() == 16)
-            t.zone = icaltimezone_get_utc_timezone();
-        return !icaltime_is_null_time(t);
+            t.zone = Ical().icaltimezone_get_utc_timezone();
+        return !Ical().icaltime_is_null_time(t);
     }
-    t = icaltime_from_string(std::string(v).c_str());
-    return !icaltime_is_null_time(t);
+    t = Ical().icaltime_from_string(std::string(v).c_str());
+    return !Ical().icaltime_is_null_time(t);
 }
 
 // A trigger's duration in seconds. The plain forms ("-PT15M", "P1DT2H", "-P1W") are read here;
@@ -268,10 +270,10 @@ bool DurationSeconds(std::string_view v, int& seconds)
         seconds = static_cast<int>(negative ? -total : total);
         return true;
     }
-    const icaldurationtype d = icaldurationtype_from_string(std::string(v).c_str());
-    if (icaldurationtype_is_bad_duration(d))
+    const icaldurationtype d = Ical().icaldurationtype_from_string(std::string(v).c_str());
+    if (Ical().icaldurationtype_is_bad_duration(d))
         return false;
-    seconds = icaldurationtype_as_int(d);
+    seconds = Ical().icaldurationtype_as_int(d);
     return true;
 }
 
@@ -354,7 +356,7 @@ struct TICalendarSource::TDocument
     {
         for (OwnZone& z : ownZones)
             if (z.zone)
-                icaltimezone_free(z.zone, 1);
+                Ical().icaltimezone_free(z.zone, 1);
     }
 
     void Read(std::string content);
@@ -615,16 +617,16 @@ icaltimezone* TICalendarSource::TDocument::ZoneOf(std::string_view params, int c
                 own.built = true;
                 const Component& vtz = components[static_cast<std::size_t>(own.component)];
                 const std::string piece = text.substr(vtz.begin, vtz.end - vtz.begin);
-                icalcomponent* parsed = icalparser_parse_string(piece.c_str());
-                if (parsed && icalcomponent_isa(parsed) == ICAL_VTIMEZONE_COMPONENT) {
-                    own.zone = icaltimezone_new();
-                    if (!icaltimezone_set_component(own.zone, parsed)) {
-                        icaltimezone_free(own.zone, 1);
+                icalcomponent* parsed = Ical().icalparser_parse_string(piece.c_str());
+                if (parsed && Ical().icalcomponent_isa(parsed) == ICAL_VTIMEZONE_COMPONENT) {
+                    own.zone = Ical().icaltimezone_new();
+                    if (!Ical().icaltimezone_set_component(own.zone, parsed)) {
+                        Ical().icaltimezone_free(own.zone, 1);
                         own.zone = nullptr;
-                        icalcomponent_free(parsed);
+                        Ical().icalcomponent_free(parsed);
                     }
                 } else if (parsed) {
-                    icalcomponent_free(parsed);
+                    Ical().icalcomponent_free(parsed);
                 }
             }
             if (own.zone)
@@ -649,9 +651,9 @@ icaltimezone* TICalendarSource::TDocument::SystemZone(std::string_view tzid)
         return known->second;
     }
     const std::string name(tzid);
-    icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(name.c_str());
+    icaltimezone* zone = Ical().icaltimezone_get_builtin_timezone_from_tzid(name.c_str());
     if (!zone)
-        zone = icaltimezone_get_builtin_timezone(name.c_str());
+        zone = Ical().icaltimezone_get_builtin_timezone(name.c_str());
     builtin.emplace(name, zone);
     lastSystemZone = {tzid, zone};
     return zone;
@@ -663,7 +665,7 @@ bool TICalendarSource::TDocument::Time(std::string_view params, std::string_view
 {
     if (!ParseTime(value, t))
         return false;
-    if (!t.is_date && !icaltime_is_utc(t))
+    if (!t.is_date && !Ical().icaltime_is_utc(t))
         if (icaltimezone* zone = ZoneOf(params, component))
             t.zone = zone;
     return true;
@@ -721,9 +723,7 @@ int TICalendarSource::TDocument::ReminderMinutes(int event) const
 
 TICalendarSource::TICalendarSource(std::string path, TDateTime now)
     : m_path(std::move(path)), m_now(now)
-{
-    PrepareLibical();
-}
+{}
 
 std::unique_ptr<TICalendarSource> TICalendarSource::FromText(std::string name, std::string text,
                                                              TDateTime now)
@@ -738,6 +738,11 @@ TICalendarSource::~TICalendarSource() = default;
 
 void TICalendarSource::Open()
 {
+    // libical comes with the first calendar; without it no calendar can be read.
+    std::string why;
+    g_ical = IcalApi(&why);
+    if (!g_ical)
+        throw EImportSourceError(Format(kNoLibical, Utf8ToCp1252(m_path), why));
     if (!m_haveText) {
         m_text = ReadImportFile(m_path);
         m_haveText = true;
@@ -821,7 +826,7 @@ TImportItem TICalendarSource::Item(int index)
     bool recurring = false;
     for (const TDocument::Property* p = firstOf(TName::RRule); p && !recurring;
          p = doc.Next(p, TName::RRule)) {
-        rule = icalrecurrencetype_from_string(std::string(doc.Value(*p)).c_str());
+        rule = Ical().icalrecurrencetype_from_string(std::string(doc.Value(*p)).c_str());
         recurring = rule.freq != ICAL_NO_RECURRENCE;
     }
     icaltimetype rid;
@@ -850,12 +855,12 @@ TImportItem TICalendarSource::Item(int index)
     }
     const double remind = a.ReminderMinutesBeforeStart / 1440.0;
     const double length = a.End - a.Start;
-    icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
+    icalrecur_iterator* it = Ical().icalrecur_iterator_new(rule, start);
     if (!it)
         return item;
     for (int n = 0; n < kMaxOccurrences; ++n) {
-        icaltimetype next = icalrecur_iterator_next(it);
-        if (icaltime_is_null_time(next))
+        icaltimetype next = Ical().icalrecur_iterator_next(it);
+        if (Ical().icaltime_is_null_time(next))
             break;
         if (!next.zone && !next.is_date)
             next.zone = start.zone;
@@ -872,7 +877,7 @@ TImportItem TICalendarSource::Item(int index)
         a.End = local + length;
         break;
     }
-    icalrecur_iterator_free(it);
+    Ical().icalrecur_iterator_free(it);
     return item;
 }
 

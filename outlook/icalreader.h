@@ -10,8 +10,9 @@
 namespace riz {
 
 // iCalendar (RFC 5545): the file's lines and components are read here, libical interprets only
-// the pieces it is needed for (a VTIMEZONE, a recurrence rule, durations). Every VEVENT is an
-// appointment, VTODO and VJOURNAL are items of other classes. An appointment gives:
+// the pieces it is needed for (a VTIMEZONE, a recurrence rule, durations). libical is loaded
+// with the first Open (outlook/icalapi.h); without it Open fails with EImportSourceError. Every
+// VEVENT is an appointment, VTODO and VJOURNAL are items of other classes. An appointment gives:
 // - Start: DTSTART in local time. A TZID is looked up in the file's VTIMEZONE components, then
 //   in the system's zone database; a time in UTC is converted; a floating time and a date (an
 //   all-day event, at 00:00) are taken as local time.

@@ -1,7 +1,8 @@
 #include "protocol/httpcom.h"
 
+#include "protocol/curlapi.h"
+
 #include <QSocketNotifier>
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,12 +15,6 @@ namespace riz {
 // is installed (the protocol library itself has no debug output of its own).
 namespace {
 void (*g_trace)(const std::string&) = nullptr;
-
-void InitCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 } // namespace
 
 void SetTransportTrace(void (*trace)(const std::string&))
@@ -35,13 +30,6 @@ struct THttpCom::SocketWatch
 
 THttpCom::THttpCom(QObject* owner) : QObject(owner)
 {
-    InitCurl();
-    m_multi = curl_multi_init();
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &THttpCom::SocketCallback);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &THttpCom::TimerCallback);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
-
     m_curlTimer.setSingleShot(true);
     connect(&m_curlTimer, &QTimer::timeout, this, &THttpCom::CurlTimeout);
     m_connectTimer.setSingleShot(true);
@@ -60,7 +48,28 @@ THttpCom::~THttpCom()
         delete watch->write;
     }
     m_sockets.clear();
-    curl_multi_cleanup(m_multi);
+    if (m_multi)
+        m_curl->multi_cleanup(m_multi);
+}
+
+bool THttpCom::EnsureCurl()
+{
+    if (m_multi)
+        return true;
+    // libcurl is loaded with the first request of the run, not with the program.
+    m_curl = CurlApi(&m_errorText);
+    if (!m_curl)
+        return false;
+    m_multi = m_curl->multi_init();
+    if (!m_multi) {
+        m_errorText = "libcurl could not make a transfer";
+        return false;
+    }
+    m_curl->multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &THttpCom::SocketCallback);
+    m_curl->multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    m_curl->multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &THttpCom::TimerCallback);
+    m_curl->multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    return true;
 }
 
 std::string THttpCom::InsertPort(const std::string& url, int port)
@@ -114,27 +123,36 @@ void THttpCom::Get(const std::string& url, int port, int answerTimeoutMs, int co
     m_body.reset();
     m_errorText.clear();
 
-    m_easy = curl_easy_init();
-    curl_easy_setopt(m_easy, CURLOPT_URL, m_url.c_str());
-    curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &THttpCom::WriteCallback);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_PREREQFUNCTION, &THttpCom::PrereqCallback);
-    curl_easy_setopt(m_easy, CURLOPT_PREREQDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_USERAGENT, "RIZ Avivaze");
+    // Without libcurl the request fails as one the network refused, with the reason as its
+    // error text.
+    if (!EnsureCurl()) {
+        m_connectTimer.stop();
+        if (g_trace)
+            g_trace("THttpCom::IpHttpClientError -- " + m_errorText);
+        Finish(PendingKind::Error);
+        return;
+    }
+    m_easy = m_curl->easy_init();
+    m_curl->easy_setopt(m_easy, CURLOPT_URL, m_url.c_str());
+    m_curl->easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
+    m_curl->easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    m_curl->easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+    m_curl->easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &THttpCom::WriteCallback);
+    m_curl->easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    m_curl->easy_setopt(m_easy, CURLOPT_PREREQFUNCTION, &THttpCom::PrereqCallback);
+    m_curl->easy_setopt(m_easy, CURLOPT_PREREQDATA, this);
+    m_curl->easy_setopt(m_easy, CURLOPT_USERAGENT, "RIZ Avivaze");
     // Our own timers watch connecting and answering; libcurl's limits only as a backstop.
-    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, 0L);
+    m_curl->easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, 0L);
     // An answer that announces more than the cap is refused as soon as its header arrives;
     // one without a length is refused by the write callback when it passes the cap.
-    curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBody));
+    m_curl->easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBody));
     if (m_proxy.address.empty()) {
         // An empty proxy also keeps libcurl from taking one from the environment.
-        curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
+        m_curl->easy_setopt(m_easy, CURLOPT_PROXY, "");
     } else {
-        curl_easy_setopt(m_easy, CURLOPT_PROXY, m_proxy.address.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_PROXYPORT, static_cast<long>(m_proxy.port));
+        m_curl->easy_setopt(m_easy, CURLOPT_PROXY, m_proxy.address.c_str());
+        m_curl->easy_setopt(m_easy, CURLOPT_PROXYPORT, static_cast<long>(m_proxy.port));
         long type = CURLPROXY_SOCKS4;
         if (m_proxy.kind == "HTTP")
             type = CURLPROXY_HTTP;
@@ -142,14 +160,14 @@ void THttpCom::Get(const std::string& url, int port, int answerTimeoutMs, int co
             type = CURLPROXY_SOCKS4A;
         else if (m_proxy.kind == "SOCKS5")
             type = CURLPROXY_SOCKS5;
-        curl_easy_setopt(m_easy, CURLOPT_PROXYTYPE, type);
+        m_curl->easy_setopt(m_easy, CURLOPT_PROXYTYPE, type);
         if (m_proxy.kind == "SOCKS5" && !m_proxy.user.empty()) {
-            curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, m_proxy.user.c_str());
-            curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_proxy.password.c_str());
+            m_curl->easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, m_proxy.user.c_str());
+            m_curl->easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_proxy.password.c_str());
         }
-        curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "");
+        m_curl->easy_setopt(m_easy, CURLOPT_NOPROXY, "");
     }
-    curl_multi_add_handle(m_multi, m_easy);
+    m_curl->multi_add_handle(m_multi, m_easy);
 }
 
 void THttpCom::Cancel()
@@ -166,8 +184,8 @@ void THttpCom::StopRequest()
 {
     if (!m_easy)
         return;
-    curl_multi_remove_handle(m_multi, m_easy);
-    curl_easy_cleanup(m_easy);
+    m_curl->multi_remove_handle(m_multi, m_easy);
+    m_curl->easy_cleanup(m_easy);
     m_easy = nullptr;
 }
 
@@ -227,7 +245,7 @@ std::size_t THttpCom::WriteCallback(char* ptr, std::size_t size, std::size_t nme
         // An announced length (within the cap) is taken at once; otherwise the buffer doubles,
         // but never past the cap, where the string's own growth would reserve up to twice it.
         curl_off_t announced = -1;
-        curl_easy_getinfo(self->m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        self->m_curl->easy_getinfo(self->m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         std::size_t next = std::max<std::size_t>(self->m_buffer.capacity() * 2, 64 * 1024);
         if (announced > 0 && static_cast<std::size_t>(announced) >= need)
             next = static_cast<std::size_t>(announced);
@@ -256,26 +274,26 @@ void THttpCom::Connected()
 void THttpCom::SocketActivity(int fd, int action)
 {
     int running = 0;
-    curl_multi_socket_action(m_multi, fd, action, &running);
+    m_curl->multi_socket_action(m_multi, fd, action, &running);
     CheckDone();
 }
 
 void THttpCom::CurlTimeout()
 {
     int running = 0;
-    curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    m_curl->multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
     CheckDone();
 }
 
 void THttpCom::CheckDone()
 {
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m_multi, &left)) {
+    while (CURLMsg* msg = m_curl->multi_info_read(m_multi, &left)) {
         if (msg->msg != CURLMSG_DONE || msg->easy_handle != m_easy)
             continue;
         const CURLcode code = msg->data.result;
         long status = 0;
-        curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+        m_curl->easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
         // The request's socket: libcurl has closed it by now and only reports the last one
         // it handed to the socket callback.
         const int sock = m_lastSocket;
@@ -293,7 +311,7 @@ void THttpCom::CheckDone()
         } else {
             m_errorText = m_tooLarge || code == CURLE_FILESIZE_EXCEEDED
                               ? "answer larger than " + std::to_string(kMaxBody) + " bytes"
-                              : curl_easy_strerror(code);
+                              : m_curl->easy_strerror(code);
             m_buffer.clear();
             if (g_trace) {
                 char line[512];

@@ -17,13 +17,17 @@ typedef void CURLM;
 
 namespace riz {
 
+struct TCurlApi;
+
 // Installs the routine the transport writes its error line to (the program's trace).
 void SetTransportTrace(void (*trace)(const std::string&));
 
 // One asynchronous HTTP GET at a time over libcurl's multi interface, driven from the Qt event
 // loop (socket notifiers and one timer; no threads). It watches two time-outs of its own and
 // delivers exactly one outcome per request through its 100 ms dispatch timer, so a receiver may
-// start the next request, cancel or destroy the object from inside its handler.
+// start the next request, cancel or destroy the object from inside its handler. libcurl is
+// loaded with the first request (protocol/curlapi.h); where it cannot be, every request ends in
+// OnError with the reason as LastErrorText.
 class THttpCom final : public QObject
 {
     Q_OBJECT
@@ -81,6 +85,9 @@ private:
     static int PrereqCallback(void* userp, char* conn_primary_ip, char* conn_local_ip,
                               int conn_primary_port, int conn_local_port);
 
+    // Loads libcurl and makes the multi handle on the first request; false with the reason in
+    // m_errorText when that cannot be.
+    bool EnsureCurl();
     void SocketActivity(int fd, int action);
     void CurlTimeout();
     void CheckDone();
@@ -91,6 +98,7 @@ private:
     void ConnectTimerTimer();
     void AnswerTimerTimer();
 
+    const TCurlApi* m_curl = nullptr; // set with m_multi
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     QTimer m_curlTimer;

@@ -1,5 +1,6 @@
 #include "shell/webpage.h"
 
+#include "platform/programmodule.h"
 #include "platform/text.h"
 #include "platform/trace.h"
 #include "shell/offlinepage.h"
@@ -8,8 +9,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QOpenGLContext>
 #include <QTextBrowser>
 #include <QTimer>
@@ -54,6 +53,10 @@ private:
 
 using CreateWebEngineView = IWebView* (*)(QWidget* parent);
 
+#ifndef RIZ_WEBENGINE_MODULE
+#define RIZ_WEBENGINE_MODULE ""
+#endif
+
 QOpenGLContext* g_sharedContext = nullptr;
 
 void DeleteSharedContext()
@@ -85,27 +88,14 @@ CreateWebEngineView WebEngineModule()
 {
     static const CreateWebEngineView create = []() -> CreateWebEngineView {
         PrepareSharedContext();
-        const QString programDir = QCoreApplication::applicationDirPath();
-        QStringList candidates{programDir + QStringLiteral("/libriz_webengine.so")};
-#ifdef RIZ_WEBENGINE_INSTALLED
-        candidates << programDir + QStringLiteral("/" RIZ_WEBENGINE_INSTALLED);
-#endif
-#ifdef RIZ_WEBENGINE_MODULE
-        candidates << QStringLiteral(RIZ_WEBENGINE_MODULE);
-#endif
-        for (const QString& path : candidates) {
-            if (!QFileInfo::exists(path))
-                continue;
-            QLibrary module(path);
-            if (auto fn = reinterpret_cast<CreateWebEngineView>(
-                    module.resolve("RizCreateWebEngineView"))) {
-                Trace("web page module: " + FromQString(path));
-                return fn;
-            }
-            Trace("web page module not loaded: " + FromQString(module.errorString()));
-        }
-        Trace("web page module not found, the pages show the offline page");
-        return nullptr;
+        std::string why;
+        std::string path;
+        auto fn = reinterpret_cast<CreateWebEngineView>(
+            LoadModuleEntry(QStringLiteral("libriz_webengine.so"), RIZ_WEBENGINE_MODULE,
+                            "RizCreateWebEngineView", &why, &path));
+        Trace(fn ? "web page module: " + path
+                 : "web page module not loaded (" + why + "), the pages show the offline page");
+        return fn;
     }();
     return create;
 }

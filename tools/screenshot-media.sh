@@ -8,6 +8,9 @@
 #   03-logo-page.png         the logo page with the chosen logo on the phone, "Gruppengrafik"
 #   04-ringtone-dialog.png   the ringtones of "Klassik" with the player, one tune playing: the
 #                            developer aid RIZ_AVIVAZE_RINGTONE_CATALOG at a second start
+#   05-ringtone-no-player.png the same at a third start without the media module (moved aside
+#                            in the build for that start and put back): the preview says it
+#                            cannot play
 #   tools/screenshot-media.sh BUILD_DIR [OUT_DIR]
 set -euo pipefail
 BUILD_DIR=$(cd "${1:?build folder}" && pwd)
@@ -68,4 +71,29 @@ sleep 1.5
 shot 04-ringtone-dialog.png
 xdotool key Escape
 sleep 0.5
+
+# A third start without the media module.
+kill "${PIDS[-1]}"
+wait "${PIDS[-1]}" 2>/dev/null || true
+MODULE="$BUILD_DIR/media/libriz_mediaplayer.so"
+mv "$MODULE" "$MODULE.aside"
+trap 'mv "$MODULE.aside" "$MODULE"; riz_shots_cleanup' EXIT
+sleep 1
+RIZ_AVIVAZE_RINGTONE_CATALOG=1 "$BUILD_DIR/shell/riz-avivaze" >"$WORK/client3.out" 2>&1 &
+PIDS+=($!)
+# The dialogs stand where the window manager puts them this time: clicks go relative to them.
+W=$(riz_window 'Logoübersicht$')
+sleep 0.5
+debug third-start
+xdotool mousemove --window "$W" 381 119 sleep 0.3 click 1
+sleep 0.5
+W=$(riz_window 'Klingeltonauswahl$')
+xdotool mousemove --window "$W" 61 129 sleep 0.3 click --repeat 2 --delay 120 1
+sleep 1.5
+shot 05-ringtone-no-player.png
+xdotool key Escape
+sleep 0.5
+mv "$MODULE.aside" "$MODULE"
+trap riz_shots_cleanup EXIT
+grep -h "media module\|ringtone preview" "$WORK/client2.out" "$WORK/client3.out" || true
 ls -l "$OUT_DIR"

@@ -7,6 +7,7 @@
 #include "tests/data/dataenv.h"
 #include "tests/support/credentialsfixtures.h"
 #include "tests/support/filesearch.h"
+#include "tests/support/mappedlibraries.h"
 #include "tests/support/memorysecretstore.h"
 #include "tests/support/testpaths.h"
 
@@ -14,6 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace riz;
 
@@ -272,6 +279,7 @@ TEST(DesktopCredentials, WithoutASessionBusTheFilesAreUsedAtOnce)
 {
     // No bus, and no display through which one could be started.
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("XDG_RUNTIME_DIR");
     ::unsetenv("DISPLAY");
     int argc = 1;
     char name[] = "test";
@@ -291,4 +299,57 @@ TEST(DesktopCredentials, WithoutASessionBusTheFilesAreUsedAtOnce)
     EXPECT_FALSE(credentials->UsesSecretStore());
     EXPECT_TRUE(credentials->FellBackToFiles());
     EXPECT_EQ(credentials->ProxyPasswordForFile("proxy-secret"), "proxy-secret");
+    // Nothing was asked: QtKeychain and what it brings were not loaded for it.
+    EXPECT_FALSE(test::Mapped("keychain"));
+}
+
+// A bus is there when its address is given or the user session's socket is in its place; a
+// file of that name is no bus.
+TEST(DesktopCredentials, ASessionBusIsFoundByItsAddressOrItsSocket)
+{
+    const std::string dir = test::TempDir("riz-bus");
+    const std::string withSocket = dir + "/socket";
+    const std::string withFile = dir + "/file";
+    std::filesystem::create_directories(withSocket);
+    std::filesystem::create_directories(withFile);
+    std::ofstream(withFile + "/bus") << "not a socket";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = withSocket + "/bus";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    struct Case
+    {
+        const char* busAddress; // null: unset
+        std::string runtimeDir; // empty: unset
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"unix:path=/run/user/1000/bus", "", true},
+        {nullptr, withSocket, true},
+        {"", withSocket, true},
+        {nullptr, withFile, false},
+        {nullptr, dir + "/missing", false},
+        {nullptr, "", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.busAddress ? c.busAddress : "(unset)") + " / " + c.runtimeDir);
+        if (c.busAddress)
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", c.busAddress, 1);
+        else
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (c.runtimeDir.empty())
+            ::unsetenv("XDG_RUNTIME_DIR");
+        else
+            ::setenv("XDG_RUNTIME_DIR", c.runtimeDir.c_str(), 1);
+        EXPECT_EQ(SessionBusReachable(), c.reachable);
+    }
+    ::close(fd);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("XDG_RUNTIME_DIR");
 }

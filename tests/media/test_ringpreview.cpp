@@ -1,11 +1,13 @@
 // The ringtone preview: which catalog items give a preview file, and the player of the
 // ringtone dialog with its memory of the last press (offscreen, no sound device needed).
+#include "media/audioplayer.h"
 #include "media/formring.h"
 #include "media/mediaplayercontrol.h"
 #include "media/ringtonepreview.h"
 #include "tests/media/mediatest.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -148,6 +150,56 @@ TEST_F(RingPreview, AFileThePlayerCannotReadLeavesItDisabled)
     EXPECT_FALSE(player.BtnPlay->isEnabled());
     player.BtnPlay->click();
     EXPECT_FALSE(WaitFor([&] { return player.IsPlaying(); }, 300));
+}
+
+// Without the media module (not installed, or a sound library it needs is missing) the dialog
+// works on: a ringtone can still be chosen, the preview says it cannot play, nothing plays.
+TEST_F(RingPreview, WithoutThePlayerModuleThePreviewSaysItCannotPlay)
+{
+    int asked = 0;
+    SetAudioPlayerFactory([&](std::string* error) -> std::unique_ptr<IAudioPlayer> {
+        ++asked;
+        if (error)
+            *error = "libriz_mediaplayer.so not found";
+        return nullptr;
+    });
+    struct Restore
+    {
+        ~Restore() { SetAudioPlayerFactory({}); }
+    } restore;
+    PutCategory({5, "RING", "Klassik", ""}, kNow);
+    PutItem(5, {51, "RING", "Kurz", "Kurz:d=4,o=5,b=120:a,p,a,p,a,p,a"});
+    PutItem(5, {53, "RING", "Elise", "Elise:d=8,o=5,b=125:e6,d#6,e6,d#6,e6,b,d6,c6,4a"});
+
+    DialogDriver::Push("TFormRing", [&](QDialog& d) {
+        auto& f = static_cast<TFormRing&>(d);
+        TMediaPlayerControl& player = *f.MPlayer;
+        QSignalSpy opened(&player, &TMediaPlayerControl::Opened);
+        EXPECT_FALSE(player.LNoPlayer->isVisibleTo(&f));
+        auto row = [&](int i) { return f.LVRing->model()->index(i, 0); };
+        ClickItem(f.LVRing, row(0), true);
+        EXPECT_EQ(DataModuleSMS->OptionId, 51);
+        ASSERT_TRUE(WaitFor([&] { return !opened.isEmpty(); }));
+        EXPECT_FALSE(opened.first().first().toBool());
+        EXPECT_TRUE(player.LNoPlayer->isVisibleTo(&f));
+        EXPECT_FALSE(player.LNoPlayer->text().isEmpty());
+        for (QPushButton* button : {player.BtnPlay, player.BtnPause, player.BtnStop})
+            EXPECT_FALSE(button->isEnabled());
+        player.Play();
+        EXPECT_FALSE(player.IsPlaying());
+
+        // The next ringtone does not look for the module again; OK still chooses it.
+        ClickItem(f.LVRing, row(1));
+        EXPECT_EQ(DataModuleSMS->OptionId, 53);
+        ASSERT_TRUE(WaitFor([&] { return opened.size() == 2; }));
+        EXPECT_FALSE(opened.last().first().toBool());
+        EXPECT_EQ(asked, 1);
+        f.BtnOK->click();
+    });
+    TFormRing form;
+    form.SetCategory(5);
+    EXPECT_EQ(form.Run(), QDialog::Accepted);
+    EXPECT_EQ(DataModuleSMS->OptionId, 53);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The readers of the import: vCard and iCalendar fixture files, read item by item as the
 // import reads them.
+#include "outlook/icalapi.h"
 #include "outlook/icalreader.h"
 #include "outlook/outlookimport.h"
 #include "outlook/vcardreader.h"
@@ -8,7 +9,6 @@
 #include "tests/support/testpaths.h"
 
 #include <gtest/gtest.h>
-#include <libical/ical.h>
 
 #include <QFile>
 
@@ -378,7 +378,10 @@ TEST(ICalendarReader, ReadsTheLinesOfTheFileAsWritten)
 // Trigger durations read as libical reads them, the plain forms and the odd ones.
 TEST(ICalendarReader, TriggerDurationsAsLibicalReadsThem)
 {
-    icalerror_set_errors_are_fatal(0); // the odd forms below are errors to libical
+    // libical as the reader loads it (its errors not fatal: the odd forms below are errors
+    // to it).
+    const TIcalApi* ical = IcalApi();
+    ASSERT_NE(ical, nullptr);
     for (const char* trigger :
          {"-PT15M",  "-P1DT2H",  "-P1W",          "PT0S",   "-PT90M", "-P2D",
           "+PT5M",   "-PT1H30M", "-P1DT",         "-PT",    "-P",     "-PX",
@@ -392,10 +395,10 @@ TEST(ICalendarReader, TriggerDurationsAsLibicalReadsThem)
                          "\nEND:VALARM\nBEGIN:VALARM\nTRIGGER:-PT7M\nEND:VALARM\n"
                          "END:VEVENT\n",
                      true);
-        const icaldurationtype d = icaldurationtype_from_string(trigger);
+        const icaldurationtype d = ical->icaldurationtype_from_string(trigger);
         int expected = 7; // not a duration: the next alarm's
-        if (!icaldurationtype_is_bad_duration(d)) {
-            const int seconds = icaldurationtype_as_int(d);
+        if (!ical->icaldurationtype_is_bad_duration(d)) {
+            const int seconds = ical->icaldurationtype_as_int(d);
             expected = seconds > 0 ? 7 : -seconds / 60;
         }
         auto source = TICalendarSource::FromText("t.ics", text, TestNow());

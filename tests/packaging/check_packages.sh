@@ -27,11 +27,21 @@ for f in usr/bin/riz-avivaze usr/bin/riz-service usr/share/riz-avivaze/strings.t
   [ -f "$DEST/$f" ] || fail "install lacks /$f"
 done
 
-# The browser module, where the program looks for it: bin/../LIBDIR/riz-avivaze.
-MODULE=$(cd "$DEST/usr" && find lib* -path '*/riz-avivaze/libriz_webengine.so' | head -n1)
-[ -n "$MODULE" ] || fail "install lacks the web page module"
-ldd "$DEST/usr/$MODULE" | grep -q libQt6WebEngineWidgets || fail "the module does not carry the web engine"
-ldd "$DEST/usr/bin/riz-avivaze" | grep -q libQt6WebEngine && fail "the program links the web engine itself"
+# The modules, where the program looks for them (bin/../LIBDIR/riz-avivaze), each carrying
+# the library it keeps out of the program; the program links none of those, nor the libraries
+# it loads itself on first use (libcurl, libical).
+for module in libriz_webengine.so:libQt6WebEngineWidgets libriz_mediaplayer.so:libQt6Multimedia \
+  libriz_keychain.so:libqt6keychain; do
+  MODULE=$(cd "$DEST/usr" && find lib* -path "*/riz-avivaze/${module%%:*}" | head -n1)
+  [ -n "$MODULE" ] || fail "install lacks the module ${module%%:*}"
+  # Read whole first: grep -q leaving early would end ldd with SIGPIPE, a failure under pipefail.
+  LIBS=$(ldd "$DEST/usr/$MODULE")
+  grep -q "${module##*:}" <<<"$LIBS" || fail "$MODULE does not carry ${module##*:}"
+done
+NEEDED=$(readelf -d "$DEST/usr/bin/riz-avivaze" | grep NEEDED)
+for lib in libQt6WebEngine libQt6Multimedia libqt6keychain libcurl libical; do
+  grep -q "$lib" <<<"$NEEDED" && fail "the program links $lib itself"
+done
 
 desktop-file-validate "$DEST/usr/share/applications/de.parvion.RIZAvivaze.desktop"
 appstreamcli validate --no-net "$DEST/usr/share/metainfo/de.parvion.RIZAvivaze.metainfo.xml"
@@ -85,7 +95,8 @@ dpkg-deb --contents "$CLIENT_DEB"
 dpkg-deb --info "$SERVICE_DEB"
 dpkg-deb --contents "$SERVICE_DEB"
 CLIENT_DEPENDS=$(dpkg-deb --field "$CLIENT_DEB" Depends)
-for lib in libqt6widgets6 libqt6webenginewidgets6 libcurl4 libsqlite3-0 libgmp10; do
+for lib in libqt6widgets6 libqt6webenginewidgets6 libqt6multimedia6 libqt6keychain1 libcurl4 \
+  libical3 libsqlite3-0 libgmp10; do
   grep -q "$lib" <<<"$CLIENT_DEPENDS" || fail "riz-avivaze does not depend on $lib"
 done
 SERVICE_DEPENDS=$(dpkg-deb --field "$SERVICE_DEB" Depends)
