@@ -153,14 +153,14 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
     std::vector<bool> badText(rows, false);
     for (std::uint32_t i = 0; i < rows; ++i) {
         const std::int32_t row = static_cast<std::int32_t>(i);
-        coding::AppendDecodedText(ids.Buffer(), history.Cell(row, cId).Value);
+        coding::AppendDecodedText(ids.Buffer(), history.CodedCell(row, cId));
         ids.EndRow();
-        coding::AppendDecodedText(nexts.Buffer(), history.Cell(row, cNext).Value);
+        coding::AppendDecodedText(nexts.Buffer(), history.CodedCell(row, cNext));
         nexts.EndRow();
         std::string& buffer = texts.Buffer();
         const std::size_t begin = buffer.size();
         try {
-            coding::AppendDecodedText(buffer, history.Cell(row, cText).Value);
+            coding::AppendDecodedText(buffer, history.CodedCell(row, cText));
         } catch (const ECSError&) {
             buffer.resize(begin);
             badText[i] = true;
@@ -255,8 +255,8 @@ void StoreSMSHistory(const TCSTable& history)
     for (THistoryMessage& m : messages) {
         const std::int32_t row = m.FirstRow;
         const std::string_view type =
-            coding::DecodedTextView(history.Cell(row, cType).Value, typeScratch);
-        std::string tree = history.Cell(row, cTree).AsString();
+            coding::DecodedTextView(history.CodedCell(row, cType), typeScratch);
+        std::string tree = coding::DecodeText(history.CodedCell(row, cTree));
         if (tree.empty()) {
             if (type == "event")
                 tree = eventFolder;
@@ -266,9 +266,9 @@ void StoreSMSHistory(const TCSTable& history)
                 tree = sentFolder;
         }
         table.Append();
-        set(fSender, history.Cell(row, cSender).AsString());
-        set(fReceiver, history.Cell(row, cReceiver).AsString());
-        table.Fields(fDate).SetAsDateTime(history.Cell(row, cDate).AsDateTime());
+        set(fSender, coding::DecodeText(history.CodedCell(row, cSender)));
+        set(fReceiver, coding::DecodeText(history.CodedCell(row, cReceiver)));
+        table.Fields(fDate).SetAsDateTime(coding::DecodeDateTime(history.CodedCell(row, cDate)));
         set(fIds, std::move(m.QueueIds));
         if (type == "logo")
             table.Fields(fText).SetAsString(logoText);
