@@ -187,8 +187,15 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
     // A row that starts a message is the first row of its id (a later row with the same id finds
     // that first row taken), and a chain leads to first rows only. So "taken" and "in this chain"
     // can be marked on rows, and a row met twice in one chain is a loop.
+    //
+    // A chain that reaches the first row of a message built before, whose chain ended without a
+    // loop, goes on exactly as that message (none of its rows can be in this chain's part before
+    // it, or that message would have looped back): its texts and ids are taken over as they
+    // stand in that message, in one piece each, instead of part by part from all over the
+    // answer. Answers listing later parts before their first part have many such chains.
     std::vector<bool> taken(rows, false);
     std::vector<std::uint32_t> chainOf(rows, kNoRow);
+    std::vector<std::uint32_t> messageAt(rows, kNoRow); // the message a row starts, loop-free
     std::vector<std::uint32_t> parts;
     std::vector<THistoryMessage> messages;
     for (std::uint32_t i = 0; i < rows; ++i) {
@@ -199,8 +206,15 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
         chainOf[i] = i;
         std::size_t textSize = text(i).size();
         std::size_t idsSize = ids[i].size() + 1;
-        for (std::uint32_t row = nextRow[i]; row != kNoRow && chainOf[row] != i;
-             row = nextRow[row]) {
+        std::uint32_t rest = kNoRow; // the message this chain goes on as
+        std::uint32_t row = nextRow[i];
+        for (; row != kNoRow && chainOf[row] != i; row = nextRow[row]) {
+            if (messageAt[row] != kNoRow) {
+                rest = messageAt[row];
+                textSize += 1 + messages[rest].Text.size();
+                idsSize += messages[rest].QueueIds.size();
+                break;
+            }
             chainOf[row] = i;
             parts.push_back(row);
             textSize += 1 + text(row).size();
@@ -210,13 +224,20 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
         m.FirstRow = static_cast<std::int32_t>(i);
         m.Text.reserve(textSize);
         m.QueueIds.reserve(idsSize);
-        for (const std::uint32_t row : parts) {
-            if (row != i)
+        for (const std::uint32_t part : parts) {
+            if (part != i)
                 m.Text += ' ';
-            m.Text.append(text(row));
-            m.QueueIds.append(ids[row]).append(",");
-            taken[row] = true;
+            m.Text.append(text(part));
+            m.QueueIds.append(ids[part]).append(",");
+            taken[part] = true;
         }
+        if (rest != kNoRow) {
+            m.Text += ' ';
+            m.Text += messages[rest].Text;
+            m.QueueIds += messages[rest].QueueIds;
+        }
+        if (row == kNoRow || rest != kNoRow)
+            messageAt[i] = static_cast<std::uint32_t>(messages.size());
         messages.push_back(std::move(m));
     }
     return messages;
