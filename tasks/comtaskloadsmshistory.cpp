@@ -27,6 +27,8 @@ class TRowTexts final
 {
 public:
     explicit TRowTexts(std::size_t rows) { m_end.reserve(rows); }
+    // Room for chars bytes, so that the buffer is not moved while it fills.
+    void Reserve(std::size_t chars) { m_chars.reserve(chars); }
 
     std::string& Buffer() { return m_chars; }
     // Ends the text of the next row at the buffer's end.
@@ -150,6 +152,18 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
     // fault only when its row is used, as before; an id or next id that does not decode is
     // one at once.
     TRowTexts ids(rows), nexts(rows), texts(rows);
+    {
+        // The coded sizes, which the decoded texts do not exceed.
+        std::size_t idChars = 0, nextChars = 0, textChars = 0;
+        for (std::int32_t row = 0; row < static_cast<std::int32_t>(rows); ++row) {
+            idChars += history.CodedCell(row, cId).size();
+            nextChars += history.CodedCell(row, cNext).size();
+            textChars += history.CodedCell(row, cText).size();
+        }
+        ids.Reserve(idChars);
+        nexts.Reserve(nextChars);
+        texts.Reserve(textChars);
+    }
     std::vector<bool> badText(rows, false);
     for (std::uint32_t i = 0; i < rows; ++i) {
         const std::int32_t row = static_cast<std::int32_t>(i);
