@@ -243,25 +243,25 @@ std::size_t SearchFromTheTop(TCSTable& table)
     std::string seen;
     std::size_t messages = 0;
     for (std::int32_t i = 0; i < table.RowCount(); ++i) {
-        const std::string id = table.Cell(i, 0).AsString();
+        const std::string id = coding::DecodeText(table.CodedCell(i, 0));
         if (seen.rfind(id + ",", 0) == 0 || seen.find("," + id + ",") != std::string::npos)
             continue;
-        std::string text = table.Cell(i, 2).AsString();
+        std::string text = coding::DecodeText(table.CodedCell(i, 2));
         std::string ids = id + ",";
-        std::string next = table.Cell(i, 1).AsString();
+        std::string next = coding::DecodeText(table.CodedCell(i, 1));
         while (!next.empty()) {
             std::int32_t found = -1;
             for (std::int32_t j = 0; j < table.RowCount(); ++j) {
-                if (table.Cell(j, 0).AsString() == next) {
+                if (coding::DecodeText(table.CodedCell(j, 0)) == next) {
                     found = j;
                     break;
                 }
             }
             if (found < 0)
                 break;
-            text += " " + table.Cell(found, 2).AsString();
-            ids += table.Cell(found, 0).AsString() + ",";
-            next = table.Cell(found, 1).AsString();
+            text += " " + coding::DecodeText(table.CodedCell(found, 2));
+            ids += coding::DecodeText(table.CodedCell(found, 0)) + ",";
+            next = coding::DecodeText(table.CodedCell(found, 1));
         }
         seen += ids;
         ++messages;

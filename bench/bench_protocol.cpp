@@ -139,8 +139,8 @@ void TaggedDecodeHistory(benchmark::State& state, bool copies)
         size_t total = 0;
         for (int i = 0; i < t.RowCount(); ++i)
             for (int c = 0; c < 8; ++c)
-                total += copies ? t.Cell(i, c).AsString().size()
-                                : coding::DecodedTextView(t.Cell(i, c).Value, scratch).size();
+                total += copies ? coding::DecodeText(t.CodedCell(i, c)).size()
+                                : coding::DecodedTextView(t.CodedCell(i, c), scratch).size();
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

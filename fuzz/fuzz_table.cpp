@@ -1,25 +1,34 @@
 // A table element as carried in a parameter: decode, look columns up, re-encode; the fast
 // paths (a cell decoded in place, a table coded for its parameter in one pass, a table read
-// from its parameter's text in one pass, the table writer) must give what the plain ones give.
+// from its parameter's text in one pass, the table writer) must give what the plain ones give,
+// and a decoded table's cells read in place what they read as parameters, also after the
+// table was given a row.
 #include "protocol/cserror.h"
 #include "protocol/cstable.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// The table's names and cells, or the fault's code.
+// The table's names and cells, or the fault's code. Every other cell is first read in place,
+// then as a parameter, the rest the other way round; both must agree.
 std::vector<std::string> Contents(const riz::TCSTable& t)
 {
     std::vector<std::string> out = {std::to_string(t.RowCount()), std::to_string(t.CurrentRow())};
     for (int c = 0; c < t.ColumnCount(); ++c)
         out.push_back(t.ColumnName(c));
-    for (int r = 0; r < t.RowCount(); ++r)
-        for (int c = 0; c < t.ColumnCount(); ++c)
+    for (int r = 0; r < t.RowCount(); ++r) {
+        for (int c = 0; c < t.ColumnCount(); ++c) {
+            const std::string inPlace((r + c) % 2 ? t.CodedCell(r, c) : std::string_view());
             out.push_back(t.Cell(r, c).Value);
+            if (t.CodedCell(r, c) != out.back() || ((r + c) % 2 && inPlace != out.back()))
+                __builtin_trap();
+        }
+    }
     return out;
 }
 
@@ -104,5 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     riz::TCSTable again;
     again.Decode(t.EncodedText()); // a decoded table must survive its own encoding
+    // A row given to a decoded table keeps its cells.
+    riz::TCSTable grown = riz::TCSParam("t", again).AsTable();
+    grown.AddRow();
+    for (int r = 0; r < t.RowCount(); ++r)
+        for (int c = 0; c < t.ColumnCount(); ++c)
+            if (grown.CodedCell(r, c) != t.CodedCell(r, c))
+                __builtin_trap();
     return 0;
 }

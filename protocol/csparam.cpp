@@ -78,7 +78,7 @@ void UnescapeInto(std::string& out, std::string_view value, bool bytes)
     out.resize(static_cast<size_t>(o - out.data()));
 }
 
-std::string Unescape(const std::string& value, bool bytes)
+std::string Unescape(std::string_view value, bool bytes)
 {
     std::string out;
     UnescapeInto(out, value, bytes);
@@ -92,7 +92,7 @@ void AppendDecodedText(std::string& out, std::string_view value)
     UnescapeInto(out, value, false);
 }
 
-std::string_view DecodedTextView(const std::string& value, std::string& scratch)
+std::string_view DecodedTextView(std::string_view value, std::string& scratch)
 {
     const char* const end = value.data() + value.size();
     if (scan::FindSpecial(value.data(), end) == end)
@@ -102,11 +102,11 @@ std::string_view DecodedTextView(const std::string& value, std::string& scratch)
     return scratch;
 }
 
-std::string DecodeText(const std::string& value)
+std::string DecodeText(std::string_view value)
 {
     // Most values have nothing to unescape.
     if (scan::FindSpecial(value.data(), value.data() + value.size()) == value.data() + value.size())
-        return value;
+        return std::string(value);
     return Unescape(value, false);
 }
 
@@ -126,7 +126,7 @@ std::string CodeBytes(const std::string& bytes)
     return out;
 }
 
-std::string DecodeBytes(const std::string& value)
+std::string DecodeBytes(std::string_view value)
 {
     return Unescape(value, true);
 }
@@ -136,7 +136,7 @@ std::string CodeInt(std::int32_t value)
     return std::to_string(value);
 }
 
-std::int32_t DecodeInt(const std::string& value)
+std::int32_t DecodeInt(std::string_view value)
 {
     // The longest leading decimal integer after blanks and an optional sign, as atol reads it.
     size_t i = 0;
@@ -170,7 +170,7 @@ std::string CodeFloat(double value)
     return std::string(buf, res.ptr);
 }
 
-double DecodeFloat(const std::string& value)
+double DecodeFloat(std::string_view value)
 {
     // atof: leading blanks, then the longest number it can read; 0 when there is none.
     size_t i = 0;
@@ -245,20 +245,21 @@ std::string CodeDateTime(double value)
 }
 
 namespace {
-int StrToInt(const std::string& value, size_t pos, size_t len)
+int StrToInt(std::string_view value, size_t pos, size_t len)
 {
     int v = 0;
     for (size_t i = pos; i < pos + len; ++i) {
         const char c = value[i];
         if (c < '0' || c > '9')
-            throw EConvertError("'" + value.substr(pos, len) + "' ist kein gültiger Integerwert");
+            throw EConvertError("'" + std::string(value.substr(pos, len)) +
+                                "' ist kein gültiger Integerwert");
         v = v * 10 + (c - '0');
     }
     return v;
 }
 } // namespace
 
-double DecodeDateTime(const std::string& value)
+double DecodeDateTime(std::string_view value)
 {
     if (value.size() != 19 && value.size() != 10)
         return 0;
@@ -266,14 +267,14 @@ double DecodeDateTime(const std::string& value)
     const int month = StrToInt(value, 5, 2);
     const int day = StrToInt(value, 8, 2);
     if (!calendar::IsValidDate(year, month, day))
-        throw EConvertError("Ungültiges Datum: " + value);
+        throw EConvertError("Ungültiges Datum: " + std::string(value));
     double result = calendar::DateValue(year, month, day);
     if (value.size() == 19) {
         const int hour = StrToInt(value, 11, 2);
         const int minute = StrToInt(value, 14, 2);
         const int second = StrToInt(value, 17, 2);
         if (hour > 23 || minute > 59 || second > 59)
-            throw EConvertError("Ungültige Uhrzeit: " + value);
+            throw EConvertError("Ungültige Uhrzeit: " + std::string(value));
         const double time = ((hour * 60.0 + minute) * 60.0 + second) / 86400.0;
         result = result >= 0 ? result + time : result - time;
     }

@@ -53,23 +53,23 @@ namespace coding {
 std::string CodeText(const std::string& text);
 // Appends CodeText(text) to out.
 void AppendCodedText(std::string& out, std::string_view text);
-std::string DecodeText(const std::string& value); // raises 1003
+std::string DecodeText(std::string_view value); // raises 1003
 // Appends DecodeText(value) to out; raises 1003.
 void AppendDecodedText(std::string& out, std::string_view value);
 // The decoded text without a copy when the value has no escapes (a view of value), else
 // decoded into scratch (a view of scratch); raises 1003.
-std::string_view DecodedTextView(const std::string& value, std::string& scratch);
+std::string_view DecodedTextView(std::string_view value, std::string& scratch);
 std::string CodeBytes(const std::string& bytes);
-std::string DecodeBytes(const std::string& value); // raises 1003
+std::string DecodeBytes(std::string_view value); // raises 1003
 std::string CodeInt(std::int32_t value);
-std::int32_t DecodeInt(const std::string& value);
+std::int32_t DecodeInt(std::string_view value);
 std::string CodeFloat(double value);
-double DecodeFloat(const std::string& value);
+double DecodeFloat(std::string_view value);
 std::string CodeDateTime(double value);
 // Writes CodeDateTime(value) to out, which has room for kDateTimeRoom bytes; gives its length.
 constexpr std::size_t kDateTimeRoom = 48;
 std::size_t FormatDateTime(double value, char* out);
-double DecodeDateTime(const std::string& value);
+double DecodeDateTime(std::string_view value);
 } // namespace coding
 
 } // namespace riz

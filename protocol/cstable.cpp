@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace riz {
 using ansi::SameText;
@@ -77,6 +79,112 @@ constexpr std::string_view kCodedEndTag = "\\</TBL\\>";
 
 } // namespace
 
+TCSParamStore::TCSParamStore(const TCSParamStore& other)
+{
+    for (std::size_t i = 0; i < other.m_size; ++i)
+        (*this)[Add()] = other[i];
+}
+
+TCSParamStore& TCSParamStore::operator=(const TCSParamStore& other)
+{
+    if (this != &other) {
+        TCSParamStore copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+TCSParamStore::TCSParamStore(TCSParamStore&& other) noexcept
+    : m_chunks(std::move(other.m_chunks)), m_size(std::exchange(other.m_size, 0))
+{
+    other.m_chunks.clear();
+}
+
+TCSParamStore& TCSParamStore::operator=(TCSParamStore&& other) noexcept
+{
+    if (this != &other) {
+        Clear();
+        m_chunks = std::move(other.m_chunks);
+        other.m_chunks.clear();
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+std::size_t TCSParamStore::Add()
+{
+    const std::size_t i = m_size;
+    if ((i >> kChunkBits) == m_chunks.size())
+        m_chunks.push_back(std::make_unique_for_overwrite<TChunk>());
+    std::construct_at(&At(i));
+    ++m_size;
+    return i;
+}
+
+void TCSParamStore::Clear()
+{
+    for (std::size_t i = 0; i < m_size; ++i)
+        std::destroy_at(&At(i));
+    m_chunks.clear();
+    m_size = 0;
+}
+
+void TCSTable::ThrowOutOfRange()
+{
+    throw ECSError(3003);
+}
+
+TCSParam& TCSTable::MadeAt(std::size_t cell) const
+{
+    TSlot& s = m_slots[cell];
+    if (s.Size != kMade)
+        s = Made(std::string_view(m_buffer).substr(s.Offset, s.Size));
+    return m_made[s.Offset];
+}
+
+TCSTable::TSlot TCSTable::Made(std::string_view value) const
+{
+    if (m_made.Size() >= kMade)
+        throw std::length_error("TCSTable: too many cells");
+    const std::size_t i = m_made.Add();
+    if (!value.empty())
+        m_made[i].Value.assign(value);
+    return TSlot{static_cast<std::uint32_t>(i), kMade};
+}
+
+void TCSTable::ToParams()
+{
+    std::vector<TCSParam> cells(m_slots.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const TSlot s = m_slots[i];
+        if (s.Size == kMade)
+            cells[i] = std::move(m_made[s.Offset]);
+        else
+            cells[i].Value.assign(m_buffer, s.Offset, s.Size);
+    }
+    m_cells = std::move(cells);
+    m_slots.clear();
+    m_made.Clear();
+    m_buffer.clear();
+    m_decoded = false;
+}
+
+void TCSTable::StartDecoded(std::size_t cells)
+{
+    m_cells.clear();
+    m_made.Clear();
+    m_slots.assign(cells, TSlot{});
+    m_decoded = true;
+}
+
+void TCSTable::PutCell(std::size_t cell, std::size_t offset, std::size_t size)
+{
+    if (offset <= UINT32_MAX && size < kMade)
+        m_slots[cell] = TSlot{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size)};
+    else
+        m_slots[cell] = Made(std::string_view(m_buffer).substr(offset, size));
+}
+
 void TCSTable::SetColumnCount(std::int32_t n)
 {
     m_cols = n;
@@ -107,6 +215,8 @@ std::int32_t TCSTable::ColumnIndex(const std::string& name) const
 
 void TCSTable::AddRow()
 {
+    if (m_decoded)
+        ToParams();
     if (m_cols > 0)
         m_cells.resize(m_cells.size() + static_cast<size_t>(m_cols));
     m_current = m_rows;
@@ -117,8 +227,8 @@ TCSParam& TCSTable::Cell(std::int32_t row, std::int32_t column)
 {
     if (row < 0 || row >= m_rows || column < 0 || column >= m_cols)
         throw ECSError(3003);
-    return m_cells[static_cast<size_t>(row) * static_cast<size_t>(m_cols) +
-                   static_cast<size_t>(column)];
+    return ParamAt(static_cast<size_t>(row) * static_cast<size_t>(m_cols) +
+                   static_cast<size_t>(column));
 }
 
 const TCSParam& TCSTable::Cell(std::int32_t row, std::int32_t column) const
@@ -138,8 +248,8 @@ TCSParam& TCSTable::CurrentCell(const std::string& name)
     const std::int32_t i = ColumnIndex(name);
     if (i < 0 || m_current >= m_rows)
         throw ECSError(3004, name);
-    return m_cells[static_cast<size_t>(m_current) * static_cast<size_t>(m_cols) +
-                   static_cast<size_t>(i)];
+    return ParamAt(static_cast<size_t>(m_current) * static_cast<size_t>(m_cols) +
+                   static_cast<size_t>(i));
 }
 
 const TCSParam& TCSTable::CurrentCell(const std::string& name) const
@@ -151,6 +261,10 @@ void TCSTable::Clear()
 {
     m_names.clear();
     m_cells.clear();
+    m_slots.clear();
+    m_made.Clear();
+    m_buffer.clear();
+    m_decoded = false;
     m_cols = -1;
     m_rows = 0;
     m_current = 0;
@@ -168,8 +282,8 @@ void TCSTable::AppendContent(std::string& out) const
         out += name;
         out += "\\;";
     }
-    for (const TCSParam& cell : m_cells) {
-        out += cell.Value;
+    for (size_t i = 0; i < CellCount(); ++i) {
+        out += CodedAt(i);
         out += "\\;";
     }
 }
@@ -184,8 +298,8 @@ std::string TCSTable::EncodedText() const
     size_t size = 64;
     for (const std::string& name : m_names)
         size += name.size() + 2;
-    for (const TCSParam& cell : m_cells)
-        size += cell.Value.size() + 2;
+    for (size_t i = 0; i < CellCount(); ++i)
+        size += CodedAt(i).size() + 2;
     std::string out;
     out.reserve(size);
     out += "<TBL ROWS=\"";
@@ -206,8 +320,10 @@ std::string TCSTable::CodedText() const
     size_t estimate = start.size() + kCodedEndTag.size();
     for (const std::string& name : m_names)
         estimate += name.size() + kCodedCellEnd.size();
-    for (const TCSParam& cell : m_cells)
-        estimate += cell.Value.size() + cell.Value.size() / 8 + kCodedCellEnd.size();
+    for (size_t i = 0; i < CellCount(); ++i) {
+        const size_t n = CodedAt(i).size();
+        estimate += n + n / 8 + kCodedCellEnd.size();
+    }
     std::string out(estimate, '\0');
     size_t size = 0;
     const auto put = [&](std::string_view value) {
@@ -218,8 +334,8 @@ std::string TCSTable::CodedText() const
     size = static_cast<size_t>(Put(out.data(), start) - out.data());
     for (const std::string& name : m_names)
         put(name);
-    for (const TCSParam& cell : m_cells)
-        put(cell.Value);
+    for (size_t i = 0; i < CellCount(); ++i)
+        put(CodedAt(i));
     char* o = RoomIn(out, size, kCodedEndTag.size());
     size = static_cast<size_t>(Put(o, kCodedEndTag) - out.data());
     out.resize(size);
@@ -301,21 +417,30 @@ bool TCSTable::TryDecodeCoded(std::string_view value)
         return false;
 
     SetColumnCount(cols);
-    m_cells.resize(static_cast<size_t>(cells));
+    StartDecoded(static_cast<size_t>(cells));
     m_rows = rows;
     m_current = rows > 0 ? rows - 1 : 0;
 
     // The element's content: a name or cell ends at an element-level "\;", which stands here
     // as "\\;". Each is found first (every backslash here starts a pair, and a pair "\\" is
-    // a backslash of the element, which pairs with the element's next byte); one without
-    // escapes is then taken whole, one with escapes unescaped into its own buffer.
-    const size_t total = static_cast<size_t>(cols) + static_cast<size_t>(cells);
+    // a backslash of the element, which pairs with the element's next byte); a cell without
+    // escapes is then its place in the table's copy of the content, one with escapes is
+    // unescaped where it stands in the copy (unescaping never lengthens).
+    m_buffer.assign(p, end);
+    char* const base = m_buffer.data();
+    return ReadCodedContent(base, base + m_buffer.size(), static_cast<size_t>(cols));
+}
+
+bool TCSTable::ReadCodedContent(char* p, char* const end, size_t cols)
+{
+    char* const base = m_buffer.data();
+    const size_t total = cols + m_slots.size();
     for (size_t k = 0; k < total; ++k) {
-        const char* const start = p;
-        const char* cellEnd = nullptr;
+        char* const start = p;
+        char* cellEnd = nullptr;
         bool escaped = false;
         while (!cellEnd) {
-            const char* q = scan::FindSpecial(p, end);
+            char* q = const_cast<char*>(scan::FindSpecial(p, end));
             if (q == end || *q != '\\' || end - q < 3)
                 return false; // no end, a bare "<" or ">", or a pair cut off
             const char e = q[1];
@@ -343,26 +468,24 @@ bool TCSTable::TryDecodeCoded(std::string_view value)
                 escaped = true;
             }
         }
-        std::string& target = k < static_cast<size_t>(cols)
-                                  ? m_names[k]
-                                  : m_cells[k - static_cast<size_t>(cols)].Value;
-        if (!escaped) {
-            target.assign(start, cellEnd);
-            continue;
+        // Unescaped in place: the value ends at o.
+        char* o = cellEnd;
+        if (escaped) {
+            o = start;
+            for (const char* r = start; r < cellEnd;) {
+                const char* bs = scan::FindBackslash(r, cellEnd);
+                std::memmove(o, r, static_cast<size_t>(bs - r));
+                o += bs - r;
+                if (bs == cellEnd)
+                    break;
+                *o++ = bs[1];
+                r = bs + 2;
+            }
         }
-        // Unescaping never lengthens.
-        target.resize(static_cast<size_t>(cellEnd - start));
-        char* o = target.data();
-        for (const char* r = start; r < cellEnd;) {
-            const char* bs = scan::FindBackslash(r, cellEnd);
-            std::memcpy(o, r, static_cast<size_t>(bs - r));
-            o += bs - r;
-            if (bs == cellEnd)
-                break;
-            *o++ = bs[1];
-            r = bs + 2;
-        }
-        target.resize(static_cast<size_t>(o - target.data()));
+        if (k < cols)
+            m_names[k].assign(start, o);
+        else
+            PutCell(k - cols, static_cast<size_t>(start - base), static_cast<size_t>(o - start));
     }
     // Text after the last cell is ignored, as DecodeText ignores it, when it is plain.
     return scan::FindSpecial(p, end) == end;
@@ -370,7 +493,7 @@ bool TCSTable::TryDecodeCoded(std::string_view value)
 
 void TCSTable::DecodeText()
 {
-    // The cells are read from Text in place; no copy of the content is made.
+    // The cells are read from the table's copy of the content; Content is not filled.
     Content.clear();
     const std::string_view content = ParseTag();
     const std::int32_t rows = coding::DecodeInt(GetAttribute("ROWS"));
@@ -384,18 +507,20 @@ void TCSTable::DecodeText()
         throw ECSError(3002);
 
     SetColumnCount(cols);
-    m_cells.resize(static_cast<size_t>(cells));
+    StartDecoded(static_cast<size_t>(cells));
     m_rows = rows;
     m_current = rows > 0 ? rows - 1 : 0;
 
     // A cell's coded value is everything up to its "\;": other escape pairs belong to the
-    // value unchanged, so it is taken over as one piece.
+    // value unchanged, so it is its place in the copy.
+    m_buffer.assign(content);
     std::int32_t r = -1;
     std::int32_t c = 0;
     size_t cell = 0;
-    const char* start = content.data();
+    const char* const base = m_buffer.data();
+    const char* start = base;
     const char* p = start;
-    const char* const end = start + content.size();
+    const char* const end = start + m_buffer.size();
     bool inEscape = false;
     while (p < end) {
         const char* bs = scan::FindBackslash(p, end);
@@ -413,9 +538,9 @@ void TCSTable::DecodeText()
             ColumnName(c).assign(start, bs);
         } else {
             // The cells come in their storage order; one past the last is a cell too many.
-            if (cell == m_cells.size())
+            if (cell == m_slots.size())
                 throw ECSError(3003);
-            m_cells[cell++].Value.assign(start, bs);
+            PutCell(cell++, static_cast<size_t>(start - base), static_cast<size_t>(bs - start));
         }
         if (++c >= cols) {
             ++r;

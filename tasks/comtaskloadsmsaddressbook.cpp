@@ -6,6 +6,7 @@
 #include "tasks/comtasksavesmsaddressbook.h"
 
 #include <array>
+#include <string_view>
 
 namespace riz {
 
@@ -33,13 +34,13 @@ void TComTaskLoadSMSAddressBook::AnalyseResult(TCSDataString& answer)
         for (std::int32_t row = 0; row < book.RowCount(); ++row) {
             table.Append();
             for (std::size_t i = 0; i < c.size(); ++i) {
-                const TCSParam& cell = book.Cell(row, c[i]);
+                const std::string_view cell = book.CodedCell(row, c[i]);
                 if (i == 5) {
                     // An empty cell is a contact without a birthday.
-                    if (!cell.Value.empty())
-                        table.FieldByName(fields[i]).SetAsDateTime(cell.AsDateTime());
+                    if (!cell.empty())
+                        table.FieldByName(fields[i]).SetAsDateTime(coding::DecodeDateTime(cell));
                 } else {
-                    table.FieldByName(fields[i]).SetAsString(cell.AsString());
+                    table.FieldByName(fields[i]).SetAsString(coding::DecodeText(cell));
                 }
             }
             table.Post();

@@ -27,6 +27,8 @@ class TRowTexts final
 {
 public:
     explicit TRowTexts(std::size_t rows) { m_end.reserve(rows); }
+    // Room for chars bytes, so that the buffer is not moved while it fills.
+    void Reserve(std::size_t chars) { m_chars.reserve(chars); }
 
     std::string& Buffer() { return m_chars; }
     // Ends the text of the next row at the buffer's end.
@@ -150,17 +152,29 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
     // fault only when its row is used, as before; an id or next id that does not decode is
     // one at once.
     TRowTexts ids(rows), nexts(rows), texts(rows);
+    {
+        // The coded sizes, which the decoded texts do not exceed.
+        std::size_t idChars = 0, nextChars = 0, textChars = 0;
+        for (std::int32_t row = 0; row < static_cast<std::int32_t>(rows); ++row) {
+            idChars += history.CodedCell(row, cId).size();
+            nextChars += history.CodedCell(row, cNext).size();
+            textChars += history.CodedCell(row, cText).size();
+        }
+        ids.Reserve(idChars);
+        nexts.Reserve(nextChars);
+        texts.Reserve(textChars);
+    }
     std::vector<bool> badText(rows, false);
     for (std::uint32_t i = 0; i < rows; ++i) {
         const std::int32_t row = static_cast<std::int32_t>(i);
-        coding::AppendDecodedText(ids.Buffer(), history.Cell(row, cId).Value);
+        coding::AppendDecodedText(ids.Buffer(), history.CodedCell(row, cId));
         ids.EndRow();
-        coding::AppendDecodedText(nexts.Buffer(), history.Cell(row, cNext).Value);
+        coding::AppendDecodedText(nexts.Buffer(), history.CodedCell(row, cNext));
         nexts.EndRow();
         std::string& buffer = texts.Buffer();
         const std::size_t begin = buffer.size();
         try {
-            coding::AppendDecodedText(buffer, history.Cell(row, cText).Value);
+            coding::AppendDecodedText(buffer, history.CodedCell(row, cText));
         } catch (const ECSError&) {
             buffer.resize(begin);
             badText[i] = true;
@@ -187,8 +201,15 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
     // A row that starts a message is the first row of its id (a later row with the same id finds
     // that first row taken), and a chain leads to first rows only. So "taken" and "in this chain"
     // can be marked on rows, and a row met twice in one chain is a loop.
+    //
+    // A chain that reaches the first row of a message built before, whose chain ended without a
+    // loop, goes on exactly as that message (none of its rows can be in this chain's part before
+    // it, or that message would have looped back): its texts and ids are taken over as they
+    // stand in that message, in one piece each, instead of part by part from all over the
+    // answer. Answers listing later parts before their first part have many such chains.
     std::vector<bool> taken(rows, false);
     std::vector<std::uint32_t> chainOf(rows, kNoRow);
+    std::vector<std::uint32_t> messageAt(rows, kNoRow); // the message a row starts, loop-free
     std::vector<std::uint32_t> parts;
     std::vector<THistoryMessage> messages;
     for (std::uint32_t i = 0; i < rows; ++i) {
@@ -199,8 +220,15 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
         chainOf[i] = i;
         std::size_t textSize = text(i).size();
         std::size_t idsSize = ids[i].size() + 1;
-        for (std::uint32_t row = nextRow[i]; row != kNoRow && chainOf[row] != i;
-             row = nextRow[row]) {
+        std::uint32_t rest = kNoRow; // the message this chain goes on as
+        std::uint32_t row = nextRow[i];
+        for (; row != kNoRow && chainOf[row] != i; row = nextRow[row]) {
+            if (messageAt[row] != kNoRow) {
+                rest = messageAt[row];
+                textSize += 1 + messages[rest].Text.size();
+                idsSize += messages[rest].QueueIds.size();
+                break;
+            }
             chainOf[row] = i;
             parts.push_back(row);
             textSize += 1 + text(row).size();
@@ -210,13 +238,20 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
         m.FirstRow = static_cast<std::int32_t>(i);
         m.Text.reserve(textSize);
         m.QueueIds.reserve(idsSize);
-        for (const std::uint32_t row : parts) {
-            if (row != i)
+        for (const std::uint32_t part : parts) {
+            if (part != i)
                 m.Text += ' ';
-            m.Text.append(text(row));
-            m.QueueIds.append(ids[row]).append(",");
-            taken[row] = true;
+            m.Text.append(text(part));
+            m.QueueIds.append(ids[part]).append(",");
+            taken[part] = true;
         }
+        if (rest != kNoRow) {
+            m.Text += ' ';
+            m.Text += messages[rest].Text;
+            m.QueueIds += messages[rest].QueueIds;
+        }
+        if (row == kNoRow || rest != kNoRow)
+            messageAt[i] = static_cast<std::uint32_t>(messages.size());
         messages.push_back(std::move(m));
     }
     return messages;
@@ -255,8 +290,8 @@ void StoreSMSHistory(const TCSTable& history)
     for (THistoryMessage& m : messages) {
         const std::int32_t row = m.FirstRow;
         const std::string_view type =
-            coding::DecodedTextView(history.Cell(row, cType).Value, typeScratch);
-        std::string tree = history.Cell(row, cTree).AsString();
+            coding::DecodedTextView(history.CodedCell(row, cType), typeScratch);
+        std::string tree = coding::DecodeText(history.CodedCell(row, cTree));
         if (tree.empty()) {
             if (type == "event")
                 tree = eventFolder;
@@ -266,9 +301,9 @@ void StoreSMSHistory(const TCSTable& history)
                 tree = sentFolder;
         }
         table.Append();
-        set(fSender, history.Cell(row, cSender).AsString());
-        set(fReceiver, history.Cell(row, cReceiver).AsString());
-        table.Fields(fDate).SetAsDateTime(history.Cell(row, cDate).AsDateTime());
+        set(fSender, coding::DecodeText(history.CodedCell(row, cSender)));
+        set(fReceiver, coding::DecodeText(history.CodedCell(row, cReceiver)));
+        table.Fields(fDate).SetAsDateTime(coding::DecodeDateTime(history.CodedCell(row, cDate)));
         set(fIds, std::move(m.QueueIds));
         if (type == "logo")
             table.Fields(fText).SetAsString(logoText);

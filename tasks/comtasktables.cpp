@@ -108,8 +108,10 @@ TAnswerRows ReadAnswerTable(const TCSDataString& answer, const std::string& name
     for (std::int32_t r = 0; r < table.RowCount(); ++r) {
         std::vector<TCSParam> cells;
         cells.reserve(index.size());
-        for (std::int32_t i : index)
-            cells.push_back(table.Cell(r, i));
+        for (std::int32_t i : index) {
+            TCSParam& cell = cells.emplace_back();
+            cell.Value.assign(table.CodedCell(r, i));
+        }
         rows.push_back(std::move(cells));
     }
     return rows;

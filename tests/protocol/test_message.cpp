@@ -625,6 +625,90 @@ TEST(TaggedTable, OnePassFromTheParameterReadsAsTwoPasses)
     }
 }
 
+// A decoded table's cells read in place and as parameters, changed, copied and given a row:
+// every way sees the same cells, and a parameter handed out stays where it is while more are
+// made.
+TEST(TaggedTable, DecodedCellsReadInPlaceAndAsParameters)
+{
+    // 300 rows, 1,200 cells: more than one chunk of parameters made on first use. Cells that
+    // need unescaping at the parameter's level, at the cell's, or not at all.
+    const std::vector<std::string> texts = {"",    "plain", "\\;\\p<>",
+                                            "x\\", "<;>",   std::string(40, '<')};
+    const std::string bytes("\0\\;\xFF", 4);
+    TCSTable built;
+    built.SetColumnCount(4);
+    built.ColumnName(0) = "ID";
+    built.ColumnName(1) = "T<X>";
+    built.ColumnName(2) = "EMPTY";
+    built.ColumnName(3) = "DATA";
+    for (int i = 0; i < 300; ++i) {
+        built.AddRow();
+        built.CurrentCell(0).SetInt(i);
+        built.CurrentCell(1).SetString(texts[static_cast<size_t>(i) % texts.size()]);
+        built.CurrentCell(3).SetStream(bytes);
+    }
+    const TCSParam param("t", built);
+
+    const TCSTable onePass = param.AsTable();
+    TCSTable twoPasses;
+    twoPasses.Decode(coding::DecodeText(param.Value));
+    for (const TCSTable* decoded : {&onePass, static_cast<const TCSTable*>(&twoPasses)}) {
+        const TCSTable& t = *decoded;
+        ASSERT_EQ(t.RowCount(), 300);
+        EXPECT_EQ(t.ColumnName(1), "T<X>");
+        std::vector<const TCSParam*> made;
+        for (std::int32_t r = 0; r < 300; ++r) {
+            for (std::int32_t c = 0; c < 4; ++c) {
+                ASSERT_EQ(t.CodedCell(r, c), built.Cell(r, c).Value) << r << " " << c;
+                made.push_back(&t.Cell(r, c));
+            }
+        }
+        size_t k = 0;
+        for (std::int32_t r = 0; r < 300; ++r) {
+            for (std::int32_t c = 0; c < 4; ++c, ++k) {
+                ASSERT_EQ(made[k], &t.Cell(r, c));
+                ASSERT_EQ(made[k]->Value, built.Cell(r, c).Value);
+                ASSERT_EQ(t.CodedCell(r, c), made[k]->Value);
+            }
+        }
+        EXPECT_EQ(t.Cell(4, 1).AsString(), "<;>");
+        EXPECT_EQ(t.Cell(9, 3).AsStream(), bytes);
+        EXPECT_EQ(t.CodedText(), param.Value);
+    }
+
+    // Changes through Cell are the cell's: read in place, coded and kept by a copy.
+    TCSTable changed = param.AsTable();
+    TCSTable expected = built;
+    for (TCSTable* t : {&changed, &expected}) {
+        t->Cell(7, 1).SetString("neu <7>");
+        t->Cell(0, 2).SetInt(5);
+    }
+    EXPECT_EQ(changed.CodedCell(7, 1), coding::CodeText("neu <7>"));
+    EXPECT_EQ(changed.CodedCell(0, 2), "5");
+    EXPECT_EQ(TCSParam("t", changed).Value, TCSParam("t", expected).Value);
+    const TCSTable copy = changed;
+    changed.Cell(7, 1).SetString("danach");
+    expected.Cell(7, 1).SetString("danach");
+    EXPECT_EQ(copy.CodedCell(7, 1), coding::CodeText("neu <7>"));
+    EXPECT_EQ(changed.CodedCell(7, 1), "danach");
+
+    // A row given to a decoded table: the cells read and changed so far stay, the new row is
+    // empty and takes cells like a built table's.
+    for (TCSTable* t : {&changed, &expected}) {
+        t->AddRow();
+        t->CurrentCell(0).SetInt(300);
+    }
+    EXPECT_EQ(changed.RowCount(), 301);
+    EXPECT_EQ(changed.CodedCell(300, 0), "300");
+    EXPECT_EQ(changed.CodedCell(300, 3), "");
+    EXPECT_EQ(TCSParam("t", changed).Value, TCSParam("t", expected).Value);
+    EXPECT_EQ(changed.EncodedText(), expected.EncodedText());
+
+    for (const auto& [r, c] :
+         std::vector<std::pair<std::int32_t, std::int32_t>>{{-1, 0}, {300, 0}, {0, -1}, {0, 4}})
+        EXPECT_EQ(ErrorCode([&] { (void)copy.CodedCell(r, c); }), 3003) << r << " " << c;
+}
+
 // The scans against a byte-by-byte search, at every length and start: the sixteen- and
 // eight-byte steps must find the first match and nothing before it, also for bytes above 0x7F.
 TEST(TaggedMessage, ScansFindTheFirstMatch)

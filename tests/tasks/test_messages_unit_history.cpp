@@ -20,12 +20,14 @@ struct Part
     std::string id, next, text;
 };
 
+// The table as the load gets it: decoded from the answer's parameter.
 TCSTable ChainTable(const std::vector<Part>& parts)
 {
     std::vector<std::vector<TCSParam>> rows;
     for (const Part& p : parts)
         rows.push_back({T(p.id), T(p.next), T(p.text)});
-    return CellTable({"queue_id", "next_queue_id", "text"}, rows);
+    return TCSParam::Table("history", CellTable({"queue_id", "next_queue_id", "text"}, rows))
+        .AsTable();
 }
 
 struct ChainCase
@@ -105,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The plain reading of the chain rule: for every next id, a search from the top of the answer.
+// The plain reading of the chain rule: for every next id, a search from the top of the answer;
+// a chain ends at an id it already holds.
 std::vector<std::pair<std::string, std::string>> SearchFromTheTop(const std::vector<Part>& parts)
 {
     std::vector<std::pair<std::string, std::string>> out;
@@ -119,7 +122,8 @@ std::vector<std::pair<std::string, std::string>> SearchFromTheTop(const std::vec
         while (!next.empty()) {
             const auto found = std::find_if(parts.begin(), parts.end(),
                                             [&](const Part& q) { return q.id == next; });
-            if (found == parts.end())
+            if (found == parts.end() ||
+                ("," + ids).find("," + found->id + ",") != std::string::npos)
                 break;
             text += " " + found->text;
             ids += found->id + ",";
@@ -157,6 +161,37 @@ TEST(HistoryChainsAgainstTheSearch, RandomAnswersGiveTheSameMessages)
                 next = std::to_string(id + 1 + static_cast<int>(random() % 5));
             parts.push_back({std::to_string(id), next, "t" + std::to_string(r)});
         }
+        ExpectTheMessagesOfTheSearch(parts);
+    }
+}
+
+// Messages of several parts in random order, some ending in a loop back to one of their parts,
+// some pointing on to a part the answer does not hold: chains that run into the first part of
+// a message built before, with and without a loop, in every arrangement.
+TEST(HistoryChainsAgainstTheSearch, ShuffledPartsAndLoopsGiveTheSameMessages)
+{
+    std::mt19937 random(2612);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Part> parts;
+        int id = 0;
+        const int messages = 1 + static_cast<int>(random() % 6);
+        for (int m = 0; m < messages; ++m) {
+            const int count = 1 + static_cast<int>(random() % 7);
+            const int base = id;
+            for (int p = 0; p < count; ++p, ++id) {
+                std::string next = std::to_string(id + 1);
+                if (p + 1 == count) {
+                    const int end = static_cast<int>(random() % 3);
+                    next = end == 0   ? std::string()
+                           : end == 1 ? std::to_string(base + static_cast<int>(random() % count))
+                                      : "x" + std::to_string(id);
+                }
+                parts.push_back(
+                    {std::to_string(id), next, "m" + std::to_string(m) + "p" + std::to_string(p)});
+            }
+        }
+        std::shuffle(parts.begin(), parts.end(), random);
         ExpectTheMessagesOfTheSearch(parts);
     }
 }
