@@ -60,6 +60,22 @@ protected:
             list->topLevelItem(r)->setSelected(true);
     }
     static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+    // The program's one profile, its password remembered, logged in: what a start's login
+    // finds.
+    static void AddDefaultProfile()
+    {
+        TClientDataSet& c = DataModuleCust->CDSCustomer;
+        c.Append();
+        c.FieldByName("CUSTOMER_ID").SetAsInteger(7);
+        c.FieldByName("EMAIL_ADDRESS").SetAsString("anna@example.de");
+        c.FieldByName("PASSWORD").SetAsString("geheim");
+        c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(true);
+        c.Post();
+        DataModuleCust->CommitCustomerTables();
+        AppParam->SetOneUserProfileFinished(true);
+        AppParam->SetDefaultUser("anna@example.de");
+        DataModuleCust->LoginCustomer("anna@example.de");
+    }
 };
 
 TEST_F(ReminderForm, BirthdayListFoldsAndTheEventsFollow)
@@ -293,17 +309,7 @@ TEST_F(ReminderForm, InTheMainWindow)
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(window.PageWidget(TFormRIZAvivaze::pgReminder)->isAncestorOf(page));
 
-        TClientDataSet& c = DataModuleCust->CDSCustomer;
-        c.Append();
-        c.FieldByName("CUSTOMER_ID").SetAsInteger(7);
-        c.FieldByName("EMAIL_ADDRESS").SetAsString("anna@example.de");
-        c.FieldByName("PASSWORD").SetAsString("geheim");
-        c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(true);
-        c.Post();
-        DataModuleCust->CommitCustomerTables();
-        AppParam->SetOneUserProfileFinished(true);
-        AppParam->SetDefaultUser("anna@example.de");
-        DataModuleCust->LoginCustomer("anna@example.de");
+        AddDefaultProfile();
         SetOptions(true, true, true, true, true);
         Clock::SetNow(EncodeDate(2026, 3, 1) + 0.5);
         AddContact("Bernd", TValue(EncodeDate(1975, 4, 15)));
@@ -364,17 +370,7 @@ TEST_F(ReminderForm, LoginBeforeThePageIsMadeDropsExpiredEvents)
         CreateDataModules(*DataCollection);
         OpenAllTables();
         InstallProgramParts(window, TPages::WithTheWindow);
-        TClientDataSet& c = DataModuleCust->CDSCustomer;
-        c.Append();
-        c.FieldByName("CUSTOMER_ID").SetAsInteger(7);
-        c.FieldByName("EMAIL_ADDRESS").SetAsString("anna@example.de");
-        c.FieldByName("PASSWORD").SetAsString("geheim");
-        c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(true);
-        c.Post();
-        DataModuleCust->CommitCustomerTables();
-        AppParam->SetOneUserProfileFinished(true);
-        AppParam->SetDefaultUser("anna@example.de");
-        DataModuleCust->LoginCustomer("anna@example.de");
+        AddDefaultProfile();
         Clock::SetNow(EncodeDate(2026, 3, 1) + 0.5);
         AddRawEvent(1, Clock::Now() + 1, "Zahnarzt", 15 * kMinute);
         AddRawEvent(2, Clock::Now() + 5, "Friseur", 15 * kMinute);
