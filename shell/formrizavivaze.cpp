@@ -250,8 +250,9 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
     SetCredentialsFallbackHandler([this] { TellWherePasswordsAreKept(); });
 
     m_startupTimer.setSingleShot(true);
-    // The start's steps run at the event loop's first turn, once the data modules and the pages
-    // exist. A fixed 50 ms wait here only delayed the tray icon: nothing else runs meanwhile.
+    // The start's steps run at the event loop's first turn, once the data modules and the
+    // program's parts exist. A fixed 50 ms wait here only delayed the tray icon: nothing else
+    // runs meanwhile.
     m_startupTimer.setInterval(0);
     connect(&m_startupTimer, &QTimer::timeout, this, &TFormRIZAvivaze::StartupTimerTimer);
     m_startupTimer.start();
