@@ -233,10 +233,12 @@ TEST_F(LoginE2E, ExistingMemberAddedBesideALoggedInProfileLeavesTheLoginAlone)
     service->Confirm("anna@example.de");
     client = std::make_unique<test::ClientInstall>(service->Host(), service->Port());
     client->AddProfile("ben@example.de", "Winter", ben);
-    TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
-    book.Append();
-    book.FieldByName("NAME").SetAsString("Carla");
-    book.Post();
+    {
+        TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
+        book.Append();
+        book.FieldByName("NAME").SetAsString("Carla");
+        book.Post();
+    }
     ASSERT_EQ(client->Execute(50442), 1);
     ASSERT_EQ(client->ResultCode(), 0);
 
@@ -257,9 +259,11 @@ TEST_F(LoginE2E, ExistingMemberAddedBesideALoggedInProfileLeavesTheLoginAlone)
     EXPECT_EQ(DataModuleCust->LoggedInEmail, "anna@example.de");
     EXPECT_EQ(DataModuleCust->LoggedInCustomerId, anna);
     EXPECT_EQ(AppParam->sDefaultUser, "anna@example.de");
-    // Ben's row is the current one, and the downloads filled his tables.
+    // Ben's row is the current one, and the downloads filled his tables. The address book is
+    // the second installation's: the first one's went with it.
     EXPECT_EQ(DataModuleCust->CDSCustomer.FieldByName("EMAIL_ADDRESS").AsString(),
               "ben@example.de");
+    TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
     ASSERT_EQ(book.RecordCount(), 1);
     book.First();
     EXPECT_EQ(book.FieldByName("NAME").AsString(), "Carla");
