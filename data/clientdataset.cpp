@@ -570,10 +570,14 @@ void TClientDataSet::SortRows(std::vector<std::unique_ptr<TRow>>& rows, const TC
 {
     if (ds.m_indexCol < 0)
         return;
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&ds](const std::unique_ptr<TRow>& a, const std::unique_ptr<TRow>& b) {
-                         return ds.RowLess(*a, *b);
-                     });
+    const auto less = [&ds](const std::unique_ptr<TRow>& a, const std::unique_ptr<TRow>& b) {
+        return ds.RowLess(*a, *b);
+    };
+    // A table read from its file comes in its index's order already (it was written so): one
+    // pass tells, where the sort would compare each row some log n times.
+    if (std::is_sorted(rows.begin(), rows.end(), less))
+        return;
+    std::stable_sort(rows.begin(), rows.end(), less);
 }
 
 void TClientDataSet::SetIndexFieldName(const std::string& field)
