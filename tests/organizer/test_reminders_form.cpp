@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <optional>
 
 using namespace riz;
 
@@ -76,6 +77,37 @@ protected:
         AppParam->SetDefaultUser("anna@example.de");
         DataModuleCust->LoginCustomer("anna@example.de");
     }
+
+    // The main window with the program's parts over tables of its own folder, taken down as the
+    // program does: the parts, the window, then the tables.
+    class TProgramWindow
+    {
+    public:
+        TProgramWindow(const std::string& dir, TPages pages)
+        {
+            test::UseNoBrowser();
+            m_window.emplace(QStringList{QStringLiteral("riz-avivaze")}, dir);
+            m_window->StartupTimer().stop();
+            CreateDataModules(*DataCollection);
+            OpenAllTables();
+            InstallProgramParts(*m_window, pages);
+        }
+        ~TProgramWindow()
+        {
+            RemoveProgramParts();
+            m_window.reset();
+            DestroyDataModules();
+            SetWebViewFactory({});
+            TFormRIZAvivaze::SharedHooks() = {};
+        }
+        TProgramWindow(const TProgramWindow&) = delete;
+        TProgramWindow& operator=(const TProgramWindow&) = delete;
+
+        TFormRIZAvivaze& Window() { return *m_window; }
+
+    private:
+        std::optional<TFormRIZAvivaze> m_window;
+    };
 };
 
 TEST_F(ReminderForm, BirthdayListFoldsAndTheEventsFollow)
@@ -297,14 +329,9 @@ TEST_F(ReminderForm, UnconfirmedAccountDeclinedLeavesEmailOnly)
 TEST_F(ReminderForm, InTheMainWindow)
 {
     env.Stop();
-    test::UseNoBrowser();
-    const std::string dir = test::TempDir("riz-remindershell");
     {
-        TFormRIZAvivaze window({QStringLiteral("riz-avivaze")}, dir);
-        window.StartupTimer().stop();
-        CreateDataModules(*DataCollection);
-        OpenAllTables();
-        InstallProgramParts(window);
+        TProgramWindow program(test::TempDir("riz-remindershell"), TPages::Now);
+        TFormRIZAvivaze& window = program.Window();
         TFormReminderPage* page = FormReminderPage();
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(window.PageWidget(TFormRIZAvivaze::pgReminder)->isAncestorOf(page));
@@ -350,11 +377,7 @@ TEST_F(ReminderForm, InTheMainWindow)
         EXPECT_FALSE(window.Terminating());
         EXPECT_EQ(page->LVRemindList->topLevelItemCount(), 0);
         EXPECT_EQ(DataModuleReminder->CDSReminder.RecordCount(), 0);
-        RemoveProgramParts();
     }
-    DestroyDataModules();
-    SetWebViewFactory({});
-    TFormRIZAvivaze::SharedHooks() = {};
 }
 
 // The program's start makes the pages with the window; its login still drops the events expired
@@ -362,14 +385,9 @@ TEST_F(ReminderForm, InTheMainWindow)
 TEST_F(ReminderForm, LoginBeforeThePageIsMadeDropsExpiredEvents)
 {
     env.Stop();
-    test::UseNoBrowser();
-    const std::string dir = test::TempDir("riz-reminderlazy");
     {
-        TFormRIZAvivaze window({QStringLiteral("riz-avivaze")}, dir);
-        window.StartupTimer().stop();
-        CreateDataModules(*DataCollection);
-        OpenAllTables();
-        InstallProgramParts(window, TPages::WithTheWindow);
+        TProgramWindow program(test::TempDir("riz-reminderlazy"), TPages::WithTheWindow);
+        TFormRIZAvivaze& window = program.Window();
         AddDefaultProfile();
         Clock::SetNow(EncodeDate(2026, 3, 1) + 0.5);
         AddRawEvent(1, Clock::Now() + 1, "Zahnarzt", 15 * kMinute);
@@ -385,11 +403,7 @@ TEST_F(ReminderForm, LoginBeforeThePageIsMadeDropsExpiredEvents)
         window.ShowMainWindow();
         ASSERT_NE(FormReminderPage(), nullptr);
         EXPECT_EQ(FormReminderPage()->LVRemindList->topLevelItemCount(), 1);
-        RemoveProgramParts();
     }
-    DestroyDataModules();
-    SetWebViewFactory({});
-    TFormRIZAvivaze::SharedHooks() = {};
 }
 
 } // namespace
