@@ -6,7 +6,9 @@
 #include "protocol/cserror.h"
 #include "tasks/answertable.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace riz {
@@ -20,35 +22,91 @@ void TComTaskLoadSMSHistory::AssembleDataString(TCSDataString& message)
 namespace {
 
 constexpr std::uint32_t kNoRow = static_cast<std::uint32_t>(-1);
+constexpr std::uint32_t kBadText = static_cast<std::uint32_t>(-1);
+constexpr std::size_t kInlineId = 39;
 
-// Texts of the rows one after the other in one buffer, in the answer's order: a walk over them
-// costs far less than one over the table's cells, which lie hundreds of bytes apart.
-class TRowTexts final
+// What a walk along a chain asks of a row. The walk jumps all over the answer, one row after
+// the other, each step waiting for the one before: these 16 bytes a row stay in the cache,
+// where the rest of the row would not.
+struct TLink
+{
+    std::uint32_t First = 0;        // the first row with this row's id
+    std::uint32_t Next = kNoRow;    // the row of the next part; none at the end or not answered
+    std::uint32_t Chain = kNoRow;   // the row that starts the message which took this row
+    std::uint32_t Message = kNoRow; // the message this row starts, when its chain had no loop
+};
+
+// The rest of a row, in one cache line: fetched while the chain is walked, read when the
+// message is put together.
+struct alignas(64) TPart
+{
+    std::uint64_t TextBegin = 0; // the decoded text in the texts buffer
+    std::uint64_t Number = 0;    // the id's value, when it is a plain number
+    std::uint32_t TextSize = 0;  // kBadText when the text does not decode
+    std::uint32_t IdSize = 0;
+    bool Plain = false;          // the id is a plain number
+    char Id[kInlineId];          // the id, or where a longer one starts in the long ids
+};
+static_assert(sizeof(TPart) == 64);
+
+// An id of digits only, without a leading zero, as its value: the service's ids are such
+// numbers, and their coded text is their text. Anything else gives false.
+bool PlainNumber(std::string_view id, std::uint64_t& value)
+{
+    constexpr std::size_t kMaxDigits = 18; // below 2^63
+    if (id.empty() || id.size() > kMaxDigits || (id[0] == '0' && id.size() > 1))
+        return false;
+    std::uint64_t v = 0;
+    for (const char c : id) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    value = v;
+    return true;
+}
+
+class TParts final
 {
 public:
-    explicit TRowTexts(std::size_t rows) { m_end.reserve(rows); }
-    // Room for chars bytes, so that the buffer is not moved while it fills.
-    void Reserve(std::size_t chars) { m_chars.reserve(chars); }
+    explicit TParts(std::size_t rows) : m_parts(rows) {}
 
-    std::string& Buffer() { return m_chars; }
-    // Ends the text of the next row at the buffer's end.
-    void EndRow() { m_end.push_back(m_chars.size()); }
+    TPart& operator[](std::uint32_t row) { return m_parts[row]; }
+    const TPart& operator[](std::uint32_t row) const { return m_parts[row]; }
 
-    std::string_view operator[](std::size_t row) const
+    // The id from its coded text.
+    void SetCodedId(std::uint32_t row, std::string_view coded, std::string& scratch)
     {
-        const std::size_t begin = row == 0 ? 0 : m_end[row - 1];
-        return std::string_view(m_chars).substr(begin, m_end[row] - begin);
+        TPart& p = m_parts[row];
+        p.Plain = PlainNumber(coded, p.Number);
+        const std::string_view id = p.Plain ? coded : coding::DecodedTextView(coded, scratch);
+        p.IdSize = static_cast<std::uint32_t>(id.size());
+        if (id.size() <= kInlineId) {
+            std::memcpy(p.Id, id.data(), id.size());
+        } else {
+            const std::uint64_t begin = m_longIds.size();
+            std::memcpy(p.Id, &begin, sizeof begin);
+            m_longIds.append(id);
+        }
+    }
+    std::string_view Id(std::uint32_t row) const
+    {
+        const TPart& p = m_parts[row];
+        if (p.IdSize <= kInlineId)
+            return std::string_view(p.Id, p.IdSize);
+        std::uint64_t begin = 0;
+        std::memcpy(&begin, p.Id, sizeof begin);
+        return std::string_view(m_longIds).substr(begin, p.IdSize);
     }
 
 private:
-    std::string m_chars;
-    std::vector<std::size_t> m_end;
+    std::vector<TPart> m_parts;
+    std::string m_longIds;
 };
 
-// An id as a number for the index: an id of digits only (the service's ids are numbers) is
-// its value and its length, so that "007" and "7" stay apart; no other id has the top bit
-// clear. Any other id is its hash with the top bit set, and equal keys are then confirmed by
-// the texts.
+// An id as a number for the hash index: an id of digits only is its value and its length, so
+// that "007" and "7" stay apart; no other id has the top bit clear. Any other id is its hash
+// with the top bit set, and equal keys are then confirmed by the texts.
 struct TIdKey
 {
     std::uint64_t Value = 0;
@@ -77,16 +135,29 @@ TIdKey KeyOf(std::string_view id)
     return {h | (1ull << 63), false};
 }
 
-// The rows by their ids: open addressing over the keys, so that a probe touches the slots
-// alone (and the id texts only for ids that are not plain numbers). Gives the first row of an
-// id, as a search from the top of the answer would find it.
+// The rows by their ids, giving the first row of an id, as a search from the top of the answer
+// would find it. Ids that are all plain numbers lying close together (the service counts them
+// up) are looked up in an array by their value, whose slots stay in the cache; any other ids
+// through open addressing over their keys.
 class TIdIndex final
 {
 public:
-    TIdIndex(std::size_t rows, const TRowTexts& ids) : m_ids(ids)
+    TIdIndex(const TParts& parts, std::uint32_t rows) : m_parts(parts)
     {
+        std::uint64_t low = UINT64_MAX, high = 0;
+        bool plain = rows != 0;
+        for (std::uint32_t row = 0; row < rows && plain; ++row) {
+            plain = parts[row].Plain;
+            low = std::min(low, parts[row].Number);
+            high = std::max(high, parts[row].Number);
+        }
+        if (plain && high - low < 4 * static_cast<std::uint64_t>(rows) + 1024) {
+            m_low = low;
+            m_byValue.assign(static_cast<std::size_t>(high - low + 1), kNoRow);
+            return;
+        }
         std::size_t size = 16;
-        while (size < rows * 2)
+        while (size < std::size_t{rows} * 2)
             size *= 2;
         m_slots.assign(size, TSlot{});
         m_mask = size - 1;
@@ -95,7 +166,13 @@ public:
     // The first row with the id of row; row itself when it is the first.
     std::uint32_t FirstOrAdd(std::uint32_t row)
     {
-        const std::string_view id = m_ids[row];
+        if (!m_byValue.empty()) {
+            std::uint32_t& slot = m_byValue[static_cast<std::size_t>(m_parts[row].Number - m_low)];
+            if (slot == kNoRow)
+                slot = row;
+            return slot;
+        }
+        const std::string_view id = m_parts.Id(row);
         const TIdKey key = KeyOf(id);
         for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & m_mask) {
             TSlot& s = m_slots[slot];
@@ -103,19 +180,33 @@ public:
                 s = TSlot{key.Value, row};
                 return row;
             }
-            if (s.key == key.Value && (key.Exact || m_ids[s.row] == id))
+            if (s.key == key.Value && (key.Exact || m_parts.Id(s.row) == id))
                 return s.row;
         }
     }
 
+    // Whether the rows are looked up by the ids' values: then every id the answer holds is a
+    // plain number, and no other id is found.
+    bool ByValue() const { return !m_byValue.empty(); }
+    std::uint32_t FindNumber(std::uint64_t value) const
+    {
+        if (value < m_low || value - m_low >= m_byValue.size())
+            return kNoRow;
+        return m_byValue[static_cast<std::size_t>(value - m_low)];
+    }
+
     std::uint32_t Find(std::string_view id) const
     {
+        if (!m_byValue.empty()) {
+            std::uint64_t value = 0;
+            return PlainNumber(id, value) ? FindNumber(value) : kNoRow;
+        }
         const TIdKey key = KeyOf(id);
         for (std::size_t slot = SlotOf(key);; slot = (slot + 1) & m_mask) {
             const TSlot& s = m_slots[slot];
             if (s.row == kNoRow)
                 return kNoRow;
-            if (s.key == key.Value && (key.Exact || m_ids[s.row] == id))
+            if (s.key == key.Value && (key.Exact || m_parts.Id(s.row) == id))
                 return s.row;
         }
     }
@@ -133,7 +224,9 @@ private:
         return static_cast<std::size_t>(h ^ (h >> 32)) & m_mask;
     }
 
-    const TRowTexts& m_ids;
+    const TParts& m_parts;
+    std::uint64_t m_low = 0;
+    std::vector<std::uint32_t> m_byValue;
     std::vector<TSlot> m_slots;
     std::size_t m_mask = 0;
 };
@@ -147,103 +240,104 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
     const std::int32_t cText = RequiredColumn(history, "text");
     const std::uint32_t rows = static_cast<std::uint32_t>(history.RowCount());
 
-    // One pass down the answer: each row's id, next id and text decoded into buffers of their
-    // own, so that the cells are read once and in order. A text that does not decode is a
-    // fault only when its row is used, as before; an id or next id that does not decode is
-    // one at once.
-    TRowTexts ids(rows), nexts(rows), texts(rows);
+    // One pass down the answer: each row's id and its decoded text, the texts one after the
+    // other in one buffer, so that the cells are read once and in order. A text that does not
+    // decode is a fault only when its row is used; an id that does not decode is one at once.
+    TParts p(rows);
+    std::vector<TLink> links(rows);
+    std::string texts;
     {
-        // The coded sizes, which the decoded texts do not exceed.
-        std::size_t idChars = 0, nextChars = 0, textChars = 0;
-        for (std::int32_t row = 0; row < static_cast<std::int32_t>(rows); ++row) {
-            idChars += history.CodedCell(row, cId).size();
-            nextChars += history.CodedCell(row, cNext).size();
-            textChars += history.CodedCell(row, cText).size();
-        }
-        ids.Reserve(idChars);
-        nexts.Reserve(nextChars);
-        texts.Reserve(textChars);
+        std::size_t chars = 0; // the coded sizes, which the decoded texts do not exceed
+        for (std::int32_t row = 0; row < static_cast<std::int32_t>(rows); ++row)
+            chars += history.CodedCell(row, cText).size();
+        texts.reserve(chars);
     }
-    std::vector<bool> badText(rows, false);
+    std::string scratch;
     for (std::uint32_t i = 0; i < rows; ++i) {
         const std::int32_t row = static_cast<std::int32_t>(i);
-        coding::AppendDecodedText(ids.Buffer(), history.CodedCell(row, cId));
-        ids.EndRow();
-        coding::AppendDecodedText(nexts.Buffer(), history.CodedCell(row, cNext));
-        nexts.EndRow();
-        std::string& buffer = texts.Buffer();
-        const std::size_t begin = buffer.size();
+        p.SetCodedId(i, history.CodedCell(row, cId), scratch);
+        const std::size_t begin = texts.size();
+        TPart& part = p[i];
+        part.TextBegin = begin;
         try {
-            coding::AppendDecodedText(buffer, history.CodedCell(row, cText));
+            coding::AppendDecodedText(texts, history.CodedCell(row, cText));
+            part.TextSize = static_cast<std::uint32_t>(texts.size() - begin);
         } catch (const ECSError&) {
-            buffer.resize(begin);
-            badText[i] = true;
+            texts.resize(begin);
+            part.TextSize = kBadText;
         }
-        texts.EndRow();
     }
-    const auto text = [&](std::uint32_t row) {
-        if (badText[row])
+    const auto textSize = [&p](std::uint32_t row) -> std::size_t {
+        if (p[row].TextSize == kBadText)
             throw ECSError(1003);
-        return texts[row];
+        return p[row].TextSize;
     };
 
-    TIdIndex index(rows, ids);
-    std::vector<std::uint32_t> first(rows); // the first row with the id of this row
+    TIdIndex index(p, rows);
     for (std::uint32_t i = 0; i < rows; ++i)
-        first[i] = index.FirstOrAdd(i);
-    std::vector<std::uint32_t> nextRow(rows, kNoRow); // the row of the next part; none at the end
+        links[i].First = index.FirstOrAdd(i);
     for (std::uint32_t i = 0; i < rows; ++i) {
-        const std::string_view next = nexts[i];
-        if (!next.empty())
-            nextRow[i] = index.Find(next); // none when the next part is not in the answer
+        // Where the next part is; none when the answer does not hold it.
+        const std::string_view coded = history.CodedCell(static_cast<std::int32_t>(i), cNext);
+        std::uint64_t number = 0;
+        if (index.ByValue() && PlainNumber(coded, number))
+            links[i].Next = index.FindNumber(number);
+        else if (const std::string_view next = coding::DecodedTextView(coded, scratch); !next.empty())
+            links[i].Next = index.Find(next);
     }
 
     // A row that starts a message is the first row of its id (a later row with the same id finds
-    // that first row taken), and a chain leads to first rows only. So "taken" and "in this chain"
-    // can be marked on rows, and a row met twice in one chain is a loop.
+    // that first row taken), and a chain leads to first rows only. So "taken" (the mark of any
+    // message's chain) and "in this chain" (this message's mark) can be kept on the rows, and a
+    // row met twice in one chain is a loop.
     //
     // A chain that reaches the first row of a message built before, whose chain ended without a
     // loop, goes on exactly as that message (none of its rows can be in this chain's part before
     // it, or that message would have looped back): its texts and ids are taken over as they
     // stand in that message, in one piece each, instead of part by part from all over the
     // answer. Answers listing later parts before their first part have many such chains.
-    std::vector<bool> taken(rows, false);
-    std::vector<std::uint32_t> chainOf(rows, kNoRow);
-    std::vector<std::uint32_t> messageAt(rows, kNoRow); // the message a row starts, loop-free
-    std::vector<std::uint32_t> parts;
+    std::vector<std::uint32_t> chain;
     std::vector<THistoryMessage> messages;
     for (std::uint32_t i = 0; i < rows; ++i) {
-        if (taken[first[i]])
+        if (links[links[i].First].Chain != kNoRow)
             continue; // a later part of a message already taken
-        // The chain first, so that the message's texts are sized once.
-        parts.assign(1, i);
-        chainOf[i] = i;
-        std::size_t textSize = text(i).size();
-        std::size_t idsSize = ids[i].size() + 1;
+        // The chain first, so that the message's texts are sized once; the parts and their
+        // texts are fetched into the cache on the way.
+        chain.assign(1, i);
+        links[i].Chain = i;
+        std::size_t size = textSize(i);
+        std::size_t idsSize = p[i].IdSize + 1;
         std::uint32_t rest = kNoRow; // the message this chain goes on as
-        std::uint32_t row = nextRow[i];
-        for (; row != kNoRow && chainOf[row] != i; row = nextRow[row]) {
-            if (messageAt[row] != kNoRow) {
-                rest = messageAt[row];
-                textSize += 1 + messages[rest].Text.size();
-                idsSize += messages[rest].QueueIds.size();
+        std::uint32_t row = links[i].Next;
+        for (; row != kNoRow && links[row].Chain != i; row = links[row].Next) {
+            TLink& link = links[row];
+            if (link.Message != kNoRow) {
+                rest = link.Message;
                 break;
             }
-            chainOf[row] = i;
-            parts.push_back(row);
-            textSize += 1 + text(row).size();
-            idsSize += ids[row].size() + 1;
+            link.Chain = i;
+            chain.push_back(row);
+            __builtin_prefetch(&p[row]);
+        }
+        for (std::size_t k = 1; k < chain.size(); ++k) {
+            const TPart& part = p[chain[k]];
+            size += 1 + textSize(chain[k]);
+            idsSize += part.IdSize + 1;
+            __builtin_prefetch(texts.data() + part.TextBegin);
+        }
+        if (rest != kNoRow) {
+            size += 1 + messages[rest].Text.size();
+            idsSize += messages[rest].QueueIds.size();
         }
         THistoryMessage m;
         m.FirstRow = static_cast<std::int32_t>(i);
-        m.Text.reserve(textSize);
+        m.Text.reserve(size);
         m.QueueIds.reserve(idsSize);
-        for (const std::uint32_t part : parts) {
+        for (const std::uint32_t part : chain) {
             if (part != i)
                 m.Text += ' ';
-            m.Text.append(text(part));
-            m.QueueIds.append(ids[part]).append(",");
-            taken[part] = true;
+            m.Text.append(texts, p[part].TextBegin, p[part].TextSize);
+            m.QueueIds.append(p.Id(part)).append(1, ',');
         }
         if (rest != kNoRow) {
             m.Text += ' ';
@@ -251,7 +345,7 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
             m.QueueIds += messages[rest].QueueIds;
         }
         if (row == kNoRow || rest != kNoRow)
-            messageAt[i] = static_cast<std::uint32_t>(messages.size());
+            links[i].Message = static_cast<std::uint32_t>(messages.size());
         messages.push_back(std::move(m));
     }
     return messages;

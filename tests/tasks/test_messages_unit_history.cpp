@@ -148,18 +148,21 @@ void ExpectTheMessagesOfTheSearch(const std::vector<Part>& parts)
 TEST(HistoryChainsAgainstTheSearch, RandomAnswersGiveTheSameMessages)
 {
     // Ids from a small pool so that they repeat; a next id is a greater id (so the search ends),
-    // sometimes one the answer does not hold; rows in random order.
+    // sometimes one the answer does not hold; rows in random order. Every other round the ids
+    // lie far apart, as numbers too wide to be looked up by their value.
     std::mt19937 random(4711);
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
+        const std::int64_t spread = round % 2 == 0 ? 1 : 1000003;
+        const auto idText = [spread](int id) { return std::to_string(id * spread); };
         const int rows = 1 + static_cast<int>(random() % 60);
         std::vector<Part> parts;
         for (int r = 0; r < rows; ++r) {
             const int id = static_cast<int>(random() % 80);
             std::string next;
             if (random() % 4 != 0)
-                next = std::to_string(id + 1 + static_cast<int>(random() % 5));
-            parts.push_back({std::to_string(id), next, "t" + std::to_string(r)});
+                next = idText(id + 1 + static_cast<int>(random() % 5));
+            parts.push_back({idText(id), next, "t" + std::to_string(r)});
         }
         ExpectTheMessagesOfTheSearch(parts);
     }
@@ -215,7 +218,10 @@ TEST(HistoryChainsAgainstTheSearch, IdsOfEveryShapeGiveTheSameMessages)
                                            "1234567890123456789013",
                                            "99999999999999999",
                                            "099999999999999999",
-                                           "18446744073709551616"};
+                                           "18446744073709551616",
+                                           std::string(40, 'k'),
+                                           std::string(39, 'k') + "l",
+                                           std::string(33, '9')};
     std::mt19937 random(815);
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
