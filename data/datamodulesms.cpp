@@ -8,6 +8,7 @@
 #include "platform/text.h"
 
 #include <exception>
+#include <string_view>
 #include <unordered_set>
 
 namespace riz {
@@ -237,14 +238,23 @@ void TDataModuleSMS::RebuildFolderTable()
     DeleteAllRows(CDSTree);
     const int col = CDSSMSHistory.FindField("TREE");
     // The paths appended so far, as FolderExists compares them. Asking FolderExists for each
-    // history row would compare every row with every folder: seconds for 100,000 rows.
+    // history row would compare every row with every folder: seconds for 100,000 rows. Most
+    // rows repeat a path met before as it stands, which is known without comparing cases.
     std::unordered_set<std::string> appended;
+    std::unordered_set<std::string_view> met; // views of the history's own values
+    std::string scratch;
     for (int i = 0; i < CDSSMSHistory.RecordCount(); ++i) {
-        const std::string path =
-            ValueToString(CDSSMSHistory.VisibleRow(i).Values[col], TFieldType::Memo);
-        if (appended.insert(AnsiUpperCase(path)).second) {
+        const TValue& value = CDSSMSHistory.VisibleRow(i).Values[col];
+        const std::string* text = std::get_if<std::string>(&value);
+        if (!text) {
+            scratch = ValueToString(value, TFieldType::Memo);
+            text = &scratch;
+        } else if (!met.insert(*text).second) {
+            continue;
+        }
+        if (appended.insert(AnsiUpperCase(*text)).second) {
             CDSTree.Append();
-            CDSTree.FieldByName("TREE").SetAsString(path);
+            CDSTree.FieldByName("TREE").SetAsString(*text);
             CDSTree.Post();
         }
     }

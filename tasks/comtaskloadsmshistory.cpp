@@ -44,8 +44,8 @@ struct alignas(64) TPart
     std::uint64_t Number = 0;    // the id's value, when it is a plain number
     std::uint32_t TextSize = 0;  // kBadText when the text does not decode
     std::uint32_t IdSize = 0;
-    bool Plain = false;          // the id is a plain number
-    char Id[kInlineId];          // the id, or where a longer one starts in the long ids
+    bool Plain = false; // the id is a plain number
+    char Id[kInlineId]; // the id, or where a longer one starts in the long ids
 };
 static_assert(sizeof(TPart) == 64);
 
@@ -282,7 +282,8 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
         std::uint64_t number = 0;
         if (index.ByValue() && PlainNumber(coded, number))
             links[i].Next = index.FindNumber(number);
-        else if (const std::string_view next = coding::DecodedTextView(coded, scratch); !next.empty())
+        else if (const std::string_view next = coding::DecodedTextView(coded, scratch);
+                 !next.empty())
             links[i].Next = index.Find(next);
     }
 

@@ -491,7 +491,8 @@ TEST_F(DataModulesTest, FolderTableAndQueueEntry)
 {
     env.Start(true);
     TClientDataSet& h = DataModuleSMS->CDSSMSHistory;
-    for (const char* tree : {"Gesendete SMS;", "Privat;", "gesendete sms;", "Privat;Urlaub;"})
+    for (const char* tree :
+         {"Gesendete SMS;", "Privat;", "gesendete sms;", "Privat;", "Privat;Urlaub;"})
         AddRow(h, "TREE", tree);
     AddRow(DataModuleSMS->CDSTree, "TREE", "Alt;");
     DataModuleSMS->RebuildFolderTable();
