@@ -2,6 +2,8 @@
 // shuffled so that later parts often come before their first part), side by side with its
 // anchor, decoding the same answer alone (TCSDataString::Decode + AsTable).
 //  - chains: the messages built from the decoded table;
+//  - the result copied only: the finished messages copied into plain rows, the least a load
+//    of this answer must do;
 //  - load: the task's storing routine on the decoded answer (chains, the history rows in the
 //    in-memory tables, folders rebuilt); the same for the first of two profiles, whose rows
 //    lie before the other's; then the load with the decoding;
@@ -40,7 +42,10 @@ namespace {
 constexpr int kMessages = 10000;
 constexpr int kPartsPerMessage = 10;
 
-TCSTable HistoryTable(int messages, int parts)
+// Rows in random order (later parts often before their first part: each such part starts a
+// message of its own, about 2.9 messages for every message of 10 parts), or in the order of
+// their ids, as the reference service lists them.
+TCSTable HistoryTable(int messages, int parts, bool shuffled = true)
 {
     struct Row
     {
@@ -58,7 +63,7 @@ TCSTable HistoryTable(int messages, int parts)
                             m});
     }
     std::mt19937 random(20261211);
-    for (std::size_t i = rows.size(); i > 1; --i)
+    for (std::size_t i = rows.size(); shuffled && i > 1; --i)
         std::swap(rows[i - 1], rows[random() % i]);
 
     TCSTable t;
@@ -81,18 +86,24 @@ TCSTable HistoryTable(int messages, int parts)
     return t;
 }
 
-std::string AnswerText(int messages, int parts)
+std::string AnswerText(int messages, int parts, bool shuffled = true)
 {
     TCSDataString m;
     m.Type = "ANSW";
     m.AddParam(TCSParam::Int("rslt", 0));
-    m.AddParam(TCSParam::Table("history", HistoryTable(messages, parts)));
+    m.AddParam(TCSParam::Table("history", HistoryTable(messages, parts, shuffled)));
     return m.Encode();
 }
 
 const std::string& FullAnswer()
 {
     static const std::string text = AnswerText(kMessages, kPartsPerMessage);
+    return text;
+}
+
+const std::string& ServiceOrderAnswer()
+{
+    static const std::string text = AnswerText(kMessages, kPartsPerMessage, false);
     return text;
 }
 
@@ -154,6 +165,32 @@ void BM_Chains(benchmark::State& state)
         benchmark::DoNotOptimize(messages);
     }
     state.counters["messages"] = static_cast<double>(messages);
+}
+
+// What any load must at least do, whatever its way: the finished messages (built once,
+// untimed) copied into rows of plain structs, one fresh string per text, as a load's output
+// is. Beside the load, it tells how much of the load is the size of its result.
+void BM_ResultCopiedOnly(benchmark::State& state)
+{
+    struct PlainRow
+    {
+        std::string sender, receiver, ids, text, tree;
+        double sent = 0;
+    };
+    const TCSTable table = Decode(FullAnswer());
+    const std::vector<THistoryMessage> messages = BuildHistoryMessages(table);
+    std::size_t bytes = 0;
+    for (const THistoryMessage& m : messages)
+        bytes += m.Text.size() + m.QueueIds.size();
+    for (auto _ : state) {
+        std::vector<PlainRow> rows;
+        rows.reserve(messages.size());
+        for (const THistoryMessage& m : messages)
+            rows.push_back({"Anna", "+4917212345", m.QueueIds, m.Text, "Gesendete SMS;", 46000.25});
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["rows"] = static_cast<double>(messages.size());
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
 // The task's storing routine on the decoded answer: chains, history rows, folders.
@@ -323,11 +360,10 @@ TTimes Median(std::vector<TTimes> runs)
 
 // The anchor and the two targets' measures in alternating rounds, so that the machine's load
 // falls on all three alike; medians of wall and CPU time.
-void PrintSummary(int rounds)
+void PrintSummary(int rounds, const std::string& text, const char* order)
 {
     Modules modules;
     modules.WriteAFirstHistory();
-    const std::string& text = FullAnswer();
     std::vector<TTimes> decode, load, store;
     for (int r = 0; r < rounds; ++r) {
         decode.push_back(Timed([&] { benchmark::DoNotOptimize(Decode(text).RowCount()); }));
@@ -342,9 +378,11 @@ void PrintSummary(int rounds)
     const TTimes d = Median(decode), l = Median(load), s = Median(store);
     double load1[3] = {0, 0, 0};
     ::getloadavg(load1, 3);
-    std::printf("\nHistory load of %d parts (%d messages), medians of %d alternating rounds, "
-                "load average %.2f:\n",
-                kMessages * kPartsPerMessage, kMessages, rounds, load1[0]);
+    const std::size_t rows = BuildHistoryMessages(Decode(text)).size();
+    std::printf("\nHistory load of %d parts (%d messages of %d parts, %s: %zu history rows), "
+                "medians of %d alternating rounds, load average %.2f:\n",
+                kMessages * kPartsPerMessage, kMessages, kPartsPerMessage, order, rows, rounds,
+                load1[0]);
     std::printf("  %-36s %8s %8s %12s %12s %8s\n", "", "wall ms", "CPU ms", "wall / anchor",
                 "CPU / anchor", "target");
     std::printf("  %-36s %8.1f %8.1f %12s %12s %8s\n", "decode alone (anchor)", d.wallMs, d.cpuMs,
@@ -359,6 +397,7 @@ void PrintSummary(int rounds)
 
 BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chains)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResultCopiedOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFirstOfTwoProfiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeAndLoad)->Unit(benchmark::kMillisecond);
@@ -371,7 +410,8 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    PrintSummary(9);
+    PrintSummary(9, FullAnswer(), "rows shuffled");
+    PrintSummary(9, ServiceOrderAnswer(), "rows in the order of their ids");
     benchmark::Shutdown();
     return 0;
 }

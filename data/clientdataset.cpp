@@ -631,7 +631,8 @@ void TClientDataSet::Append()
 {
     CheckBrowse();
     m_pending = NewRow();
-    m_buffer = m_pending->Values.ToVector();
+    // Into the buffer's room of the row before: a bulk of appends allocates it once.
+    m_buffer.assign(m_pending->Values.begin(), m_pending->Values.end());
     m_state = TDataSetState::Insert;
     if (AfterInsert)
         AfterInsert(*this);
@@ -641,7 +642,8 @@ void TClientDataSet::Edit()
 {
     CheckBrowse();
     CheckCurrent();
-    m_buffer = ViewAt(m_cur)->Values.ToVector();
+    const TRowValues& values = ViewAt(m_cur)->Values;
+    m_buffer.assign(values.begin(), values.end());
     m_state = TDataSetState::Edit;
 }
 
