@@ -12,6 +12,8 @@
 //  - store: decoding, loading and writing the table files;
 //  - the plain search from the top of the answer for every next part (quadratic), at the
 //    sizes it finishes in, beside the indexed build at the same sizes.
+// The anchor and the measures of the targets take the shuffled answer (inorder:0) and one with
+// the rows in the order of their ids, as the reference service sends them (inorder:1).
 // At the end, the anchor and the whole load once more in alternating rounds, medians of wall
 // and CPU time, with the ratios beside the targets.
 #include "data/datamodulecust.h"
@@ -107,6 +109,12 @@ const std::string& ServiceOrderAnswer()
     return text;
 }
 
+// The answer of a benchmark's argument: 0 the shuffled rows, 1 the rows in the order of their ids.
+const std::string& AnswerOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? FullAnswer() : ServiceOrderAnswer();
+}
+
 TCSTable Decode(const std::string& text)
 {
     TCSDataString answer;
@@ -148,7 +156,7 @@ struct Modules
 
 void BM_DecodeAlone(benchmark::State& state)
 {
-    const std::string& text = FullAnswer();
+    const std::string& text = AnswerOf(state);
     for (auto _ : state) {
         TCSTable t = Decode(text);
         benchmark::DoNotOptimize(t.RowCount());
@@ -240,7 +248,7 @@ void BM_DecodeAndLoad(benchmark::State& state)
 {
     Modules modules;
     for (auto _ : state) {
-        StoreSMSHistory(Decode(FullAnswer()));
+        StoreSMSHistory(Decode(AnswerOf(state)));
         state.PauseTiming();
         for (TClientDataSet* t : {&modules.sms.CDSSMSHistory, &modules.sms.CDSTree})
             t->CancelUpdates();
@@ -268,7 +276,7 @@ void BM_LoadAndStore(benchmark::State& state)
     Modules modules;
     modules.WriteAFirstHistory();
     for (auto _ : state) {
-        StoreSMSHistory(Decode(FullAnswer()));
+        StoreSMSHistory(Decode(AnswerOf(state)));
         modules.sms.CommitMessageTables();
     }
     state.counters["rows"] = modules.sms.CDSSMSHistory.RecordCount();
@@ -395,14 +403,14 @@ void PrintSummary(int rounds, const std::string& text, const char* order)
 
 } // namespace
 
-BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAlone)->ArgName("inorder")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chains)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultCopiedOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFirstOfTwoProfiles)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DecodeAndLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndLoad)->ArgName("inorder")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadAndStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndStore)->ArgName("inorder")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFromTheTop)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexedAtTheSameSize)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 

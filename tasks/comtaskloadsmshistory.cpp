@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::uint32_t kNoRow = static_cast<std::uint32_t>(-1);
 constexpr std::uint32_t kBadText = static_cast<std::uint32_t>(-1);
-constexpr std::size_t kInlineId = 39;
 
 // What a walk along a chain asks of a row. The walk jumps all over the answer, one row after
 // the other, each step waiting for the one before: these 16 bytes a row stay in the cache,
@@ -36,18 +35,17 @@ struct TLink
     std::uint32_t Message = kNoRow; // the message this row starts, when its chain had no loop
 };
 
-// The rest of a row, in one cache line: fetched while the chain is walked, read when the
-// message is put together.
-struct alignas(64) TPart
+// The rest of a row: where its id and its text lie in the buffers of ids and texts, fetched
+// while the chain is walked, read when the message is put together.
+struct TPart
 {
     std::uint64_t TextBegin = 0; // the decoded text in the texts buffer
+    std::uint64_t IdBegin = 0;   // the decoded id in the ids buffer
     std::uint64_t Number = 0;    // the id's value, when it is a plain number
     std::uint32_t TextSize = 0;  // kBadText when the text does not decode
     std::uint32_t IdSize = 0;
     bool Plain = false; // the id is a plain number
-    char Id[kInlineId]; // the id, or where a longer one starts in the long ids
 };
-static_assert(sizeof(TPart) == 64);
 
 // An id of digits only, without a leading zero, as its value: the service's ids are such
 // numbers, and their coded text is their text. Anything else gives false.
@@ -66,42 +64,83 @@ bool PlainNumber(std::string_view id, std::uint64_t& value)
     return true;
 }
 
+// The rows' ids and texts, decoded, each in a buffer of its own in the answer's order, every
+// id followed by "," and every text by a blank: just as they stand in a message. A message
+// whose parts follow one another in the answer (as the service lists them) is then one piece
+// of each buffer.
 class TParts final
 {
 public:
-    explicit TParts(std::size_t rows) : m_parts(rows) {}
+    TParts(std::size_t rows, std::size_t idChars, std::size_t textChars) : m_parts(rows)
+    {
+        m_ids.reserve(idChars + rows);
+        m_texts.reserve(textChars + rows);
+    }
 
     TPart& operator[](std::uint32_t row) { return m_parts[row]; }
     const TPart& operator[](std::uint32_t row) const { return m_parts[row]; }
 
-    // The id from its coded text.
-    void SetCodedId(std::uint32_t row, std::string_view coded, std::string& scratch)
+    // The row's id from its coded text; raises when it does not decode.
+    void AddId(std::uint32_t row, std::string_view coded)
     {
         TPart& p = m_parts[row];
+        p.IdBegin = m_ids.size();
         p.Plain = PlainNumber(coded, p.Number);
-        const std::string_view id = p.Plain ? coded : coding::DecodedTextView(coded, scratch);
-        p.IdSize = static_cast<std::uint32_t>(id.size());
-        if (id.size() <= kInlineId) {
-            std::memcpy(p.Id, id.data(), id.size());
-        } else {
-            const std::uint64_t begin = m_longIds.size();
-            std::memcpy(p.Id, &begin, sizeof begin);
-            m_longIds.append(id);
-        }
+        if (p.Plain)
+            m_ids.append(coded);
+        else
+            coding::AppendDecodedText(m_ids, coded);
+        p.IdSize = static_cast<std::uint32_t>(m_ids.size() - p.IdBegin);
+        m_ids += ',';
     }
+    // The row's text from its coded text; one that does not decode is marked.
+    void AddText(std::uint32_t row, std::string_view coded)
+    {
+        TPart& p = m_parts[row];
+        p.TextBegin = m_texts.size();
+        try {
+            coding::AppendDecodedText(m_texts, coded);
+            p.TextSize = static_cast<std::uint32_t>(m_texts.size() - p.TextBegin);
+        } catch (const ECSError&) {
+            m_texts.resize(p.TextBegin);
+            p.TextSize = kBadText;
+        }
+        m_texts += ' ';
+    }
+
     std::string_view Id(std::uint32_t row) const
     {
-        const TPart& p = m_parts[row];
-        if (p.IdSize <= kInlineId)
-            return std::string_view(p.Id, p.IdSize);
-        std::uint64_t begin = 0;
-        std::memcpy(&begin, p.Id, sizeof begin);
-        return std::string_view(m_longIds).substr(begin, p.IdSize);
+        return std::string_view(m_ids).substr(m_parts[row].IdBegin, m_parts[row].IdSize);
+    }
+    const char* TextData(std::uint32_t row) const
+    {
+        return m_texts.data() + m_parts[row].TextBegin;
+    }
+
+    // Appends the texts of the rows joined by blanks, and their ids each followed by ",": rows
+    // that follow one another in the answer in one piece each.
+    void AppendMessage(const std::vector<std::uint32_t>& rows, std::string& text,
+                       std::string& ids) const
+    {
+        std::size_t k = 0;
+        while (k < rows.size()) {
+            const TPart& first = m_parts[rows[k]];
+            std::size_t end = k + 1;
+            while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+                ++end;
+            const TPart& last = m_parts[rows[end - 1]];
+            if (k != 0)
+                text += ' ';
+            text.append(m_texts, first.TextBegin, last.TextBegin + last.TextSize - first.TextBegin);
+            ids.append(m_ids, first.IdBegin, last.IdBegin + last.IdSize + 1 - first.IdBegin);
+            k = end;
+        }
     }
 
 private:
     std::vector<TPart> m_parts;
-    std::string m_longIds;
+    std::string m_ids;
+    std::string m_texts;
 };
 
 // An id as a number for the hash index: an id of digits only is its value and its length, so
@@ -240,33 +279,22 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
     const std::int32_t cText = RequiredColumn(history, "text");
     const std::uint32_t rows = static_cast<std::uint32_t>(history.RowCount());
 
-    // One pass down the answer: each row's id and its decoded text, the texts one after the
-    // other in one buffer, so that the cells are read once and in order. A text that does not
-    // decode is a fault only when its row is used; an id that does not decode is one at once.
-    TParts p(rows);
-    std::vector<TLink> links(rows);
-    std::string texts;
-    {
-        std::size_t chars = 0; // the coded sizes, which the decoded texts do not exceed
-        for (std::int32_t row = 0; row < static_cast<std::int32_t>(rows); ++row)
-            chars += history.CodedCell(row, cText).size();
-        texts.reserve(chars);
+    // One pass down the answer: each row's id and its decoded text, so that the cells are read
+    // once and in order. A text that does not decode is a fault only when its row is used; an
+    // id that does not decode is one at once.
+    std::size_t idChars = 0, textChars = 0; // coded sizes, which the decoded ones do not exceed
+    for (std::int32_t row = 0; row < static_cast<std::int32_t>(rows); ++row) {
+        idChars += history.CodedCell(row, cId).size();
+        textChars += history.CodedCell(row, cText).size();
     }
-    std::string scratch;
+    TParts p(rows, idChars, textChars);
+    std::vector<TLink> links(rows);
     for (std::uint32_t i = 0; i < rows; ++i) {
         const std::int32_t row = static_cast<std::int32_t>(i);
-        p.SetCodedId(i, history.CodedCell(row, cId), scratch);
-        const std::size_t begin = texts.size();
-        TPart& part = p[i];
-        part.TextBegin = begin;
-        try {
-            coding::AppendDecodedText(texts, history.CodedCell(row, cText));
-            part.TextSize = static_cast<std::uint32_t>(texts.size() - begin);
-        } catch (const ECSError&) {
-            texts.resize(begin);
-            part.TextSize = kBadText;
-        }
+        p.AddId(i, history.CodedCell(row, cId));
+        p.AddText(i, history.CodedCell(row, cText));
     }
+    std::string scratch;
     const auto textSize = [&p](std::uint32_t row) -> std::size_t {
         if (p[row].TextSize == kBadText)
             throw ECSError(1003);
@@ -324,7 +352,7 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
             const TPart& part = p[chain[k]];
             size += 1 + textSize(chain[k]);
             idsSize += part.IdSize + 1;
-            __builtin_prefetch(texts.data() + part.TextBegin);
+            __builtin_prefetch(p.TextData(chain[k]));
         }
         if (rest != kNoRow) {
             size += 1 + messages[rest].Text.size();
@@ -334,12 +362,7 @@ std::vector<THistoryMessage> BuildHistoryMessages(const TCSTable& history)
         m.FirstRow = static_cast<std::int32_t>(i);
         m.Text.reserve(size);
         m.QueueIds.reserve(idsSize);
-        for (const std::uint32_t part : chain) {
-            if (part != i)
-                m.Text += ' ';
-            m.Text.append(texts, p[part].TextBegin, p[part].TextSize);
-            m.QueueIds.append(p.Id(part)).append(1, ',');
-        }
+        p.AppendMessage(chain, m.Text, m.QueueIds);
         if (rest != kNoRow) {
             m.Text += ' ';
             m.Text += messages[rest].Text;
