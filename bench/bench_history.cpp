@@ -166,7 +166,7 @@ void BM_DecodeAlone(benchmark::State& state)
 
 void BM_Chains(benchmark::State& state)
 {
-    const TCSTable table = Decode(FullAnswer());
+    const TCSTable table = Decode(AnswerOf(state));
     std::size_t messages = 0;
     for (auto _ : state) {
         messages = BuildHistoryMessages(table).size();
@@ -205,7 +205,7 @@ void BM_ResultCopiedOnly(benchmark::State& state)
 void BM_Load(benchmark::State& state)
 {
     Modules modules;
-    const TCSTable table = Decode(FullAnswer());
+    const TCSTable table = Decode(AnswerOf(state));
     for (auto _ : state) {
         StoreSMSHistory(table);
         state.PauseTiming();
@@ -404,9 +404,9 @@ void PrintSummary(int rounds, const std::string& text, const char* order)
 } // namespace
 
 BENCHMARK(BM_DecodeAlone)->ArgName("inorder")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Chains)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chains)->ArgName("inorder")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultCopiedOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->ArgName("inorder")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFirstOfTwoProfiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeAndLoad)->ArgName("inorder")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
