@@ -199,6 +199,8 @@ bool AnotherProgramListens(const std::string& path)
         return true;
     if (peer.pid == ::getpid())
         return false;
+    if (peer.pid <= 0)
+        return true; // a listener whose process cannot be seen from here
     // A program that died while a child of its still held the socket open.
     return ::kill(peer.pid, 0) == 0 || errno == EPERM;
 }
