@@ -3,9 +3,11 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <sys/types.h>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace riz {
 
@@ -38,7 +40,8 @@ public:
     ~TInstanceServer() override;
 
     // Starts listening for the program folder (a socket left by a program that died is
-    // replaced). False when the socket cannot be made; the program runs on without it.
+    // replaced; one another running program listens on is not). False when the socket cannot
+    // be made; the program runs on without it.
     bool Listen(const std::string& programDir);
     const std::string& SocketPath() const { return m_path; }
 
@@ -57,10 +60,15 @@ public:
     std::function<bool(const std::string& request, TReply reply)> OnDeferredRequest;
 
 private:
-    void NewConnection();
+    void Accept();
+    void Close();
 
-    std::unique_ptr<QLocalServer> m_server;
+    int m_fd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
     std::string m_path;
+    // The socket file this server made: removed at the end only while it is still that one.
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
 };
 
 // Where the socket of a program folder lives: "RIZAvivaze.socket" in the folder when the path

@@ -29,7 +29,8 @@ done
 
 # The modules, where the program looks for them (bin/../LIBDIR/riz-avivaze), each carrying
 # the library it keeps out of the program; the program links none of those, nor the libraries
-# it loads itself on first use (libcurl, libical).
+# it loads itself on first use (libcurl, libical), nor Qt Network (its instance channel uses
+# the system's socket calls).
 for module in libriz_webengine.so:libQt6WebEngineWidgets libriz_mediaplayer.so:libQt6Multimedia \
   libriz_keychain.so:libqt6keychain; do
   MODULE=$(cd "$DEST/usr" && find lib* -path "*/riz-avivaze/${module%%:*}" | head -n1)
@@ -39,7 +40,7 @@ for module in libriz_webengine.so:libQt6WebEngineWidgets libriz_mediaplayer.so:l
   grep -q "${module##*:}" <<<"$LIBS" || fail "$MODULE does not carry ${module##*:}"
 done
 NEEDED=$(readelf -d "$DEST/usr/bin/riz-avivaze" | grep NEEDED)
-for lib in libQt6WebEngine libQt6Multimedia libqt6keychain libcurl libical; do
+for lib in libQt6WebEngine libQt6Multimedia libqt6keychain libcurl libical libQt6Network; do
   grep -q "$lib" <<<"$NEEDED" && fail "the program links $lib itself"
 done
 
