@@ -572,29 +572,98 @@ void TTableFile::Open()
     db.h = nullptr;
 }
 
+namespace {
+
+// The rows a change record touches, found by their ids: open addressing over a table of at
+// least twice as many slots as ids, so that a record of tens of thousands of entries (a history
+// loaded anew) is indexed without a heap block per row.
+class TRowIdIndex final
+{
+public:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    explicit TRowIdIndex(std::size_t atMost)
+    {
+        int bits = 4;
+        while ((std::size_t{1} << bits) < atMost * 2)
+            ++bits;
+        m_slots.assign(std::size_t{1} << bits, Slot{0, kNone});
+        m_shift = 64 - bits;
+    }
+    // The position stored for the id; the id is stored with `position` when it is new.
+    std::size_t FindOrAdd(std::int64_t id, std::size_t position)
+    {
+        Slot& slot = m_slots[SlotOf(id)];
+        if (slot.position == kNone)
+            slot = Slot{id, position};
+        return slot.position;
+    }
+    // The position stored for the id, or kNone.
+    std::size_t Find(std::int64_t id) const { return m_slots[SlotOf(id)].position; }
+    // Asks for the memory of the id's first slot ahead of a FindOrAdd.
+    void Prefetch(std::int64_t id) const { __builtin_prefetch(&m_slots[Home(id)]); }
+
+private:
+    struct Slot
+    {
+        std::int64_t id;
+        std::size_t position;
+    };
+    std::size_t Home(std::int64_t id) const
+    {
+        return (static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> m_shift;
+    }
+    // The id's slot, or the free one where it goes: the table is never more than half full.
+    std::size_t SlotOf(std::int64_t id) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = Home(id);
+        while (m_slots[i].position != kNone && m_slots[i].id != id)
+            i = (i + 1) & mask;
+        return i;
+    }
+
+    std::vector<Slot> m_slots;
+    int m_shift = 60;
+};
+
+} // namespace
+
 void TTableFile::WriteChanges(TClientDataSet& ds)
 {
+    // What the record did to each row it touches, in the order the rows were first touched.
     struct State
     {
+        std::int64_t id = 0;
         bool inFile = false;
         bool exists = false;
         bool modified = false;
         TRow* row = nullptr;
     };
-    std::unordered_map<std::int64_t, State> states;
-    std::vector<std::int64_t> order;
+    const auto& log = ds.m_log;
+    std::vector<State> states;
+    states.reserve(log.size());
+    TRowIdIndex index(log.size());
     std::set<TRow*> nestedDirty;
-    for (const auto& e : ds.m_log) {
+    // The rows of a large record lie all over the heap (a deleted row has not been touched
+    // since): each row is asked for a few entries ahead, and its id's slot a few entries later.
+    constexpr std::size_t kRowAhead = 16;
+    constexpr std::size_t kSlotAhead = 8;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (i + kRowAhead < log.size())
+            __builtin_prefetch(log[i + kRowAhead].Row);
+        if (i + kSlotAhead < log.size() && log[i + kSlotAhead].Owner == &ds)
+            index.Prefetch(log[i + kSlotAhead].Row->Id);
+        const auto& e = log[i];
         if (e.Owner != &ds) {
             nestedDirty.insert(e.Owner->m_parentRow);
             continue;
         }
-        auto [it, fresh] = states.try_emplace(e.Row->Id);
-        State& s = it->second;
-        if (fresh) {
-            s.inFile = e.Kind != TClientDataSet::TChange::Inserted;
-            order.push_back(e.Row->Id);
-        }
+        const std::size_t at = index.FindOrAdd(e.Row->Id, states.size());
+        if (at == states.size())
+            states.push_back(State{e.Row->Id, e.Kind != TClientDataSet::TChange::Inserted, false,
+                                   false, nullptr});
+        State& s = states[at];
         s.exists = e.Kind != TClientDataSet::TChange::Deleted;
         s.modified |= e.Kind == TClientDataSet::TChange::Modified;
         s.row = e.Row;
@@ -603,7 +672,7 @@ void TTableFile::WriteChanges(TClientDataSet& ds)
     // A change that touches most of the table (a history loaded anew replaces every row) is
     // cheaper written whole: the log would carry every page twice, once into the log and once
     // back into the file, with the deletions' tree work on top. A small one stays in place.
-    const std::size_t touched = order.size() + nestedDirty.size();
+    const std::size_t touched = states.size() + nestedDirty.size();
     if (touched >= kWholeWriteMinRows && touched * 2 >= ds.m_rows.size()) {
         // Our connection is closed first: that folds its log into the file, and the rename
         // must not leave a connection on the old file behind. Open() makes the next one.
@@ -639,8 +708,8 @@ void TTableFile::WriteChanges(TClientDataSet& ds)
                 st->Run();
             }
         };
-        for (std::int64_t id : order) {
-            const State& s = states[id];
+        for (const State& s : states) {
+            const std::int64_t id = s.id;
             if (s.inFile && !s.exists) {
                 if (!del)
                     del = std::make_unique<Stmt>(m_db, "DELETE FROM t WHERE id = ?", kWriteError,
@@ -674,8 +743,8 @@ void TTableFile::WriteChanges(TClientDataSet& ds)
         }
         // Nested tables of rows that were in the file and still are: written anew per row.
         for (TRow* parent : nestedDirty) {
-            const auto it = states.find(parent->Id);
-            if (it != states.end() && (!it->second.inFile || !it->second.exists))
+            const std::size_t at = index.Find(parent->Id);
+            if (at != TRowIdIndex::kNone && (!states[at].inFile || !states[at].exists))
                 continue;
             deleteNested(parent->Id);
             InsertNestedRows(m_db, m_path, defs, *parent, nestedIns);

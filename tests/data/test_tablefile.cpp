@@ -349,6 +349,100 @@ TEST(TableFile, ChangeOfMostRowsIsWrittenWhole)
     }
 }
 
+// Whether a change is written whole counts the rows it touches, each once however often the
+// record names it: a row edited again and again is one row, rows put in and taken out again
+// count, and a nested row counts its parent.
+TEST(TableFile, WholeWriteCountsEachTouchedRowOnce)
+{
+    const std::string dir = test::TempDir("riz-tf");
+    struct Case
+    {
+        const char* name;
+        int rows;
+        std::function<void(TClientDataSet&)> change;
+        bool whole;
+    };
+    // Edits `count` rows from the first on, each `times` times over.
+    const auto edit = [](int count, int times) {
+        return [count, times](TClientDataSet& ds) {
+            for (int t = 0; t < times; ++t) {
+                ds.First();
+                for (int i = 0; i < count; ++i, ds.Next()) {
+                    ds.Edit();
+                    ds.FieldByName("TEXT").SetAsString("neu " + std::to_string(t));
+                    ds.Post();
+                }
+            }
+        };
+    };
+    const auto append = [](TClientDataSet& ds, int count) {
+        for (int i = 0; i < count; ++i) {
+            ds.Append();
+            ds.FieldByName("TEXT").SetAsString("dazu");
+            ds.Post();
+        }
+    };
+    const auto deleteLast = [](TClientDataSet& ds, int count) {
+        for (int i = 0; i < count; ++i) {
+            ds.Last();
+            ds.Delete();
+        }
+    };
+    const std::vector<Case> cases = {
+        {"one row edited 3,000 times", 2000, edit(1, 3000), false},
+        {"1,023 of 2,046 rows edited three times", 2046, edit(1023, 3), false},
+        {"1,024 of 2,048 rows edited twice", 2048, edit(1024, 2), true},
+        {"1,024 of 2,049 rows edited", 2049, edit(1024, 1), false},
+        {"1,100 rows put in and taken out of 2,000", 2000,
+         [&](TClientDataSet& ds) {
+             append(ds, 1100);
+             deleteLast(ds, 1100);
+         },
+         true},
+        {"a nested row in 1,024 of 2,048 rows", 2048,
+         [](TClientDataSet& ds) {
+             ds.First();
+             for (int i = 0; i < 1024; ++i, ds.Next()) {
+                 TClientDataSet& sub = ds.FieldByName("SUB").NestedDataSet();
+                 sub.Append();
+                 sub.FieldByName("V").SetAsString("zu " + std::to_string(i));
+                 sub.Post();
+             }
+         },
+         true},
+        {"600 rows of 2,400 edited, 600 deleted, 600 put in", 2400,
+         [&](TClientDataSet& ds) {
+             edit(600, 1)(ds);
+             deleteLast(ds, 600);
+             append(ds, 600);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/c.cds";
+        std::filesystem::remove(path);
+        TClientDataSet ds("C");
+        ds.FieldDefs = {MemoField("TEXT"), NestedField("SUB", {MemoField("V")})};
+        ds.CreateDataSet();
+        for (int i = 0; i < c.rows; ++i) {
+            ds.Append();
+            ds.FieldByName("TEXT").SetAsString("alt " + std::to_string(i));
+            ds.Post();
+        }
+        ds.SaveToFile(path);
+        c.change(ds);
+        const std::string before = dir + "/before";
+        ASSERT_EQ(link(path.c_str(), before.c_str()), 0);
+        ds.SaveToFile(path);
+        EXPECT_EQ(InodeOf(path) != InodeOf(before), c.whole) << "written whole";
+        unlink(before.c_str());
+        TClientDataSet back("C");
+        back.LoadFromFile(path);
+        EXPECT_EQ(Content(back), Content(ds));
+    }
+}
+
 // Files written before whole writes used pages of 16 KiB have pages of 4 KiB and a rollback
 // journal: they read, take change writes in place and are replaced by a whole write.
 TEST(TableFile, FilesOfFourKiBPagesReadAndTakeWrites)
