@@ -12,8 +12,10 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <unordered_map>
+#include <variant>
 
 namespace riz {
 namespace {
@@ -63,6 +65,13 @@ public:
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
     }
+    // For a statement whose every parameter is bound again before each run: the bindings
+    // (texts bound in place) are overwritten by the next row's instead of cleared.
+    void RunRebound()
+    {
+        Step();
+        sqlite3_reset(m_stmt);
+    }
 
 private:
     int m_code;
@@ -104,19 +113,33 @@ void OpenDb(Db& db, const std::string& path, int flags, int code)
 
 void BindValue(sqlite3_stmt* st, int i, const TValue& v)
 {
-    if (const auto* n = std::get_if<std::int32_t>(&v))
-        sqlite3_bind_int(st, i, *n);
-    else if (const auto* d = std::get_if<double>(&v))
-        sqlite3_bind_double(st, i, *d);
-    else if (const auto* b = std::get_if<bool>(&v))
-        sqlite3_bind_int(st, i, *b ? 1 : 0);
-    else if (const auto* s = std::get_if<std::string>(&v))
+    switch (v.index()) {
+    case 1:
+        sqlite3_bind_int(st, i, *std::get_if<std::int32_t>(&v));
+        break;
+    case 2:
+        sqlite3_bind_double(st, i, *std::get_if<double>(&v));
+        break;
+    case 3:
+        sqlite3_bind_int(st, i, *std::get_if<bool>(&v) ? 1 : 0);
+        break;
+    case 4: {
         // Texts are Windows-1252 bytes: stored as blobs, so that no byte is reinterpreted.
-        sqlite3_bind_blob(st, i, s->empty() ? "" : s->data(), static_cast<int>(s->size()),
+        const std::string& s = *std::get_if<std::string>(&v);
+        sqlite3_bind_blob(st, i, s.empty() ? "" : s.data(), static_cast<int>(s.size()),
                           SQLITE_STATIC);
-    else
+        break;
+    }
+    default:
         sqlite3_bind_null(st, i);
+        break;
+    }
 }
+static_assert(std::is_same_v<std::variant_alternative_t<1, TValue>, std::int32_t> &&
+                  std::is_same_v<std::variant_alternative_t<2, TValue>, double> &&
+                  std::is_same_v<std::variant_alternative_t<3, TValue>, bool> &&
+                  std::is_same_v<std::variant_alternative_t<4, TValue>, std::string>,
+              "BindValue's cases follow TValue's alternatives");
 
 // Columns of a table without the nested fields, which live in tables of their own.
 std::vector<std::size_t> PlainColumns(const TFieldDefs& defs)
@@ -154,7 +177,7 @@ void InsertRow(Stmt& st, const TRow& row, const TFieldDefs& defs, const std::int
         if (defs[i].DataType != TFieldType::Nested)
             BindValue(st.get(), k++, row.Values[i]);
     }
-    st.Run();
+    st.RunRebound();
 }
 
 void InsertNestedRows(sqlite3* db, const std::string& path, const TFieldDefs& defs, const TRow& row,
@@ -692,6 +715,7 @@ void TTableFile::WriteChanges(TClientDataSet& ds)
         if (defs[p].DataType == TFieldType::Nested)
             nestedPos.push_back(static_cast<int>(p));
     }
+    const std::vector<std::size_t> plainCols = PlainColumns(defs);
 
     Exec(m_db, "BEGIN IMMEDIATE", kWriteError, m_path);
     try {
@@ -728,17 +752,17 @@ void TTableFile::WriteChanges(TClientDataSet& ds)
                 if (!upd) {
                     std::string sql = "UPDATE t SET ";
                     bool first = true;
-                    for (std::size_t i : PlainColumns(defs)) {
+                    for (std::size_t i : plainCols) {
                         sql += (first ? "" : ",") + Col(i) + " = ?";
                         first = false;
                     }
                     upd = std::make_unique<Stmt>(m_db, sql + " WHERE id = ?", kWriteError, m_path);
                 }
                 int k = 1;
-                for (std::size_t i : PlainColumns(defs))
+                for (std::size_t i : plainCols)
                     BindValue(upd->get(), k++, s.row->Values[i]);
                 sqlite3_bind_int64(upd->get(), k, id);
-                upd->Run();
+                upd->RunRebound();
             }
         }
         // Nested tables of rows that were in the file and still are: written anew per row.
