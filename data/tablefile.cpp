@@ -12,6 +12,8 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <unistd.h>
 #include <unordered_map>
@@ -297,6 +299,58 @@ void FsyncPath(const std::string& path, bool directory)
     ::close(fd);
 }
 
+// Starts the disk writing the pages SQLite has handed to the system so far, while the rows
+// after them are still being made, so that the sync at the end waits for less. The sync is
+// what makes the file durable; this only lets the disk begin early.
+class TEarlyWriteback final
+{
+public:
+    // Rows between two starts: for the history's rows about 1.5 MB.
+    static constexpr std::size_t kRows = 2048;
+
+    explicit TEarlyWriteback(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {}
+    ~TEarlyWriteback()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TEarlyWriteback(const TEarlyWriteback&) = delete;
+    TEarlyWriteback& operator=(const TEarlyWriteback&) = delete;
+
+    void Start()
+    {
+        if (m_fd >= 0)
+            ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+private:
+    int m_fd;
+};
+
+// Closes the last descriptor of a file that a rename has replaced; the file system then gives
+// its blocks back. For a large file that takes a while (ext4 mounted with `discard` trims the
+// blocks right there: 10-20 ms for 20 MB), and the write is complete without it, so a large
+// file is closed on a thread of its own. The thread holds nothing but the descriptor; a
+// program that ends first leaves the closing to the system.
+void ReleaseReplacedFile(int fd)
+{
+    constexpr off_t kCloseAsideBytes = 1 << 20;
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) == 0 && info.st_size >= kCloseAsideBytes) {
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: closed here.
+        }
+    }
+    ::close(fd);
+}
+
 std::string FolderOf(const std::string& path)
 {
     const std::filesystem::path p(path);
@@ -537,10 +591,14 @@ void TTableFile::WriteAll(const std::string& path, const TClientDataSet& ds)
             CreateSchema(db.h, path, ds);
             Stmt ins(db.h, InsertSql("t", ds.Defs(), false), kWriteError, path);
             std::map<int, std::unique_ptr<Stmt>> nestedStmts;
+            TEarlyWriteback writeback(temp);
+            std::size_t written = 0;
             for (const auto& row : ds.Rows()) {
                 InsertRow(ins, *row, ds.Defs(), nullptr);
                 if (row->NestedCount() != 0)
                     InsertNestedRows(db.h, path, ds.Defs(), *row, nestedStmts);
+                if (++written % TEarlyWriteback::kRows == 0)
+                    writeback.Start();
             }
             nestedStmts.clear();
             Exec(db.h, "COMMIT", kWriteError, path);
@@ -570,12 +628,19 @@ void TTableFile::WriteAll(const std::string& path, const TClientDataSet& ds)
     for (const std::string& side : sides)
         std::filesystem::remove(side);
 
+    // The old file is held open across the rename, so that its blocks are not given back
+    // inside it: see ReleaseReplacedFile.
+    const int replaced = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const std::string reason = std::strerror(errno);
+        if (replaced >= 0)
+            ::close(replaced);
         std::filesystem::remove(temp);
         throw ETableFileError(kWriteError, path, reason);
     }
     FsyncPath(FolderOf(path), true);
+    if (replaced >= 0)
+        ReleaseReplacedFile(replaced);
 }
 
 void TTableFile::Open()

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -700,6 +701,57 @@ TEST(TableFile, WrittenFilesAreOwnerOnly)
     };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A whole write holds the file it replaces open across the rename and lets it go afterwards (a
+// large one on a thread of its own): whatever the size, no descriptor stays open and the space
+// of the replaced files is given back.
+TEST(TableFile, ReplacedFilesAreLetGo)
+{
+    const std::string dir = test::TempDir("riz-tf");
+    const auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    // Files that still take space although no name leads to them.
+    const auto deletedOpen = [] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const auto target = std::filesystem::read_symlink(e.path(), ec).string();
+            n += target.find("(deleted)") != std::string::npos ? 1 : 0;
+        }
+        return n;
+    };
+    for (const int textBytes : {10, 3000}) {
+        SCOPED_TRACE(textBytes);
+        const std::string path = dir + "/r" + std::to_string(textBytes) + ".cds";
+        TClientDataSet ds("R");
+        ds.FieldDefs = {MemoField("TEXT")};
+        ds.CreateDataSet();
+        for (int i = 0; i < 1000; ++i) {
+            ds.Append();
+            ds.FieldByName("TEXT").SetAsString(std::string(textBytes, 'a'));
+            ds.Post();
+        }
+        ds.SaveToFile(path);
+        const auto before = openFiles();
+        for (int round = 0; round < 4; ++round) {
+            ds.ForgetFile();
+            ds.SaveToFile(path);
+        }
+        if (textBytes > 1000) {
+            EXPECT_GT(std::filesystem::file_size(path), 1u << 20) << "a file closed aside";
+        }
+        // A thread that closes a file may still be on its way.
+        for (int wait = 0; wait < 200 && (openFiles() != before || deletedOpen() != 0); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(openFiles(), before);
+        EXPECT_EQ(deletedOpen(), 0);
+        TClientDataSet back("R");
+        back.LoadFromFile(path);
+        EXPECT_EQ(back.RecordCount(), 1000);
+    }
 }
 
 // A table file whose format row holds no value (found by fuzzing: it used to end the program
