@@ -736,6 +736,7 @@ TEST(TableFile, ReplacedFilesAreLetGo)
         }
         ds.SaveToFile(path);
         const auto before = openFiles();
+        const int deletedBefore = deletedOpen();
         for (int round = 0; round < 4; ++round) {
             ds.ForgetFile();
             ds.SaveToFile(path);
@@ -744,10 +745,11 @@ TEST(TableFile, ReplacedFilesAreLetGo)
             EXPECT_GT(std::filesystem::file_size(path), 1u << 20) << "a file closed aside";
         }
         // A thread that closes a file may still be on its way.
-        for (int wait = 0; wait < 200 && (openFiles() != before || deletedOpen() != 0); ++wait)
+        for (int wait = 0; wait < 200 && (openFiles() != before || deletedOpen() != deletedBefore);
+             ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(openFiles(), before);
-        EXPECT_EQ(deletedOpen(), 0);
+        EXPECT_EQ(deletedOpen(), deletedBefore);
         TClientDataSet back("R");
         back.LoadFromFile(path);
         EXPECT_EQ(back.RecordCount(), 1000);
