@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
@@ -329,26 +330,32 @@ private:
     int m_fd;
 };
 
+// Runs work that nothing waits for on a thread of its own, or here when no thread can be had.
+// The work must touch nothing but what it owns: a program that ends first leaves it undone.
+template <typename F> void RunAside(F work)
+{
+    const auto held = std::make_shared<F>(std::move(work));
+    try {
+        std::thread([held] { (*held)(); }).detach();
+    } catch (const std::system_error&) {
+        (*held)();
+    }
+}
+
 // Closes the last descriptor of a file that a rename has replaced; the file system then gives
 // its blocks back. For a large file that takes a while (ext4 mounted with `discard` trims the
 // blocks right there: 10-20 ms for 20 MB), and the write is complete without it, so a large
-// file is closed on a thread of its own. The thread holds nothing but the descriptor; a
-// program that ends first leaves the closing to the system.
+// file is closed aside; a program that ends first leaves the closing to the system.
 void ReleaseReplacedFile(int fd)
 {
     constexpr off_t kCloseAsideBytes = 1 << 20;
     struct stat info
     {
     };
-    if (::fstat(fd, &info) == 0 && info.st_size >= kCloseAsideBytes) {
-        try {
-            std::thread([fd] { ::close(fd); }).detach();
-            return;
-        } catch (const std::system_error&) {
-            // No thread to be had: closed here.
-        }
-    }
-    ::close(fd);
+    if (::fstat(fd, &info) == 0 && info.st_size >= kCloseAsideBytes)
+        RunAside([fd] { ::close(fd); });
+    else
+        ::close(fd);
 }
 
 std::string FolderOf(const std::string& path)
@@ -717,6 +724,23 @@ private:
 
 } // namespace
 
+void TTableFile::ReleaseChangeRecord(TClientDataSet& ds)
+{
+    // The record has done its work once the file holds the table (SaveToFile would clear it).
+    // The rows it owns, those deleted and the old values of those changed, are freed aside:
+    // after a history loaded anew they are tens of thousands, all over the heap, and freeing
+    // them took 10-12 ms. A row with nested tables is freed with the record, here.
+    std::vector<std::unique_ptr<TRow>> rows;
+    rows.reserve(ds.m_log.size());
+    for (auto& e : ds.m_log) {
+        if (e.Owned && e.Owned->NestedCount() == 0)
+            rows.push_back(std::move(e.Owned));
+    }
+    ds.m_log.clear();
+    if (rows.size() >= kWholeWriteMinRows)
+        RunAside([held = std::move(rows)]() mutable { held.clear(); });
+}
+
 void TTableFile::WriteChanges(TClientDataSet& ds)
 {
     // What the record did to each row it touches, in the order the rows were first touched.
@@ -770,6 +794,7 @@ void TTableFile::WriteChanges(TClientDataSet& ds)
         if (!Exists(m_path))
             throw ETableFileError(kWriteError, m_path, "die Datei fehlt");
         WriteAll(m_path, ds);
+        ReleaseChangeRecord(ds);
         return;
     }
     Open();

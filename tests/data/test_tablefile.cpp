@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -701,6 +702,67 @@ TEST(TableFile, WrittenFilesAreOwnerOnly)
     };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The rows a whole write replaced (those deleted, the old values of those changed) are freed
+// once the file holds the table, when there are many on a thread of their own: the heap gives
+// their room back, the change record is empty, and the table goes on from what was written.
+TEST(TableFile, RowsReplacedByAWholeWriteAreFreed)
+{
+    const std::string path = test::TempDir("riz-tf") + "/f.cds";
+    const auto heapBytes = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<long long>(info.uordblks + info.hblkhd);
+    };
+    TClientDataSet ds("F");
+    ds.FieldDefs = {MemoField("TEXT")};
+    ds.CreateDataSet();
+    const auto append = [&ds](int count, std::size_t bytes) {
+        for (int i = 0; i < count; ++i) {
+            ds.Append();
+            ds.FieldByName("TEXT").SetAsString(std::string(bytes, 'a' + i % 26));
+            ds.Post();
+        }
+    };
+    append(3000, 4000);
+    ds.SaveToFile(path);
+
+    ds.First();
+    for (int i = 0; i < 1500; ++i) { // the old values of half the rows
+        ds.Edit();
+        ds.FieldByName("TEXT").SetAsString("kurz");
+        ds.Post();
+        ds.Next();
+    }
+    for (int i = 0; i < 1500; ++i) { // the other half deleted
+        ds.Last();
+        ds.Delete();
+    }
+    append(1500, 10);
+    const long long beforeTheWrite = heapBytes();
+    ds.SaveToFile(path);
+    EXPECT_FALSE(ds.HasChanges());
+    // 3,000 texts of 4,000 bytes go (the old values of the edited rows and the deleted rows); a
+    // thread that frees them may still be on its way.
+    const long long expected = beforeTheWrite - 11'000'000;
+    for (int wait = 0; wait < 200 && heapBytes() > expected; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(heapBytes(), expected);
+
+    ds.CancelUpdates(); // nothing to take back
+    ds.First();
+    ds.Edit();
+    ds.FieldByName("TEXT").SetAsString("danach");
+    ds.Post();
+    ds.SaveToFile(path);
+    TClientDataSet back("F");
+    back.LoadFromFile(path);
+    EXPECT_EQ(Content(back), Content(ds));
+    EXPECT_EQ(back.RecordCount(), 3000);
+    back.First();
+    EXPECT_EQ(back.FieldByName("TEXT").AsString(), "danach");
+    back.Last();
+    EXPECT_EQ(back.FieldByName("TEXT").AsString().size(), 10u);
 }
 
 // A whole write holds the file it replaces open across the rename and lets it go afterwards (a
