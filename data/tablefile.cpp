@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
@@ -334,7 +335,13 @@ private:
 // The work must touch nothing but what it owns: a program that ends first leaves it undone.
 template <typename F> void RunAside(F work)
 {
-    const auto held = std::make_shared<F>(std::move(work));
+    std::shared_ptr<F> held;
+    try {
+        held = std::make_shared<F>(std::move(work));
+    } catch (const std::bad_alloc&) {
+        work(); // not moved: the allocation failed first
+        return;
+    }
     try {
         std::thread([held] { (*held)(); }).detach();
     } catch (const std::system_error&) {
@@ -730,15 +737,20 @@ void TTableFile::ReleaseChangeRecord(TClientDataSet& ds)
     // The rows it owns, those deleted and the old values of those changed, are freed aside:
     // after a history loaded anew they are tens of thousands, all over the heap, and freeing
     // them took 10-12 ms. A row with nested tables is freed with the record, here.
-    std::vector<std::unique_ptr<TRow>> rows;
-    rows.reserve(ds.m_log.size());
-    for (auto& e : ds.m_log) {
-        if (e.Owned && e.Owned->NestedCount() == 0)
-            rows.push_back(std::move(e.Owned));
+    try {
+        std::vector<std::unique_ptr<TRow>> rows;
+        rows.reserve(ds.m_log.size());
+        for (auto& e : ds.m_log) {
+            if (e.Owned && e.Owned->NestedCount() == 0)
+                rows.push_back(std::move(e.Owned));
+        }
+        ds.m_log.clear();
+        if (rows.size() >= kWholeWriteMinRows)
+            RunAside([held = std::move(rows)]() mutable { held.clear(); });
+    } catch (const std::bad_alloc&) {
+        // The file is written: the rows are freed here instead, whatever the record still holds.
+        ds.m_log.clear();
     }
-    ds.m_log.clear();
-    if (rows.size() >= kWholeWriteMinRows)
-        RunAside([held = std::move(rows)]() mutable { held.clear(); });
 }
 
 void TTableFile::WriteChanges(TClientDataSet& ds)

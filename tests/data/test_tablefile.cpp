@@ -19,9 +19,36 @@
 #include <thread>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RIZ_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RIZ_TEST_ASAN 1
+#endif
+#endif
+#ifndef RIZ_TEST_ASAN
+#define RIZ_TEST_ASAN 0
+#endif
+#if RIZ_TEST_ASAN
+// The sanitizer's runtime gives its allocator's count (declared here: GCC ships no header).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 using namespace riz;
 
 namespace {
+
+// Bytes the heap has handed out and not had back: glibc's count, or the address sanitizer's,
+// whose allocator glibc's count does not see.
+std::size_t HeapBytesInUse()
+{
+#if RIZ_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 std::string ReadBytes(const std::string& path)
 {
@@ -710,10 +737,7 @@ TEST(TableFile, WrittenFilesAreOwnerOnly)
 TEST(TableFile, RowsReplacedByAWholeWriteAreFreed)
 {
     const std::string path = test::TempDir("riz-tf") + "/f.cds";
-    const auto heapBytes = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return static_cast<long long>(info.uordblks + info.hblkhd);
-    };
+    const auto heapBytes = [] { return static_cast<long long>(HeapBytesInUse()); };
     TClientDataSet ds("F");
     ds.FieldDefs = {MemoField("TEXT")};
     ds.CreateDataSet();
