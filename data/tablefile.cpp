@@ -10,10 +10,16 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <new>
 #include <set>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <type_traits>
 #include <unistd.h>
 #include <unordered_map>
+#include <variant>
 
 namespace riz {
 namespace {
@@ -63,6 +69,13 @@ public:
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
     }
+    // For a statement whose every parameter is bound again before each run: the bindings
+    // (texts bound in place) are overwritten by the next row's instead of cleared.
+    void RunRebound()
+    {
+        Step();
+        sqlite3_reset(m_stmt);
+    }
 
 private:
     int m_code;
@@ -104,19 +117,33 @@ void OpenDb(Db& db, const std::string& path, int flags, int code)
 
 void BindValue(sqlite3_stmt* st, int i, const TValue& v)
 {
-    if (const auto* n = std::get_if<std::int32_t>(&v))
-        sqlite3_bind_int(st, i, *n);
-    else if (const auto* d = std::get_if<double>(&v))
-        sqlite3_bind_double(st, i, *d);
-    else if (const auto* b = std::get_if<bool>(&v))
-        sqlite3_bind_int(st, i, *b ? 1 : 0);
-    else if (const auto* s = std::get_if<std::string>(&v))
+    switch (v.index()) {
+    case 1:
+        sqlite3_bind_int(st, i, *std::get_if<std::int32_t>(&v));
+        break;
+    case 2:
+        sqlite3_bind_double(st, i, *std::get_if<double>(&v));
+        break;
+    case 3:
+        sqlite3_bind_int(st, i, *std::get_if<bool>(&v) ? 1 : 0);
+        break;
+    case 4: {
         // Texts are Windows-1252 bytes: stored as blobs, so that no byte is reinterpreted.
-        sqlite3_bind_blob(st, i, s->empty() ? "" : s->data(), static_cast<int>(s->size()),
+        const std::string& s = *std::get_if<std::string>(&v);
+        sqlite3_bind_blob(st, i, s.empty() ? "" : s.data(), static_cast<int>(s.size()),
                           SQLITE_STATIC);
-    else
+        break;
+    }
+    default:
         sqlite3_bind_null(st, i);
+        break;
+    }
 }
+static_assert(std::is_same_v<std::variant_alternative_t<1, TValue>, std::int32_t> &&
+                  std::is_same_v<std::variant_alternative_t<2, TValue>, double> &&
+                  std::is_same_v<std::variant_alternative_t<3, TValue>, bool> &&
+                  std::is_same_v<std::variant_alternative_t<4, TValue>, std::string>,
+              "BindValue's cases follow TValue's alternatives");
 
 // Columns of a table without the nested fields, which live in tables of their own.
 std::vector<std::size_t> PlainColumns(const TFieldDefs& defs)
@@ -154,7 +181,7 @@ void InsertRow(Stmt& st, const TRow& row, const TFieldDefs& defs, const std::int
         if (defs[i].DataType != TFieldType::Nested)
             BindValue(st.get(), k++, row.Values[i]);
     }
-    st.Run();
+    st.RunRebound();
 }
 
 void InsertNestedRows(sqlite3* db, const std::string& path, const TFieldDefs& defs, const TRow& row,
@@ -272,6 +299,70 @@ void FsyncPath(const std::string& path, bool directory)
         return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// Starts the disk writing the pages SQLite has handed to the system so far, while the rows
+// after them are still being made, so that the sync at the end waits for less. The sync is
+// what makes the file durable; this only lets the disk begin early.
+class TEarlyWriteback final
+{
+public:
+    // Rows between two starts: for the history's rows about 1.5 MB.
+    static constexpr std::size_t kRows = 2048;
+
+    explicit TEarlyWriteback(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {}
+    ~TEarlyWriteback()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TEarlyWriteback(const TEarlyWriteback&) = delete;
+    TEarlyWriteback& operator=(const TEarlyWriteback&) = delete;
+
+    void Start()
+    {
+        if (m_fd >= 0)
+            ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+private:
+    int m_fd;
+};
+
+// Runs work that nothing waits for on a thread of its own, or here when no thread can be had.
+// The work must touch nothing but what it owns: a program that ends first leaves it undone.
+template <typename F> void RunAside(F work)
+{
+    std::shared_ptr<F> held;
+    try {
+        held = std::make_shared<F>(std::move(work));
+    } catch (const std::bad_alloc&) {
+        work(); // not moved: the allocation failed first
+        return;
+    }
+    try {
+        std::thread([held] { (*held)(); }).detach();
+    } catch (const std::system_error&) {
+        (*held)();
+    }
+}
+
+// Closes the last descriptor of a file that a rename has replaced; the file system then gives
+// its blocks back. For a large file that takes a while (ext4 mounted with `discard` trims the
+// blocks right there: 10-20 ms for 20 MB), and the write is complete without it, so a large
+// file is closed aside; a program that ends first leaves the closing to the system.
+void ReleaseReplacedFile(int fd)
+{
+    constexpr off_t kCloseAsideBytes = 1 << 20;
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) == 0 && info.st_size >= kCloseAsideBytes)
+        RunAside([fd] { ::close(fd); });
+    else
+        ::close(fd);
 }
 
 std::string FolderOf(const std::string& path)
@@ -514,10 +605,14 @@ void TTableFile::WriteAll(const std::string& path, const TClientDataSet& ds)
             CreateSchema(db.h, path, ds);
             Stmt ins(db.h, InsertSql("t", ds.Defs(), false), kWriteError, path);
             std::map<int, std::unique_ptr<Stmt>> nestedStmts;
+            TEarlyWriteback writeback(temp);
+            std::size_t written = 0;
             for (const auto& row : ds.Rows()) {
                 InsertRow(ins, *row, ds.Defs(), nullptr);
                 if (row->NestedCount() != 0)
                     InsertNestedRows(db.h, path, ds.Defs(), *row, nestedStmts);
+                if (++written % TEarlyWriteback::kRows == 0)
+                    writeback.Start();
             }
             nestedStmts.clear();
             Exec(db.h, "COMMIT", kWriteError, path);
@@ -547,12 +642,19 @@ void TTableFile::WriteAll(const std::string& path, const TClientDataSet& ds)
     for (const std::string& side : sides)
         std::filesystem::remove(side);
 
+    // The old file is held open across the rename, so that its blocks are not given back
+    // inside it: see ReleaseReplacedFile.
+    const int replaced = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const std::string reason = std::strerror(errno);
+        if (replaced >= 0)
+            ::close(replaced);
         std::filesystem::remove(temp);
         throw ETableFileError(kWriteError, path, reason);
     }
     FsyncPath(FolderOf(path), true);
+    if (replaced >= 0)
+        ReleaseReplacedFile(replaced);
 }
 
 void TTableFile::Open()
@@ -572,29 +674,120 @@ void TTableFile::Open()
     db.h = nullptr;
 }
 
+namespace {
+
+// The rows a change record touches, found by their ids: open addressing over a table of at
+// least twice as many slots as ids, so that a record of tens of thousands of entries (a history
+// loaded anew) is indexed without a heap block per row.
+class TRowIdIndex final
+{
+public:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    explicit TRowIdIndex(std::size_t atMost)
+    {
+        int bits = 4;
+        while ((std::size_t{1} << bits) < atMost * 2)
+            ++bits;
+        m_slots.assign(std::size_t{1} << bits, Slot{0, kNone});
+        m_shift = 64 - bits;
+    }
+    // The position stored for the id; the id is stored with `position` when it is new.
+    std::size_t FindOrAdd(std::int64_t id, std::size_t position)
+    {
+        Slot& slot = m_slots[SlotOf(id)];
+        if (slot.position == kNone)
+            slot = Slot{id, position};
+        return slot.position;
+    }
+    // The position stored for the id, or kNone.
+    std::size_t Find(std::int64_t id) const { return m_slots[SlotOf(id)].position; }
+    // Asks for the memory of the id's first slot ahead of a FindOrAdd.
+    void Prefetch(std::int64_t id) const { __builtin_prefetch(&m_slots[Home(id)]); }
+
+private:
+    struct Slot
+    {
+        std::int64_t id;
+        std::size_t position;
+    };
+    std::size_t Home(std::int64_t id) const
+    {
+        return (static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> m_shift;
+    }
+    // The id's slot, or the free one where it goes: the table is never more than half full.
+    std::size_t SlotOf(std::int64_t id) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = Home(id);
+        while (m_slots[i].position != kNone && m_slots[i].id != id)
+            i = (i + 1) & mask;
+        return i;
+    }
+
+    std::vector<Slot> m_slots;
+    int m_shift = 60;
+};
+
+} // namespace
+
+void TTableFile::ReleaseChangeRecord(TClientDataSet& ds)
+{
+    // The record has done its work once the file holds the table (SaveToFile would clear it).
+    // The rows it owns, those deleted and the old values of those changed, are freed aside:
+    // after a history loaded anew they are tens of thousands, all over the heap, and freeing
+    // them took 10-12 ms. A row with nested tables is freed with the record, here.
+    try {
+        std::vector<std::unique_ptr<TRow>> rows;
+        rows.reserve(ds.m_log.size());
+        for (auto& e : ds.m_log) {
+            if (e.Owned && e.Owned->NestedCount() == 0)
+                rows.push_back(std::move(e.Owned));
+        }
+        ds.m_log.clear();
+        if (rows.size() >= kWholeWriteMinRows)
+            RunAside([held = std::move(rows)]() mutable { held.clear(); });
+    } catch (const std::bad_alloc&) {
+        // The file is written: the rows are freed here instead, whatever the record still holds.
+        ds.m_log.clear();
+    }
+}
+
 void TTableFile::WriteChanges(TClientDataSet& ds)
 {
+    // What the record did to each row it touches, in the order the rows were first touched.
     struct State
     {
+        std::int64_t id = 0;
         bool inFile = false;
         bool exists = false;
         bool modified = false;
         TRow* row = nullptr;
     };
-    std::unordered_map<std::int64_t, State> states;
-    std::vector<std::int64_t> order;
+    const auto& log = ds.m_log;
+    std::vector<State> states;
+    states.reserve(log.size());
+    TRowIdIndex index(log.size());
     std::set<TRow*> nestedDirty;
-    for (const auto& e : ds.m_log) {
+    // The rows of a large record lie all over the heap (a deleted row has not been touched
+    // since): each row is asked for a few entries ahead, and its id's slot a few entries later.
+    constexpr std::size_t kRowAhead = 16;
+    constexpr std::size_t kSlotAhead = 8;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (i + kRowAhead < log.size())
+            __builtin_prefetch(log[i + kRowAhead].Row);
+        if (i + kSlotAhead < log.size() && log[i + kSlotAhead].Owner == &ds)
+            index.Prefetch(log[i + kSlotAhead].Row->Id);
+        const auto& e = log[i];
         if (e.Owner != &ds) {
             nestedDirty.insert(e.Owner->m_parentRow);
             continue;
         }
-        auto [it, fresh] = states.try_emplace(e.Row->Id);
-        State& s = it->second;
-        if (fresh) {
-            s.inFile = e.Kind != TClientDataSet::TChange::Inserted;
-            order.push_back(e.Row->Id);
-        }
+        const std::size_t at = index.FindOrAdd(e.Row->Id, states.size());
+        if (at == states.size())
+            states.push_back(State{e.Row->Id, e.Kind != TClientDataSet::TChange::Inserted, false,
+                                   false, nullptr});
+        State& s = states[at];
         s.exists = e.Kind != TClientDataSet::TChange::Deleted;
         s.modified |= e.Kind == TClientDataSet::TChange::Modified;
         s.row = e.Row;
@@ -603,7 +796,7 @@ void TTableFile::WriteChanges(TClientDataSet& ds)
     // A change that touches most of the table (a history loaded anew replaces every row) is
     // cheaper written whole: the log would carry every page twice, once into the log and once
     // back into the file, with the deletions' tree work on top. A small one stays in place.
-    const std::size_t touched = order.size() + nestedDirty.size();
+    const std::size_t touched = states.size() + nestedDirty.size();
     if (touched >= kWholeWriteMinRows && touched * 2 >= ds.m_rows.size()) {
         // Our connection is closed first: that folds its log into the file, and the rename
         // must not leave a connection on the old file behind. Open() makes the next one.
@@ -613,6 +806,7 @@ void TTableFile::WriteChanges(TClientDataSet& ds)
         if (!Exists(m_path))
             throw ETableFileError(kWriteError, m_path, "die Datei fehlt");
         WriteAll(m_path, ds);
+        ReleaseChangeRecord(ds);
         return;
     }
     Open();
@@ -623,6 +817,7 @@ void TTableFile::WriteChanges(TClientDataSet& ds)
         if (defs[p].DataType == TFieldType::Nested)
             nestedPos.push_back(static_cast<int>(p));
     }
+    const std::vector<std::size_t> plainCols = PlainColumns(defs);
 
     Exec(m_db, "BEGIN IMMEDIATE", kWriteError, m_path);
     try {
@@ -639,8 +834,8 @@ void TTableFile::WriteChanges(TClientDataSet& ds)
                 st->Run();
             }
         };
-        for (std::int64_t id : order) {
-            const State& s = states[id];
+        for (const State& s : states) {
+            const std::int64_t id = s.id;
             if (s.inFile && !s.exists) {
                 if (!del)
                     del = std::make_unique<Stmt>(m_db, "DELETE FROM t WHERE id = ?", kWriteError,
@@ -659,23 +854,23 @@ void TTableFile::WriteChanges(TClientDataSet& ds)
                 if (!upd) {
                     std::string sql = "UPDATE t SET ";
                     bool first = true;
-                    for (std::size_t i : PlainColumns(defs)) {
+                    for (std::size_t i : plainCols) {
                         sql += (first ? "" : ",") + Col(i) + " = ?";
                         first = false;
                     }
                     upd = std::make_unique<Stmt>(m_db, sql + " WHERE id = ?", kWriteError, m_path);
                 }
                 int k = 1;
-                for (std::size_t i : PlainColumns(defs))
+                for (std::size_t i : plainCols)
                     BindValue(upd->get(), k++, s.row->Values[i]);
                 sqlite3_bind_int64(upd->get(), k, id);
-                upd->Run();
+                upd->RunRebound();
             }
         }
         // Nested tables of rows that were in the file and still are: written anew per row.
         for (TRow* parent : nestedDirty) {
-            const auto it = states.find(parent->Id);
-            if (it != states.end() && (!it->second.inFile || !it->second.exists))
+            const std::size_t at = index.Find(parent->Id);
+            if (at != TRowIdIndex::kNone && (!states[at].inFile || !states[at].exists))
                 continue;
             deleteNested(parent->Id);
             InsertNestedRows(m_db, m_path, defs, *parent, nestedIns);

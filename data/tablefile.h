@@ -63,6 +63,9 @@ public:
 
 private:
     void Open();
+    // Empties the table's change record after a whole write; the rows it owns are freed on a
+    // thread of their own when there are many.
+    static void ReleaseChangeRecord(TClientDataSet& ds);
 
     std::string m_path;
     sqlite3* m_db = nullptr;

@@ -12,14 +12,43 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RIZ_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RIZ_TEST_ASAN 1
+#endif
+#endif
+#ifndef RIZ_TEST_ASAN
+#define RIZ_TEST_ASAN 0
+#endif
+#if RIZ_TEST_ASAN
+// The sanitizer's runtime gives its allocator's count (declared here: GCC ships no header).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 using namespace riz;
 
 namespace {
+
+// Bytes the heap has handed out and not had back: glibc's count, or the address sanitizer's,
+// whose allocator glibc's count does not see.
+std::size_t HeapBytesInUse()
+{
+#if RIZ_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 std::string ReadBytes(const std::string& path)
 {
@@ -349,6 +378,100 @@ TEST(TableFile, ChangeOfMostRowsIsWrittenWhole)
     }
 }
 
+// Whether a change is written whole counts the rows it touches, each once however often the
+// record names it: a row edited again and again is one row, rows put in and taken out again
+// count, and a nested row counts its parent.
+TEST(TableFile, WholeWriteCountsEachTouchedRowOnce)
+{
+    const std::string dir = test::TempDir("riz-tf");
+    struct Case
+    {
+        const char* name;
+        int rows;
+        std::function<void(TClientDataSet&)> change;
+        bool whole;
+    };
+    // Edits `count` rows from the first on, each `times` times over.
+    const auto edit = [](int count, int times) {
+        return [count, times](TClientDataSet& ds) {
+            for (int t = 0; t < times; ++t) {
+                ds.First();
+                for (int i = 0; i < count; ++i, ds.Next()) {
+                    ds.Edit();
+                    ds.FieldByName("TEXT").SetAsString("neu " + std::to_string(t));
+                    ds.Post();
+                }
+            }
+        };
+    };
+    const auto append = [](TClientDataSet& ds, int count) {
+        for (int i = 0; i < count; ++i) {
+            ds.Append();
+            ds.FieldByName("TEXT").SetAsString("dazu");
+            ds.Post();
+        }
+    };
+    const auto deleteLast = [](TClientDataSet& ds, int count) {
+        for (int i = 0; i < count; ++i) {
+            ds.Last();
+            ds.Delete();
+        }
+    };
+    const std::vector<Case> cases = {
+        {"one row edited 3,000 times", 2000, edit(1, 3000), false},
+        {"1,023 of 2,046 rows edited three times", 2046, edit(1023, 3), false},
+        {"1,024 of 2,048 rows edited twice", 2048, edit(1024, 2), true},
+        {"1,024 of 2,049 rows edited", 2049, edit(1024, 1), false},
+        {"1,100 rows put in and taken out of 2,000", 2000,
+         [&](TClientDataSet& ds) {
+             append(ds, 1100);
+             deleteLast(ds, 1100);
+         },
+         true},
+        {"a nested row in 1,024 of 2,048 rows", 2048,
+         [](TClientDataSet& ds) {
+             ds.First();
+             for (int i = 0; i < 1024; ++i, ds.Next()) {
+                 TClientDataSet& sub = ds.FieldByName("SUB").NestedDataSet();
+                 sub.Append();
+                 sub.FieldByName("V").SetAsString("zu " + std::to_string(i));
+                 sub.Post();
+             }
+         },
+         true},
+        {"600 rows of 2,400 edited, 600 deleted, 600 put in", 2400,
+         [&](TClientDataSet& ds) {
+             edit(600, 1)(ds);
+             deleteLast(ds, 600);
+             append(ds, 600);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/c.cds";
+        std::filesystem::remove(path);
+        TClientDataSet ds("C");
+        ds.FieldDefs = {MemoField("TEXT"), NestedField("SUB", {MemoField("V")})};
+        ds.CreateDataSet();
+        for (int i = 0; i < c.rows; ++i) {
+            ds.Append();
+            ds.FieldByName("TEXT").SetAsString("alt " + std::to_string(i));
+            ds.Post();
+        }
+        ds.SaveToFile(path);
+        c.change(ds);
+        const std::string before = dir + "/before";
+        ASSERT_EQ(link(path.c_str(), before.c_str()), 0);
+        ds.SaveToFile(path);
+        EXPECT_EQ(InodeOf(path) != InodeOf(before), c.whole) << "written whole";
+        unlink(before.c_str());
+        TClientDataSet back("C");
+        back.LoadFromFile(path);
+        EXPECT_EQ(Content(back), Content(ds));
+    }
+}
+
 // Files written before whole writes used pages of 16 KiB have pages of 4 KiB and a rollback
 // journal: they read, take change writes in place and are replaced by a whole write.
 TEST(TableFile, FilesOfFourKiBPagesReadAndTakeWrites)
@@ -606,6 +729,117 @@ TEST(TableFile, WrittenFilesAreOwnerOnly)
     };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The rows a whole write replaced (those deleted, the old values of those changed) are freed
+// once the file holds the table, when there are many on a thread of their own: the heap gives
+// their room back, the change record is empty, and the table goes on from what was written.
+TEST(TableFile, RowsReplacedByAWholeWriteAreFreed)
+{
+    const std::string path = test::TempDir("riz-tf") + "/f.cds";
+    const auto heapBytes = [] { return static_cast<long long>(HeapBytesInUse()); };
+    TClientDataSet ds("F");
+    ds.FieldDefs = {MemoField("TEXT")};
+    ds.CreateDataSet();
+    const auto append = [&ds](int count, std::size_t bytes) {
+        for (int i = 0; i < count; ++i) {
+            ds.Append();
+            ds.FieldByName("TEXT").SetAsString(std::string(bytes, 'a' + i % 26));
+            ds.Post();
+        }
+    };
+    append(3000, 4000);
+    ds.SaveToFile(path);
+
+    ds.First();
+    for (int i = 0; i < 1500; ++i) { // the old values of half the rows
+        ds.Edit();
+        ds.FieldByName("TEXT").SetAsString("kurz");
+        ds.Post();
+        ds.Next();
+    }
+    for (int i = 0; i < 1500; ++i) { // the other half deleted
+        ds.Last();
+        ds.Delete();
+    }
+    append(1500, 10);
+    const long long beforeTheWrite = heapBytes();
+    ds.SaveToFile(path);
+    EXPECT_FALSE(ds.HasChanges());
+    // 3,000 texts of 4,000 bytes go (the old values of the edited rows and the deleted rows); a
+    // thread that frees them may still be on its way.
+    const long long expected = beforeTheWrite - 11'000'000;
+    for (int wait = 0; wait < 200 && heapBytes() > expected; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(heapBytes(), expected);
+
+    ds.CancelUpdates(); // nothing to take back
+    ds.First();
+    ds.Edit();
+    ds.FieldByName("TEXT").SetAsString("danach");
+    ds.Post();
+    ds.SaveToFile(path);
+    TClientDataSet back("F");
+    back.LoadFromFile(path);
+    EXPECT_EQ(Content(back), Content(ds));
+    EXPECT_EQ(back.RecordCount(), 3000);
+    back.First();
+    EXPECT_EQ(back.FieldByName("TEXT").AsString(), "danach");
+    back.Last();
+    EXPECT_EQ(back.FieldByName("TEXT").AsString().size(), 10u);
+}
+
+// A whole write holds the file it replaces open across the rename and lets it go afterwards (a
+// large one on a thread of its own): whatever the size, no descriptor stays open and the space
+// of the replaced files is given back.
+TEST(TableFile, ReplacedFilesAreLetGo)
+{
+    const std::string dir = test::TempDir("riz-tf");
+    const auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    // Files that still take space although no name leads to them.
+    const auto deletedOpen = [] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const auto target = std::filesystem::read_symlink(e.path(), ec).string();
+            n += target.find("(deleted)") != std::string::npos ? 1 : 0;
+        }
+        return n;
+    };
+    for (const int textBytes : {10, 3000}) {
+        SCOPED_TRACE(textBytes);
+        const std::string path = dir + "/r" + std::to_string(textBytes) + ".cds";
+        TClientDataSet ds("R");
+        ds.FieldDefs = {MemoField("TEXT")};
+        ds.CreateDataSet();
+        for (int i = 0; i < 1000; ++i) {
+            ds.Append();
+            ds.FieldByName("TEXT").SetAsString(std::string(textBytes, 'a'));
+            ds.Post();
+        }
+        ds.SaveToFile(path);
+        const auto before = openFiles();
+        const int deletedBefore = deletedOpen();
+        for (int round = 0; round < 4; ++round) {
+            ds.ForgetFile();
+            ds.SaveToFile(path);
+        }
+        if (textBytes > 1000) {
+            EXPECT_GT(std::filesystem::file_size(path), 1u << 20) << "a file closed aside";
+        }
+        // A thread that closes a file may still be on its way.
+        for (int wait = 0; wait < 200 && (openFiles() != before || deletedOpen() != deletedBefore);
+             ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(openFiles(), before);
+        EXPECT_EQ(deletedOpen(), deletedBefore);
+        TClientDataSet back("R");
+        back.LoadFromFile(path);
+        EXPECT_EQ(back.RecordCount(), 1000);
+    }
 }
 
 // A table file whose format row holds no value (found by fuzzing: it used to end the program
