@@ -292,14 +292,31 @@ TFieldDefs ReadDefs(sqlite3* db, const std::string& path)
     return defs;
 }
 
-void FsyncPath(const std::string& path, bool directory)
+} // namespace
+
+void SyncToDisk(const std::string& path, bool directory)
 {
     const int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
+    if (fd < 0) {
+        // A folder that cannot be opened for reading still took the rename; only its entry's
+        // sync is lost, as on a file system that cannot sync folders.
+        if (directory)
+            return;
+        throw ETableFileError(kWriteError, path, std::strerror(errno));
+    }
+    int rc = 0;
+    do
+        rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    const int error = rc != 0 ? errno : 0;
     ::close(fd);
+    // Some file systems cannot sync a folder at all (EINVAL): its entries are as durable there
+    // as they get.
+    if (rc != 0 && !(directory && error == EINVAL))
+        throw ETableFileError(kWriteError, path, std::strerror(error));
 }
+
+namespace {
 
 // Starts the disk writing the pages SQLite has handed to the system so far, while the rows
 // after them are still being made, so that the sync at the end waits for less. The sync is
@@ -628,7 +645,13 @@ void TTableFile::WriteAll(const std::string& path, const TClientDataSet& ds)
         }
     }
     ::chmod(temp.c_str(), 0600);
-    FsyncPath(temp, false);
+    // A file the disk did not take is no file: the old one stays, and the write is an error.
+    try {
+        SyncToDisk(temp, false);
+    } catch (...) {
+        std::filesystem::remove(temp);
+        throw;
+    }
 
     // A crashed change write may have left a log or journal for the old file; it must not be
     // applied to the new one. Opening the old file folds it in (or rolls it back), closing
@@ -652,7 +675,15 @@ void TTableFile::WriteAll(const std::string& path, const TClientDataSet& ds)
         std::filesystem::remove(temp);
         throw ETableFileError(kWriteError, path, reason);
     }
-    FsyncPath(FolderOf(path), true);
+    // The new file is in place; a failed sync of its folder is still an error, so that the
+    // table's change record is kept and the next write writes it again.
+    try {
+        SyncToDisk(FolderOf(path), true);
+    } catch (...) {
+        if (replaced >= 0)
+            ::close(replaced);
+        throw;
+    }
     if (replaced >= 0)
         ReleaseReplacedFile(replaced);
 }

@@ -25,6 +25,11 @@ private:
     std::string m_reason;
 };
 
+// Syncs a written file (or a folder's entries, directory) to the disk; raises 19021 when the
+// file cannot be opened or synced. A folder that cannot be opened, or whose file system cannot
+// sync folders, counts as synced.
+void SyncToDisk(const std::string& path, bool directory);
+
 // One table file: an SQLite database holding the field definitions and the rows of one
 // table, its nested tables beside it. A whole write builds a new file next to the old one and
 // renames it over; a change write applies the table's change record in one transaction on

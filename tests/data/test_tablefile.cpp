@@ -846,6 +846,26 @@ TEST(TableFile, ReplacedFilesAreLetGo)
 // with a segmentation fault) and files with a value of the wrong kind or none at all where
 // the format always writes one: each raises the table file error naming the file, the table
 // keeps its rows and the file stays as it was.
+// A written file that cannot be synced to the disk is an error, not a finished write; a folder
+// that cannot be opened for its sync took the rename all the same.
+TEST(TableFile, FileThatCannotBeSyncedIsAWriteError)
+{
+    const std::string dir = test::TempDir("riz-tf");
+    {
+        std::ofstream(dir + "/written.cds") << "rows";
+    }
+    EXPECT_NO_THROW(SyncToDisk(dir + "/written.cds", false));
+    EXPECT_NO_THROW(SyncToDisk(dir, true));
+    EXPECT_NO_THROW(SyncToDisk(dir + "/no-folder", true));
+    try {
+        SyncToDisk(dir + "/gone.cds", false);
+        FAIL() << "a file that is not there was taken as synced";
+    } catch (const ETableFileError& e) {
+        EXPECT_EQ(e.Code, 19021);
+        EXPECT_EQ(e.Path(), dir + "/gone.cds");
+    }
+}
+
 TEST(TableFile, MissingOrMistypedValuesAreATableFileError)
 {
     const std::string dir = test::TempDir("riz-tf");
