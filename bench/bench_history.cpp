@@ -34,6 +34,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -343,14 +344,18 @@ double CpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// Wall time up to the end of the call; CPU time of the whole process up to a moment later: the
+// table file's write leaves work on threads of their own (the replaced rows freed, the replaced
+// file closed), which belongs to the write, and must not fall into the next measure instead.
 template <typename F> TTimes Timed(F&& f)
 {
     const auto wall = std::chrono::steady_clock::now();
     const double cpu = CpuMs();
     f();
-    return {
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count(),
-        CpuMs() - cpu};
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return {wallMs, CpuMs() - cpu};
 }
 
 TTimes Median(std::vector<TTimes> runs)
@@ -417,6 +422,10 @@ BENCHMARK(BM_IndexedAtTheSameSize)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmar
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // Both answers made before any measure, so that making one does not leave its heap to the
+    // measure that runs first on it.
+    FullAnswer();
+    ServiceOrderAnswer();
     benchmark::RunSpecifiedBenchmarks();
     PrintSummary(9, FullAnswer(), "rows shuffled");
     PrintSummary(9, ServiceOrderAnswer(), "rows in the order of their ids");
