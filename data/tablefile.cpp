@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -384,7 +385,28 @@ TFieldDefs TTableFile::ReadFieldDefs(const std::string& path)
     return ReadDefs(db.h, path);
 }
 
+namespace {
+std::atomic<TTableFile::IReadAhead*> g_readAhead{nullptr};
+} // namespace
+
+TTableFile::TReadAheadScope::TReadAheadScope(IReadAhead& source)
+    : m_previous(g_readAhead.exchange(&source))
+{}
+
+TTableFile::TReadAheadScope::~TReadAheadScope()
+{
+    g_readAhead.store(m_previous);
+}
+
 void TTableFile::Load(const std::string& path, TClientDataSet& ds)
+{
+    std::optional<TTableFileContent> ahead;
+    if (IReadAhead* source = g_readAhead.load())
+        ahead = source->Take(path);
+    Adopt(path, ahead ? std::move(*ahead) : Read(path), ds);
+}
+
+TTableFileContent TTableFile::Read(const std::string& path)
 {
     struct stat info
     {
@@ -401,18 +423,13 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
         OpenDb(db, path, SQLITE_OPEN_READONLY, kReadError);
     Exec(db.h, "BEGIN", kReadError, path);
 
-    TFieldDefs defs = ReadDefs(db.h, path);
-    // The kept order of nested rows is the program's, not the file's.
-    for (TFieldDef& d : defs) {
-        for (const TFieldDef& own : ds.FieldDefs) {
-            if (own.DataType == TFieldType::Nested && own.Name == d.Name)
-                d.ChildIndexField = own.ChildIndexField;
-        }
-    }
+    TTableFileContent content;
+    content.Defs = ReadDefs(db.h, path);
+    const TFieldDefs& defs = content.Defs;
     const std::vector<std::size_t> cols = PlainColumns(defs);
     const std::size_t nestedCount = defs.size() - cols.size();
-    std::vector<std::unique_ptr<TRow>> rows;
-    std::int64_t maxId = 0;
+    std::vector<std::unique_ptr<TRow>>& rows = content.Rows;
+    std::int64_t& maxId = content.MaxId;
     {
         // The greatest id bounds the row count and costs one look into the index.
         Stmt count(db.h, "SELECT max(id) FROM t", kReadError, path);
@@ -442,20 +459,8 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
 
     if (nestedCount != 0) {
         std::unordered_map<std::int64_t, TRow*> byId;
-        for (auto& row : rows) {
+        for (auto& row : rows)
             byId.emplace(row->Id, row.get());
-            std::size_t k = 0;
-            for (const TFieldDef& d : defs) {
-                if (d.DataType != TFieldType::Nested)
-                    continue;
-                auto child = std::make_unique<TClientDataSet>(d.Name);
-                child->FieldDefs = d.ChildDefs;
-                child->SetIndexFieldName(d.ChildIndexField);
-                child->CreateDataSet();
-                row->SetNested(k++, std::move(child));
-            }
-        }
-        int nested = 0;
         for (std::size_t p = 0; p < defs.size(); ++p) {
             if (defs[p].DataType != TFieldType::Nested)
                 continue;
@@ -466,7 +471,7 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
                 sql += "," + Col(i);
             const std::string table = NestedTableName(static_cast<int>(p));
             Stmt st(db.h, sql + " FROM " + table + " ORDER BY id", kReadError, path);
-            std::unordered_map<TClientDataSet*, std::vector<std::unique_ptr<TRow>>> children;
+            auto& children = content.NestedRows.emplace_back();
             while (st.Step() == SQLITE_ROW) {
                 const TTableFileRow values(st.get(), path);
                 auto row = TRow::Create(cdefs.size());
@@ -478,19 +483,46 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
                 int k = 2;
                 for (std::size_t i : ccols)
                     values.ReadInto(row->Values[i], k++, cdefs[i].DataType, table.c_str());
-                children[it->second->NestedAt(nested)].push_back(std::move(row));
+                children[it->second].push_back(std::move(row));
             }
-            for (auto& [child, crows] : children)
-                child->AdoptLoadedRows(std::move(crows), 0);
-            ++nested;
         }
     }
     Exec(db.h, "COMMIT", kReadError, path);
+    return content;
+}
+
+void TTableFile::Adopt(const std::string& path, TTableFileContent content, TClientDataSet& ds)
+{
+    TFieldDefs& defs = content.Defs;
+    // The kept order of nested rows is the program's, not the file's.
+    for (TFieldDef& d : defs) {
+        for (const TFieldDef& own : ds.FieldDefs) {
+            if (own.DataType == TFieldType::Nested && own.Name == d.Name)
+                d.ChildIndexField = own.ChildIndexField;
+        }
+    }
+    std::size_t nested = 0;
+    for (const TFieldDef& d : defs) {
+        if (d.DataType != TFieldType::Nested)
+            continue;
+        for (auto& row : content.Rows) {
+            auto child = std::make_unique<TClientDataSet>(d.Name);
+            child->FieldDefs = d.ChildDefs;
+            child->SetIndexFieldName(d.ChildIndexField);
+            child->CreateDataSet();
+            row->SetNested(nested, std::move(child));
+        }
+        if (nested < content.NestedRows.size()) {
+            for (auto& [parent, crows] : content.NestedRows[nested])
+                parent->NestedAt(nested)->AdoptLoadedRows(std::move(crows), 0);
+        }
+        ++nested;
+    }
 
     // Everything is read; only now does the table give up its old content.
-    ds.FieldDefs = defs;
+    ds.FieldDefs = std::move(defs);
     ds.CreateDataSet();
-    ds.AdoptLoadedRows(std::move(rows), maxId);
+    ds.AdoptLoadedRows(std::move(content.Rows), content.MaxId);
     ds.m_boundFile = path;
     ds.m_file = std::make_unique<TTableFile>(path);
 }
