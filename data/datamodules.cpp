@@ -5,10 +5,16 @@
 #include "data/datamodulecust.h"
 #include "data/datamodulereminder.h"
 #include "data/datamodulesms.h"
+#include "data/datamodulespreread.h"
 
 #include <exception>
+#include <memory>
+#include <optional>
 
 namespace riz {
+namespace {
+std::unique_ptr<TTablePreread> g_preread;
+} // namespace
 
 void CreateDataModules(const TDataCollection& folders)
 {
@@ -33,6 +39,12 @@ void DestroyDataModules()
 
 void OpenAllTables()
 {
+    // Declared in this order, the source is left before the read ahead is ended.
+    const std::unique_ptr<TTablePreread> preread = std::move(g_preread);
+    std::optional<TTableFile::TReadAheadScope> readAhead;
+    if (preread)
+        readAhead.emplace(*preread);
+
     std::exception_ptr first;
     auto run = [&first](auto&& open) {
         try {
@@ -48,6 +60,30 @@ void OpenAllTables()
     run([] { DataModuleReminder->OpenReminderList(); });
     if (first)
         std::rethrow_exception(first);
+}
+
+std::vector<std::string> PrereadFiles(const std::string& programDir)
+{
+    // The data folder as TDataCollection names it; nothing is made here.
+    std::string dir = programDir;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    const std::string data = dir + "/db/";
+    return {data + TDataModuleCust::kCustomerFileName, data + TDataModuleSMS::kHistoryFileName,
+            data + TDataModuleAddresses::kAddressBookFileName,
+            data + TDataModuleReminder::kReminderFileName};
+}
+
+TTablePreread& StartTablePreread(const std::string& programDir)
+{
+    StopTablePreread();
+    g_preread = std::make_unique<TTablePreread>(PrereadFiles(programDir));
+    return *g_preread;
+}
+
+void StopTablePreread()
+{
+    g_preread.reset();
 }
 
 } // namespace riz

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace riz {
 
 class TDataCollection;
+class TTablePreread;
 
 // Creates the four data modules in the order of the program's start (customer, SMS,
 // reminder, addresses) over the folders of the data collection and sets the globals
@@ -15,7 +17,21 @@ void DestroyDataModules();
 
 // Opens every table in the start order: customer, SMS, address book, reminder list. Each
 // module is opened even when an earlier one met an unreadable file; the first error is
-// raised at the end.
+// raised at the end. Rows read ahead (StartTablePreread) are taken instead of reading their
+// files again; the read ahead ends here, and whatever no table took goes with it.
 void OpenAllTables();
+
+// The table files of a program folder that the start reads ahead, in the order the open step
+// takes them: the customer table, the history, the address book and the reminder list (the
+// history and the address book are the large ones; the others are read while they wait).
+std::vector<std::string> PrereadFiles(const std::string& programDir);
+// Starts reading those files on a thread of its own (TTablePreread), for the next
+// OpenAllTables. Only for the program that will open its tables: a second program, which hands
+// over to the running one, and the command line's commands start none. A read ahead started
+// before and not taken yet is ended first.
+TTablePreread& StartTablePreread(const std::string& programDir);
+// Ends a read ahead no OpenAllTables took (the program ends before its start-up step): the
+// thread is joined and its rows are dropped. Nothing when none runs.
+void StopTablePreread();
 
 } // namespace riz
