@@ -29,8 +29,10 @@ TTablePreread::TFileStamp TTablePreread::StampOf(const std::string& path)
 TTablePreread::TTablePreread(std::vector<std::string> paths)
 {
     m_entries.reserve(paths.size());
-    for (std::string& p : paths)
-        m_entries.push_back(TEntry{std::move(p)});
+    for (std::string& p : paths) {
+        TEntry& e = m_entries.emplace_back();
+        e.Path = std::move(p);
+    }
     // The entries are fixed from here on: the thread and Take only change their fields, under
     // the mutex.
     m_thread = std::thread([this] { Run(); });
