@@ -6,6 +6,7 @@
 #include "data/datamodulereminder.h"
 #include "data/datamodulesms.h"
 #include "data/datamodulespreread.h"
+#include "platform/trace.h"
 
 #include <exception>
 #include <memory>
@@ -42,8 +43,13 @@ void OpenAllTables()
     // Declared in this order, the source is left before the read ahead is ended.
     const std::unique_ptr<TTablePreread> preread = std::move(g_preread);
     std::optional<TTableFile::TReadAheadScope> readAhead;
-    if (preread)
+    if (preread) {
+        // The thread is done before any file is opened here: the step writes files (the
+        // message tables, a table set aside or upgraded), and none of them may be replaced
+        // under a connection of the thread. The history it waits for is the bulk anyway.
+        preread->Wait();
         readAhead.emplace(*preread);
+    }
 
     std::exception_ptr first;
     auto run = [&first](auto&& open) {
@@ -74,11 +80,16 @@ std::vector<std::string> PrereadFiles(const std::string& programDir)
             data + TDataModuleReminder::kReminderFileName};
 }
 
-TTablePreread& StartTablePreread(const std::string& programDir)
+TTablePreread* StartTablePreread(const std::string& programDir)
 {
     StopTablePreread();
-    g_preread = std::make_unique<TTablePreread>(PrereadFiles(programDir));
-    return *g_preread;
+    try {
+        g_preread = std::make_unique<TTablePreread>(PrereadFiles(programDir));
+    } catch (const std::exception& e) {
+        // No thread to be had: the open step reads the files itself.
+        Trace(std::string("tables not read ahead: ") + e.what());
+    }
+    return g_preread.get();
 }
 
 void StopTablePreread()

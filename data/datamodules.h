@@ -18,7 +18,8 @@ void DestroyDataModules();
 // Opens every table in the start order: customer, SMS, address book, reminder list. Each
 // module is opened even when an earlier one met an unreadable file; the first error is
 // raised at the end. Rows read ahead (StartTablePreread) are taken instead of reading their
-// files again; the read ahead ends here, and whatever no table took goes with it.
+// files again: the step waits for the read ahead to finish before it opens anything, and
+// whatever no table took goes with it.
 void OpenAllTables();
 
 // The table files of a program folder that the start reads ahead, in the order the open step
@@ -28,8 +29,8 @@ std::vector<std::string> PrereadFiles(const std::string& programDir);
 // Starts reading those files on a thread of its own (TTablePreread), for the next
 // OpenAllTables. Only for the program that will open its tables: a second program, which hands
 // over to the running one, and the command line's commands start none. A read ahead started
-// before and not taken yet is ended first.
-TTablePreread& StartTablePreread(const std::string& programDir);
+// before and not taken yet is ended first. Nothing (and a trace) when no thread can be made.
+TTablePreread* StartTablePreread(const std::string& programDir);
 // Ends a read ahead no OpenAllTables took (the program ends before its start-up step): the
 // thread is joined and its rows are dropped. Nothing when none runs.
 void StopTablePreread();

@@ -70,8 +70,7 @@ int main(int argc, char** argv)
     const std::string programDir = riz::ProgramFolder();
     if (FolderHeldByAnotherProgram(programDir)) {
         riz::Trace("another program holds the folder: no tables read ahead");
-    } else {
-        riz::StartTablePreread(programDir);
+    } else if (riz::StartTablePreread(programDir)) {
         riz::Trace("reading the tables ahead");
     }
     const auto endPreread = qScopeGuard([] { riz::StopTablePreread(); });

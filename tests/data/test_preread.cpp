@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -138,8 +139,9 @@ protected:
 TEST_F(TablePreread, TheStartTakesTheRowsReadAheadAndReadsNoFileAgain)
 {
     Fill(300);
-    TTablePreread& preread = StartTablePreread(home + "/");
-    preread.Wait();
+    TTablePreread* preread = StartTablePreread(home + "/");
+    ASSERT_NE(preread, nullptr);
+    preread->Wait();
     env.Start(true, false);
     // The files read ahead are the ones the modules open.
     EXPECT_EQ(PrereadFiles(home),
@@ -206,7 +208,7 @@ TEST_F(TablePreread, AFileChangedAfterItWasReadAheadIsReadAsItIsNow)
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(home);
         Fill(20);
-        StartTablePreread(home).Wait();
+        StartTablePreread(home)->Wait();
         c.change(History());
         env.Start(true);
         EXPECT_EQ(DataModuleSMS->CDSSMSHistory.TotalRecordCount(), c.rows);
@@ -292,16 +294,29 @@ TEST_F(TablePreread, AFileThatDoesNotReadFailsAsWithoutTheReadAhead)
 
 TEST_F(TablePreread, WithoutAFinishedProfileNothingReadAheadReachesATable)
 {
-    Fill(7);
-    StartTablePreread(home).Wait();
-    env.Start(false);
-    EXPECT_TRUE(DataModuleCust->CDSCustomer.IsEmpty());
-    EXPECT_TRUE(DataModuleSMS->CDSSMSHistory.IsEmpty());
-    // The start wrote the message tables; the history went aside first, as without the read
-    // ahead.
-    TClientDataSet aside("A");
-    aside.LoadFromFile(DbFile(std::string(".~") + TDataModuleSMS::kHistoryFileName + ".unread"));
-    EXPECT_EQ(aside.TotalRecordCount(), 7);
+    // The same start without and with the read ahead; the latter not waited for, so that the
+    // step sets the history aside and writes it anew while the thread may still be reading it.
+    std::vector<std::string> files[2];
+    for (int withPreread = 0; withPreread < 2; ++withPreread) {
+        std::filesystem::remove_all(home);
+        Fill(20000);
+        if (withPreread)
+            StartTablePreread(home);
+        env.Start(false);
+        EXPECT_TRUE(DataModuleCust->CDSCustomer.IsEmpty());
+        EXPECT_TRUE(DataModuleSMS->CDSSMSHistory.IsEmpty());
+        env.Stop();
+        // The start wrote the message tables; the history went aside first.
+        TClientDataSet aside("A");
+        aside.LoadFromFile(
+            DbFile(std::string(".~") + TDataModuleSMS::kHistoryFileName + ".unread"));
+        EXPECT_EQ(aside.TotalRecordCount(), 20000);
+        // Nothing else differs in the folder either.
+        for (const auto& f : std::filesystem::directory_iterator(home + "/db"))
+            files[withPreread].push_back(f.path().filename().string());
+        std::sort(files[withPreread].begin(), files[withPreread].end());
+    }
+    EXPECT_EQ(files[1], files[0]);
 }
 
 TEST_F(TablePreread, ContentIsHandedOverOnceAndErrorsOnTheTakersThread)
