@@ -9,6 +9,7 @@
 #include "platform/trace.h"
 
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -80,11 +81,20 @@ std::vector<std::string> PrereadFiles(const std::string& programDir)
             data + TDataModuleReminder::kReminderFileName};
 }
 
-TTablePreread* StartTablePreread(const std::string& programDir)
+TTablePreread* StartTablePreread(const std::string& programDir, std::uintmax_t minBytes)
 {
     StopTablePreread();
+    std::vector<std::string> files = PrereadFiles(programDir);
+    std::uintmax_t bytes = 0;
+    for (const std::string& f : files) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(f, ec);
+        bytes += ec ? 0 : size;
+    }
+    if (bytes < minBytes)
+        return nullptr;
     try {
-        g_preread = std::make_unique<TTablePreread>(PrereadFiles(programDir));
+        g_preread = std::make_unique<TTablePreread>(std::move(files));
     } catch (const std::exception& e) {
         // No thread to be had: the open step reads the files itself.
         Trace(std::string("tables not read ahead: ") + e.what());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,12 @@ std::vector<std::string> PrereadFiles(const std::string& programDir);
 // Starts reading those files on a thread of its own (TTablePreread), for the next
 // OpenAllTables. Only for the program that will open its tables: a second program, which hands
 // over to the running one, and the command line's commands start none. A read ahead started
-// before and not taken yet is ended first. Nothing (and a trace) when no thread can be made.
-TTablePreread* StartTablePreread(const std::string& programDir);
+// before and not taken yet is ended first. Nothing when the files hold less than minBytes
+// together (small files read faster than a thread pays for itself beside Qt's start), and
+// nothing (and a trace) when no thread can be made.
+constexpr std::uintmax_t kPrereadMinBytes = 1 << 20;
+TTablePreread* StartTablePreread(const std::string& programDir,
+                                 std::uintmax_t minBytes = kPrereadMinBytes);
 // Ends a read ahead no OpenAllTables took (the program ends before its start-up step): the
 // thread is joined and its rows are dropped. Nothing when none runs.
 void StopTablePreread();

@@ -139,7 +139,7 @@ protected:
 TEST_F(TablePreread, TheStartTakesTheRowsReadAheadAndReadsNoFileAgain)
 {
     Fill(300);
-    TTablePreread* preread = StartTablePreread(home + "/");
+    TTablePreread* preread = StartTablePreread(home + "/", 0);
     ASSERT_NE(preread, nullptr);
     preread->Wait();
     env.Start(true, false);
@@ -208,7 +208,7 @@ TEST_F(TablePreread, AFileChangedAfterItWasReadAheadIsReadAsItIsNow)
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(home);
         Fill(20);
-        StartTablePreread(home)->Wait();
+        StartTablePreread(home, 0)->Wait();
         c.change(History());
         env.Start(true);
         EXPECT_EQ(DataModuleSMS->CDSSMSHistory.TotalRecordCount(), c.rows);
@@ -263,7 +263,7 @@ TEST_F(TablePreread, AFileThatDoesNotReadFailsAsWithoutTheReadAhead)
         std::string errors[2];
         for (int withPreread = 0; withPreread < 2; ++withPreread) {
             if (withPreread)
-                StartTablePreread(home);
+                StartTablePreread(home, 0);
             try {
                 env.Start(true);
                 ADD_FAILURE() << "the start did not report the file";
@@ -301,7 +301,7 @@ TEST_F(TablePreread, WithoutAFinishedProfileNothingReadAheadReachesATable)
         std::filesystem::remove_all(home);
         Fill(20000);
         if (withPreread)
-            StartTablePreread(home);
+            StartTablePreread(home, 0);
         env.Start(false);
         EXPECT_TRUE(DataModuleCust->CDSCustomer.IsEmpty());
         EXPECT_TRUE(DataModuleSMS->CDSSMSHistory.IsEmpty());
@@ -317,6 +317,16 @@ TEST_F(TablePreread, WithoutAFinishedProfileNothingReadAheadReachesATable)
         std::sort(files[withPreread].begin(), files[withPreread].end());
     }
     EXPECT_EQ(files[1], files[0]);
+}
+
+TEST_F(TablePreread, SmallFilesAreNotReadAhead)
+{
+    Fill(30);
+    EXPECT_EQ(StartTablePreread(home), nullptr) << "a few KiB: no thread";
+    for (const std::string& path : PrereadFiles(home))
+        SpoilKeepingTheStamp(path);
+    // Nothing was read ahead: the start reads the (spoilt) files itself.
+    EXPECT_THROW(env.Start(true), ETableFileError);
 }
 
 TEST_F(TablePreread, ContentIsHandedOverOnceAndErrorsOnTheTakersThread)
@@ -360,7 +370,7 @@ TEST_F(TablePreread, EndingBeforeTheOpenStepJoinsTheThreadAtAnyPoint)
     // Ended before, while and after the history is read; nothing is left for the open step.
     for (const int afterUs : {0, 200, 2000, 20000, 200000}) {
         SCOPED_TRACE(afterUs);
-        StartTablePreread(home);
+        StartTablePreread(home, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(afterUs));
         StopTablePreread();
     }
