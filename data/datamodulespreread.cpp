@@ -4,7 +4,55 @@
 
 #include <sys/stat.h>
 
+#include <limits>
+
 namespace riz {
+namespace {
+
+// A large file read in two halves, the upper one on a second thread of its own. Anything that
+// is not plain (nested fields, too few rows, an error in either half, no second thread) is read
+// whole instead, so that the rows and the error are what a whole read gives.
+TTableFileContent ReadInHalves(const std::string& path)
+{
+    std::optional<std::pair<std::int64_t, std::int64_t>> ids;
+    try {
+        ids = TTableFile::RowIdRange(path);
+    } catch (const std::exception&) {
+    }
+    if (!ids || ids->second - ids->first < 2)
+        return TTableFile::Read(path);
+    const std::int64_t middle = ids->first + (ids->second - ids->first) / 2 + 1;
+    std::optional<TTableFileContent> upper;
+    bool upperFailed = false;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                upper =
+                    TTableFile::ReadPart(path, middle, std::numeric_limits<std::int64_t>::max());
+            } catch (...) {
+                upperFailed = true;
+            }
+        });
+    } catch (const std::exception&) {
+        return TTableFile::Read(path);
+    }
+    std::optional<TTableFileContent> lower;
+    try {
+        lower = TTableFile::ReadPart(path, std::numeric_limits<std::int64_t>::min(), middle);
+    } catch (...) {
+    }
+    helper.join();
+    if (!lower || upperFailed || !upper)
+        return TTableFile::Read(path);
+    lower->Rows.reserve(lower->Rows.size() + upper->Rows.size());
+    for (auto& row : upper->Rows)
+        lower->Rows.push_back(std::move(row));
+    lower->MaxId = std::max(lower->MaxId, upper->MaxId);
+    return std::move(*lower);
+}
+
+} // namespace
 
 TTablePreread::TFileStamp TTablePreread::StampOf(const std::string& path)
 {
@@ -26,7 +74,8 @@ TTablePreread::TFileStamp TTablePreread::StampOf(const std::string& path)
     return {stamp(path), stamp(path + "-wal")};
 }
 
-TTablePreread::TTablePreread(std::vector<std::string> paths)
+TTablePreread::TTablePreread(std::vector<std::string> paths, std::uintmax_t halvesFrom)
+    : m_halvesFrom(halvesFrom)
 {
     m_entries.reserve(paths.size());
     for (std::string& p : paths) {
@@ -63,7 +112,9 @@ void TTablePreread::Run()
             if (before.File.Exists && before.File.Size > 0 && TTableFile::ExistsNotEmpty(path)) {
                 read = true;
                 try {
-                    content = TTableFile::Read(path);
+                    content = static_cast<std::uintmax_t>(before.File.Size) >= m_halvesFrom
+                                  ? ReadInHalves(path)
+                                  : TTableFile::Read(path);
                 } catch (...) {
                     error = std::current_exception();
                 }

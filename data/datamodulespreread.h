@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -27,8 +28,10 @@ class TTablePreread final : public TTableFile::IReadAhead
 {
 public:
     // Starts reading the files, in the order given; one that is missing or empty is skipped
-    // (the open step does not read it either).
-    explicit TTablePreread(std::vector<std::string> paths);
+    // (the open step does not read it either). A file of at least halvesFrom bytes is read in
+    // two halves at once, the upper one on a second thread.
+    static constexpr std::uintmax_t kHalvesFrom = 4 << 20;
+    explicit TTablePreread(std::vector<std::string> paths, std::uintmax_t halvesFrom = kHalvesFrom);
     // Ends the thread: the file being read is finished, the ones after it are not started.
     ~TTablePreread() override;
     TTablePreread(const TTablePreread&) = delete;
@@ -76,6 +79,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<TEntry> m_entries;
+    std::uintmax_t m_halvesFrom;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -406,7 +406,11 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
     Adopt(path, ahead ? std::move(*ahead) : Read(path), ds);
 }
 
-TTableFileContent TTableFile::Read(const std::string& path)
+namespace {
+
+// A whole read, or with part the rows whose ids lie in [part->first, part->second).
+TTableFileContent ReadContent(const std::string& path,
+                              const std::pair<std::int64_t, std::int64_t>* part)
 {
     struct stat info
     {
@@ -430,7 +434,12 @@ TTableFileContent TTableFile::Read(const std::string& path)
     const std::size_t nestedCount = defs.size() - cols.size();
     std::vector<std::unique_ptr<TRow>>& rows = content.Rows;
     std::int64_t& maxId = content.MaxId;
-    {
+    if (part && nestedCount != 0)
+        throw ETableFileError(kReadError, path, "verschachtelte Tabellen nicht in Teilen lesbar");
+    if (part) {
+        rows.reserve(static_cast<std::size_t>(
+            std::clamp<std::int64_t>(part->second - part->first, 0, 1 << 20)));
+    } else {
         // The greatest id bounds the row count and costs one look into the index.
         Stmt count(db.h, "SELECT max(id) FROM t", kReadError, path);
         if (count.Step() == SQLITE_ROW) {
@@ -444,7 +453,13 @@ TTableFileContent TTableFile::Read(const std::string& path)
         std::string sql = "SELECT id";
         for (std::size_t i : cols)
             sql += "," + Col(i);
-        Stmt st(db.h, sql + " FROM t ORDER BY id", kReadError, path);
+        Stmt st(db.h,
+                sql + (part ? " FROM t WHERE id >= ? AND id < ?" : " FROM t") + " ORDER BY id",
+                kReadError, path);
+        if (part) {
+            sqlite3_bind_int64(st.get(), 1, part->first);
+            sqlite3_bind_int64(st.get(), 2, part->second);
+        }
         while (st.Step() == SQLITE_ROW) {
             const TTableFileRow values(st.get(), path);
             auto row = TRow::Create(defs.size(), nestedCount);
@@ -489,6 +504,43 @@ TTableFileContent TTableFile::Read(const std::string& path)
     }
     Exec(db.h, "COMMIT", kReadError, path);
     return content;
+}
+
+} // namespace
+
+TTableFileContent TTableFile::Read(const std::string& path)
+{
+    return ReadContent(path, nullptr);
+}
+
+TTableFileContent TTableFile::ReadPart(const std::string& path, std::int64_t fromId,
+                                       std::int64_t toId)
+{
+    const std::pair<std::int64_t, std::int64_t> part(fromId, toId);
+    return ReadContent(path, &part);
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> TTableFile::RowIdRange(const std::string& path)
+{
+    if (!ExistsNotEmpty(path))
+        return std::nullopt;
+    Db db;
+    OpenDb(db, path,
+           ::access(path.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
+           kReadError);
+    for (const TFieldDef& d : ReadDefs(db.h, path)) {
+        if (d.DataType == TFieldType::Nested)
+            return std::nullopt;
+    }
+    Stmt st(db.h, "SELECT min(id), max(id) FROM t", kReadError, path);
+    if (st.Step() != SQLITE_ROW)
+        return std::nullopt;
+    const TTableFileRow row(st.get(), path);
+    const auto first = row.OptionalInt64(0, "t.id");
+    const auto last = row.OptionalInt64(1, "t.id");
+    if (!first || !last)
+        return std::nullopt;
+    return std::make_pair(*first, *last);
 }
 
 void TTableFile::Adopt(const std::string& path, TTableFileContent content, TClientDataSet& ds)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -70,6 +71,14 @@ public:
     // The reading half of Load: touches no table, so it may run on another thread. Raises
     // ETableFileError 19020.
     static TTableFileContent Read(const std::string& path);
+    // The same for the rows whose ids lie in [fromId, toId) of a file without nested fields
+    // (else 19020), for a read in parts on several threads: parts of consecutive ranges, their
+    // rows put one after the other, make what Read makes (MaxId the greatest of the parts').
+    static TTableFileContent ReadPart(const std::string& path, std::int64_t fromId,
+                                      std::int64_t toId);
+    // The first and the last id of the rows of a file without nested fields; nothing for a
+    // file without rows or with nested fields. Raises ETableFileError 19020.
+    static std::optional<std::pair<std::int64_t, std::int64_t>> RowIdRange(const std::string& path);
     // The other half: the table gives up its old content for the one read and is bound to
     // the file (on the table's thread).
     static void Adopt(const std::string& path, TTableFileContent content, TClientDataSet& ds);

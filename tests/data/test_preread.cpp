@@ -11,6 +11,7 @@
 #include "tests/support/testpaths.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -327,6 +329,55 @@ TEST_F(TablePreread, SmallFilesAreNotReadAhead)
         SpoilKeepingTheStamp(path);
     // Nothing was read ahead: the start reads the (spoilt) files itself.
     EXPECT_THROW(env.Start(true), ETableFileError);
+}
+
+TEST_F(TablePreread, ALargeFileReadInHalvesGivesWhatAWholeReadGives)
+{
+    struct Case
+    {
+        const char* name;
+        const char* damage; // SQL run on the file after it was written
+    };
+    const Case cases[] = {
+        {"as written", ""},
+        {"gaps in the ids", "DELETE FROM t WHERE id % 7 = 0 OR id < 40 OR id > 1900"},
+        {"a text where a number belongs, in the upper half",
+         "UPDATE t SET c0 = 'x' WHERE id = (SELECT max(id) FROM t)"},
+        {"the same in the lower half", "UPDATE t SET c0 = 'x' WHERE id = (SELECT min(id) FROM t)"},
+        {"a single row", "DELETE FROM t WHERE id <> (SELECT min(id) FROM t)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home);
+        Fill(2000);
+        if (*c.damage) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(History().c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, c.damage, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        std::string wholeError;
+        std::optional<TTableFileContent> whole;
+        try {
+            whole = TTableFile::Read(History());
+        } catch (const ETableFileError& e) {
+            wholeError = e.what();
+        }
+        TTablePreread preread({History()}, 0); // every file in halves
+        try {
+            const auto halves = preread.Take(History());
+            ASSERT_TRUE(halves.has_value());
+            ASSERT_TRUE(whole.has_value()) << "the halves read what a whole read refuses";
+            EXPECT_EQ(halves->MaxId, whole->MaxId);
+            ASSERT_EQ(halves->Rows.size(), whole->Rows.size());
+            for (std::size_t i = 0; i < whole->Rows.size(); ++i) {
+                ASSERT_EQ(halves->Rows[i]->Id, whole->Rows[i]->Id);
+                EXPECT_EQ(halves->Rows[i]->Values.ToVector(), whole->Rows[i]->Values.ToVector());
+            }
+        } catch (const ETableFileError& e) {
+            EXPECT_EQ(e.what(), wholeError);
+        }
+    }
 }
 
 TEST_F(TablePreread, ContentIsHandedOverOnceAndErrorsOnTheTakersThread)
