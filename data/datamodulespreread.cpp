@@ -125,7 +125,7 @@ void TTablePreread::Run()
             std::lock_guard lock(m_mutex);
             e.Read = read;
             e.Content = std::move(content);
-            e.Error = error;
+            e.Error = std::move(error); // no reference of this thread outlives the lock
             e.Before = before;
             e.After = after;
             e.Done = true;
@@ -159,12 +159,12 @@ std::optional<TTableFileContent> TTablePreread::Take(const std::string& path)
     m_changed.wait(lock, [entry] { return entry->Done; });
     // Handed over once: whatever happens below, the entry is spent.
     std::optional<TTableFileContent> content = std::move(entry->Content);
-    const std::exception_ptr error = entry->Error;
+    const std::exception_ptr error = std::move(entry->Error);
     const bool read = entry->Read;
     const TFileStamp before = entry->Before;
     const TFileStamp after = entry->After;
     entry->Content.reset();
-    entry->Error = nullptr;
+    entry->Error = nullptr; // moved from; the entry is spent either way
     entry->Read = false;
     lock.unlock();
 
