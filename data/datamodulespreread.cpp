@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <limits>
+#include <malloc.h>
 
 namespace riz {
 namespace {
@@ -132,6 +133,9 @@ void TTablePreread::Run()
         }
         m_changed.notify_all();
     }
+    // The readers' freed memory (SQLite's page caches, the halves' row lists) lies in the heaps
+    // of these threads, which nothing else allocates from: its pages go back to the system.
+    ::malloc_trim(0);
 }
 
 void TTablePreread::Wait()
