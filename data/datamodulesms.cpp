@@ -15,6 +15,8 @@ namespace riz {
 
 TDataModuleSMS* DataModuleSMS = nullptr;
 
+const char* const TDataModuleSMS::kHistoryFileName = "sms_history.0.94.cds";
+
 namespace {
 
 void SetCustomerId(TClientDataSet& ds, const int& id)
@@ -29,7 +31,7 @@ TDataModuleSMS::TDataModuleSMS(const std::string& dataDir, const std::string& pr
     : m_cust(cust)
 {
     const std::string d = dataDir + "/";
-    HistoryFile = d + "sms_history.0.94.cds";
+    HistoryFile = d + kHistoryFileName;
     QueueFile = d + "sms_queue.0.94.cds";
     TreeFile = d + "sms_tree.0.90.cds";
     LogoCategoryFile = d + "sms_logo_cat.0.96.cds";

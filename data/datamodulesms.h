@@ -24,6 +24,8 @@ public:
     TDataModuleSMS(const TDataModuleSMS&) = delete;
     TDataModuleSMS& operator=(const TDataModuleSMS&) = delete;
 
+    static const char* const kHistoryFileName; // "sms_history.0.94.cds"
+
     TClientDataSet CDSSMSHistory{"CDSSMSHistory"};
     TClientDataSet CDSSMSQueue{"CDSSMSQueue"};
     TClientDataSet CDSTree{"CDSTree"};

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -492,7 +493,32 @@ TFieldDefs TTableFile::ReadFieldDefs(const std::string& path)
     return ReadDefs(db.h, path);
 }
 
+namespace {
+std::atomic<TTableFile::IReadAhead*> g_readAhead{nullptr};
+} // namespace
+
+TTableFile::TReadAheadScope::TReadAheadScope(IReadAhead& source)
+    : m_previous(g_readAhead.exchange(&source))
+{}
+
+TTableFile::TReadAheadScope::~TReadAheadScope()
+{
+    g_readAhead.store(m_previous);
+}
+
 void TTableFile::Load(const std::string& path, TClientDataSet& ds)
+{
+    std::optional<TTableFileContent> ahead;
+    if (IReadAhead* source = g_readAhead.load())
+        ahead = source->Take(path);
+    Adopt(path, ahead ? std::move(*ahead) : Read(path), ds);
+}
+
+namespace {
+
+// A whole read, or with part the rows whose ids lie in [part->first, part->second).
+TTableFileContent ReadContent(const std::string& path,
+                              const std::pair<std::int64_t, std::int64_t>* part)
 {
     struct stat info
     {
@@ -509,19 +535,19 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
         OpenDb(db, path, SQLITE_OPEN_READONLY, kReadError);
     Exec(db.h, "BEGIN", kReadError, path);
 
-    TFieldDefs defs = ReadDefs(db.h, path);
-    // The kept order of nested rows is the program's, not the file's.
-    for (TFieldDef& d : defs) {
-        for (const TFieldDef& own : ds.FieldDefs) {
-            if (own.DataType == TFieldType::Nested && own.Name == d.Name)
-                d.ChildIndexField = own.ChildIndexField;
-        }
-    }
+    TTableFileContent content;
+    content.Defs = ReadDefs(db.h, path);
+    const TFieldDefs& defs = content.Defs;
     const std::vector<std::size_t> cols = PlainColumns(defs);
     const std::size_t nestedCount = defs.size() - cols.size();
-    std::vector<std::unique_ptr<TRow>> rows;
-    std::int64_t maxId = 0;
-    {
+    std::vector<std::unique_ptr<TRow>>& rows = content.Rows;
+    std::int64_t& maxId = content.MaxId;
+    if (part && nestedCount != 0)
+        throw ETableFileError(kReadError, path, "verschachtelte Tabellen nicht in Teilen lesbar");
+    if (part) {
+        rows.reserve(static_cast<std::size_t>(
+            std::clamp<std::int64_t>(part->second - part->first, 0, 1 << 20)));
+    } else {
         // The greatest id bounds the row count and costs one look into the index.
         Stmt count(db.h, "SELECT max(id) FROM t", kReadError, path);
         if (count.Step() == SQLITE_ROW) {
@@ -535,7 +561,13 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
         std::string sql = "SELECT id";
         for (std::size_t i : cols)
             sql += "," + Col(i);
-        Stmt st(db.h, sql + " FROM t ORDER BY id", kReadError, path);
+        Stmt st(db.h,
+                sql + (part ? " FROM t WHERE id >= ? AND id < ?" : " FROM t") + " ORDER BY id",
+                kReadError, path);
+        if (part) {
+            sqlite3_bind_int64(st.get(), 1, part->first);
+            sqlite3_bind_int64(st.get(), 2, part->second);
+        }
         while (st.Step() == SQLITE_ROW) {
             const TTableFileRow values(st.get(), path);
             auto row = TRow::Create(defs.size(), nestedCount);
@@ -550,20 +582,8 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
 
     if (nestedCount != 0) {
         std::unordered_map<std::int64_t, TRow*> byId;
-        for (auto& row : rows) {
+        for (auto& row : rows)
             byId.emplace(row->Id, row.get());
-            std::size_t k = 0;
-            for (const TFieldDef& d : defs) {
-                if (d.DataType != TFieldType::Nested)
-                    continue;
-                auto child = std::make_unique<TClientDataSet>(d.Name);
-                child->FieldDefs = d.ChildDefs;
-                child->SetIndexFieldName(d.ChildIndexField);
-                child->CreateDataSet();
-                row->SetNested(k++, std::move(child));
-            }
-        }
-        int nested = 0;
         for (std::size_t p = 0; p < defs.size(); ++p) {
             if (defs[p].DataType != TFieldType::Nested)
                 continue;
@@ -574,7 +594,7 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
                 sql += "," + Col(i);
             const std::string table = NestedTableName(static_cast<int>(p));
             Stmt st(db.h, sql + " FROM " + table + " ORDER BY id", kReadError, path);
-            std::unordered_map<TClientDataSet*, std::vector<std::unique_ptr<TRow>>> children;
+            auto& children = content.NestedRows.emplace_back();
             while (st.Step() == SQLITE_ROW) {
                 const TTableFileRow values(st.get(), path);
                 auto row = TRow::Create(cdefs.size());
@@ -586,19 +606,83 @@ void TTableFile::Load(const std::string& path, TClientDataSet& ds)
                 int k = 2;
                 for (std::size_t i : ccols)
                     values.ReadInto(row->Values[i], k++, cdefs[i].DataType, table.c_str());
-                children[it->second->NestedAt(nested)].push_back(std::move(row));
+                children[it->second].push_back(std::move(row));
             }
-            for (auto& [child, crows] : children)
-                child->AdoptLoadedRows(std::move(crows), 0);
-            ++nested;
         }
     }
     Exec(db.h, "COMMIT", kReadError, path);
+    return content;
+}
+
+} // namespace
+
+TTableFileContent TTableFile::Read(const std::string& path)
+{
+    return ReadContent(path, nullptr);
+}
+
+TTableFileContent TTableFile::ReadPart(const std::string& path, std::int64_t fromId,
+                                       std::int64_t toId)
+{
+    const std::pair<std::int64_t, std::int64_t> part(fromId, toId);
+    return ReadContent(path, &part);
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> TTableFile::RowIdRange(const std::string& path)
+{
+    if (!ExistsNotEmpty(path))
+        return std::nullopt;
+    Db db;
+    OpenDb(db, path,
+           ::access(path.c_str(), W_OK) == 0 ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
+           kReadError);
+    for (const TFieldDef& d : ReadDefs(db.h, path)) {
+        if (d.DataType == TFieldType::Nested)
+            return std::nullopt;
+    }
+    Stmt st(db.h, "SELECT min(id), max(id) FROM t", kReadError, path);
+    if (st.Step() != SQLITE_ROW)
+        return std::nullopt;
+    const TTableFileRow row(st.get(), path);
+    const auto first = row.OptionalInt64(0, "t.id");
+    const auto last = row.OptionalInt64(1, "t.id");
+    if (!first || !last)
+        return std::nullopt;
+    return std::make_pair(*first, *last);
+}
+
+void TTableFile::Adopt(const std::string& path, TTableFileContent content, TClientDataSet& ds)
+{
+    TFieldDefs& defs = content.Defs;
+    // The kept order of nested rows is the program's, not the file's.
+    for (TFieldDef& d : defs) {
+        for (const TFieldDef& own : ds.FieldDefs) {
+            if (own.DataType == TFieldType::Nested && own.Name == d.Name)
+                d.ChildIndexField = own.ChildIndexField;
+        }
+    }
+    std::size_t nested = 0;
+    for (const TFieldDef& d : defs) {
+        if (d.DataType != TFieldType::Nested)
+            continue;
+        for (auto& row : content.Rows) {
+            auto child = std::make_unique<TClientDataSet>(d.Name);
+            child->FieldDefs = d.ChildDefs;
+            child->SetIndexFieldName(d.ChildIndexField);
+            child->CreateDataSet();
+            row->SetNested(nested, std::move(child));
+        }
+        if (nested < content.NestedRows.size()) {
+            for (auto& [parent, crows] : content.NestedRows[nested])
+                parent->NestedAt(nested)->AdoptLoadedRows(std::move(crows), 0);
+        }
+        ++nested;
+    }
 
     // Everything is read; only now does the table give up its old content.
-    ds.FieldDefs = defs;
+    ds.FieldDefs = std::move(defs);
     ds.CreateDataSet();
-    ds.AdoptLoadedRows(std::move(rows), maxId);
+    ds.AdoptLoadedRows(std::move(content.Rows), content.MaxId);
     ds.m_boundFile = path;
     ds.m_file = std::make_unique<TTableFile>(path);
 }

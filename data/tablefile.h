@@ -3,7 +3,12 @@
 #include "data/clientdataset.h"
 #include "platform/ezkerror.h"
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -30,6 +35,17 @@ private:
 // sync folders, counts as synced.
 void SyncToDisk(const std::string& path, bool directory);
 
+// What a table file holds, read apart from any table: its field definitions and rows, the rows
+// of each nested field by their parent row (in field order; orphans are left out) and the
+// greatest row id. Made on any thread; only TTableFile::Adopt hands it to a table.
+struct TTableFileContent
+{
+    TFieldDefs Defs;
+    std::vector<std::unique_ptr<TRow>> Rows;
+    std::vector<std::unordered_map<TRow*, std::vector<std::unique_ptr<TRow>>>> NestedRows;
+    std::int64_t MaxId = 0;
+};
+
 // One table file: an SQLite database holding the field definitions and the rows of one
 // table, its nested tables beside it. A whole write builds a new file next to the old one and
 // renames it over; a change write applies the table's change record in one transaction on
@@ -54,8 +70,45 @@ public:
     static void SetAside(const std::string& path);
 
     // Replaces the table's field definitions and rows by the file's; the file's own rows are
-    // then the table's baseline (no change record). Raises ETableFileError 19020.
+    // then the table's baseline (no change record). Raises ETableFileError 19020. While a
+    // read-ahead source is set, the rows it read of the file are taken instead of reading it.
     static void Load(const std::string& path, TClientDataSet& ds);
+    // The reading half of Load: touches no table, so it may run on another thread. Raises
+    // ETableFileError 19020.
+    static TTableFileContent Read(const std::string& path);
+    // The same for the rows whose ids lie in [fromId, toId) of a file without nested fields
+    // (else 19020), for a read in parts on several threads: parts of consecutive ranges, their
+    // rows put one after the other, make what Read makes (MaxId the greatest of the parts').
+    static TTableFileContent ReadPart(const std::string& path, std::int64_t fromId,
+                                      std::int64_t toId);
+    // The first and the last id of the rows of a file without nested fields; nothing for a
+    // file without rows or with nested fields. Raises ETableFileError 19020.
+    static std::optional<std::pair<std::int64_t, std::int64_t>> RowIdRange(const std::string& path);
+    // The other half: the table gives up its old content for the one read and is bound to
+    // the file (on the table's thread).
+    static void Adopt(const std::string& path, TTableFileContent content, TClientDataSet& ds);
+
+    // Table files read ahead (on another thread) that Load takes instead of reading them.
+    class IReadAhead
+    {
+    public:
+        virtual ~IReadAhead() = default;
+        // The content read of the file, handed over once; nothing when it was not read ahead
+        // (or not as it is now), and Load reads the file itself. Raises the error of the read.
+        virtual std::optional<TTableFileContent> Take(const std::string& path) = 0;
+    };
+    // Makes Load ask the source first for as long as the scope lasts.
+    class TReadAheadScope final
+    {
+    public:
+        explicit TReadAheadScope(IReadAhead& source);
+        ~TReadAheadScope();
+        TReadAheadScope(const TReadAheadScope&) = delete;
+        TReadAheadScope& operator=(const TReadAheadScope&) = delete;
+
+    private:
+        IReadAhead* m_previous;
+    };
     // The field definitions of a file. Raises ETableFileError 19020.
     static TFieldDefs ReadFieldDefs(const std::string& path);
     // Writes every row to a new file and puts it in place. Raises ETableFileError 19021.

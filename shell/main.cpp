@@ -1,18 +1,26 @@
 #include "data/credentials.h"
 #include "data/datacollection.h"
 #include "data/datamodules.h"
+#include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/trace.h"
 #include "shell/appexception.h"
 #include "shell/commandline.h"
 #include "shell/formrizavivaze.h"
 #include "shell/programparts.h"
 #include "shell/screenshot.h"
+#include "shell/startup.h"
 #include "tasks/communicationscreen.h"
 #include "tasks/taskfactory.h"
 #include "widgets/formimages.h"
 #include "widgets/qttexts.h"
 
+#include <QLockFile>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QSysInfo>
+#include <cerrno>
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <unistd.h>
@@ -31,6 +39,23 @@ void AllowWebEngineAsRoot()
     }
 }
 
+// Whether a running program holds the program folder's lock. Only a peek: the window takes
+// the lock itself. A program started while another runs hands over to it and ends at its
+// first tick; it must not read that program's tables meanwhile.
+bool FolderHeldByAnotherProgram(const std::string& programDir)
+{
+    const QLockFile lock(QString::fromStdString(riz::TSingleInstance::LockFileName(programDir)));
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application))
+        return false; // no lock, or none that names a program
+    // A lock of another machine (a shared home folder) cannot be checked here: held.
+    if (pid <= 0 || (!host.isEmpty() && host != QSysInfo::machineHostName()))
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -40,6 +65,15 @@ int main(int argc, char** argv)
                                             std::cin, std::cout, std::cerr))
         return *rc;
     AllowWebEngineAsRoot();
+    // The large table files are read on a thread of their own while Qt starts; the start-up
+    // step takes their rows (OpenAllTables). Whatever it did not take goes when main ends.
+    const std::string programDir = riz::ProgramFolder();
+    if (FolderHeldByAnotherProgram(programDir)) {
+        riz::Trace("another program holds the folder: no tables read ahead");
+    } else if (riz::StartTablePreread(programDir)) {
+        riz::Trace("reading the tables ahead");
+    }
+    const auto endPreread = qScopeGuard([] { riz::StopTablePreread(); });
     // Qt WebEngine's shared OpenGL context is made when a page is first shown (webpage.cpp),
     // not here: Qt::AA_ShareOpenGLContexts would load the OpenGL stack at start.
     riz::TRizApplication app(argc, argv);

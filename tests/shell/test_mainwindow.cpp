@@ -258,8 +258,12 @@ TEST_F(MainWindow, SecondProgramEndsSilentlyWhileTheFirstRuns)
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(snapshot(), before) << "the second program left the tables alone";
     EXPECT_EQ(QFile::exists(QString::fromStdString(dir + "/RIZAvivaze.ini")), iniBefore);
-    // It asked the first one to come to the front, which answered.
-    EXPECT_TRUE(second.readAllStandardError().contains("the running program answered: ok"));
+    // It asked the first one to come to the front, which answered; it read none of the first
+    // one's tables, not even ahead on a thread of its own (whatever their size).
+    const QByteArray secondSaid = second.readAllStandardError();
+    EXPECT_TRUE(secondSaid.contains("the running program answered: ok"));
+    EXPECT_TRUE(secondSaid.contains("another program holds the folder: no tables read ahead"));
+    EXPECT_FALSE(secondSaid.contains("reading the tables ahead"));
     QTest::qWait(200);
     EXPECT_TRUE(first.readAllStandardError().contains("a later start asks for the window"));
 
