@@ -164,7 +164,9 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
     // The lock is tried here, before the parameters are read: a second program must end
     // without writing the INI file (the parameters save themselves when destroyed) or any
     // table. It ends at the first tick of the start-up timer.
-    m_instance = std::make_unique<TSingleInstance>(m_dataCollection->ProgramDir);
+    m_instance = TakeHandedOverInstanceLock(m_dataCollection->ProgramDir);
+    if (!m_instance)
+        m_instance = std::make_unique<TSingleInstance>(m_dataCollection->ProgramDir);
     m_isOnlyInstance = m_instance->TryLock();
     if (m_isOnlyInstance) {
         m_appParam = std::make_unique<TAppParam>(m_dataCollection->ProgramDir);

@@ -15,12 +15,8 @@
 #include "widgets/formimages.h"
 #include "widgets/qttexts.h"
 
-#include <QLockFile>
 #include <QMessageBox>
 #include <QScopeGuard>
-#include <QSysInfo>
-#include <cerrno>
-#include <csignal>
 #include <exception>
 #include <iostream>
 #include <unistd.h>
@@ -39,23 +35,6 @@ void AllowWebEngineAsRoot()
     }
 }
 
-// Whether a running program holds the program folder's lock. Only a peek: the window takes
-// the lock itself. A program started while another runs hands over to it and ends at its
-// first tick; it must not read that program's tables meanwhile.
-bool FolderHeldByAnotherProgram(const std::string& programDir)
-{
-    const QLockFile lock(QString::fromStdString(riz::TSingleInstance::LockFileName(programDir)));
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock.getLockInfo(&pid, &host, &application))
-        return false; // no lock, or none that names a program
-    // A lock of another machine (a shared home folder) cannot be checked here: held.
-    if (pid <= 0 || (!host.isEmpty() && host != QSysInfo::machineHostName()))
-        return true;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,10 +47,17 @@ int main(int argc, char** argv)
     // The large table files are read on a thread of their own while Qt starts; the start-up
     // step takes their rows (OpenAllTables). Whatever it did not take goes when main ends.
     const std::string programDir = riz::ProgramFolder();
-    if (FolderHeldByAnotherProgram(programDir)) {
+    // The folder's lock is taken before anything of it is read: a program started while
+    // another runs hands over to it and ends at its first tick, and must not have a table file
+    // open that the other one replaces meanwhile (SQLite would remove the new file's log when
+    // this connection closed). The window takes the lock over.
+    auto instance = std::make_unique<riz::TSingleInstance>(programDir);
+    if (!instance->TryLock()) {
         riz::Trace("another program holds the folder: no tables read ahead");
-    } else if (riz::StartTablePreread(programDir)) {
-        riz::Trace("reading the tables ahead");
+    } else {
+        if (riz::StartTablePreread(programDir))
+            riz::Trace("reading the tables ahead");
+        riz::HandOverInstanceLock(std::move(instance));
     }
     const auto endPreread = qScopeGuard([] { riz::StopTablePreread(); });
     // Qt WebEngine's shared OpenGL context is made when a page is first shown (webpage.cpp),

@@ -17,7 +17,8 @@ bool HasPopupArgument(const QStringList& arguments)
 }
 
 TSingleInstance::TSingleInstance(const std::string& programDir)
-    : m_lock(std::make_unique<QLockFile>(ToQString(LockFileName(programDir))))
+    : m_programDir(programDir),
+      m_lock(std::make_unique<QLockFile>(ToQString(LockFileName(programDir))))
 {
     // A running program keeps its lock however long it runs; only a lock whose owner is gone
     // counts as stale.
@@ -43,6 +44,27 @@ bool TSingleInstance::TryLock()
         return true;
     }
     return m_locked;
+}
+
+namespace {
+std::unique_ptr<TSingleInstance>& HandedOverLock()
+{
+    static std::unique_ptr<TSingleInstance> lock;
+    return lock;
+}
+} // namespace
+
+void HandOverInstanceLock(std::unique_ptr<TSingleInstance> instance)
+{
+    HandedOverLock() = std::move(instance);
+}
+
+std::unique_ptr<TSingleInstance> TakeHandedOverInstanceLock(const std::string& programDir)
+{
+    std::unique_ptr<TSingleInstance> lock = std::move(HandedOverLock());
+    if (lock && lock->ProgramDir() != programDir)
+        lock.reset();
+    return lock;
 }
 
 void TStartupSequence::Run()

@@ -26,12 +26,20 @@ public:
     // True when this program now holds the lock (or held it already).
     bool TryLock();
     bool Locked() const { return m_locked; }
+    const std::string& ProgramDir() const { return m_programDir; }
     static std::string LockFileName(const std::string& programDir);
 
 private:
+    std::string m_programDir;
     std::unique_ptr<QLockFile> m_lock;
     bool m_locked = false;
 };
+
+// A folder's lock taken before the window is made (main takes it before it reads the tables
+// ahead). The window takes it over for its folder instead of trying the lock again; a lock of
+// another folder is dropped.
+void HandOverInstanceLock(std::unique_ptr<TSingleInstance> instance);
+std::unique_ptr<TSingleInstance> TakeHandedOverInstanceLock(const std::string& programDir);
 
 // The steps of the start-up timer, in their order. Each step is a hook the main window binds;
 // the sequence keeps the order and the checks of "terminating" between the steps.

@@ -219,6 +219,30 @@ TEST_F(MainWindow, SecondInstanceEndsBeforeTouchingATable)
     EXPECT_TRUE(QDir(QString::fromStdString(dir + "/db")).entryList(QDir::Files).isEmpty());
 }
 
+// The lock main takes before it reads the tables ahead is the window's: taken over for its
+// folder (the window starts as the only program), dropped and released for another folder.
+TEST_F(MainWindow, LockTakenBeforeTheWindowIsTakenOver)
+{
+    auto early = std::make_unique<TSingleInstance>(dir);
+    ASSERT_TRUE(early->TryLock());
+    HandOverInstanceLock(std::move(early));
+    Create();
+    EXPECT_NE(form->Params(), nullptr) << "the window holds the lock main took";
+    int tablesOpened = 0;
+    form->Startup().OpenTables = [&] { ++tablesOpened; };
+    form->StartupTimerTimer();
+    EXPECT_FALSE(form->Terminating());
+    EXPECT_EQ(tablesOpened, 1);
+
+    const std::string other = test::TempDir("riz-lock-other");
+    auto elsewhere = std::make_unique<TSingleInstance>(other);
+    ASSERT_TRUE(elsewhere->TryLock());
+    HandOverInstanceLock(std::move(elsewhere));
+    EXPECT_EQ(TakeHandedOverInstanceLock(dir), nullptr);
+    TSingleInstance again(other);
+    EXPECT_TRUE(again.TryLock()) << "the dropped lock was released";
+}
+
 TEST_F(MainWindow, SecondProgramEndsSilentlyWhileTheFirstRuns)
 {
     const QString program = QString::fromStdString(test::BinaryDir() + "/shell/riz-avivaze");
