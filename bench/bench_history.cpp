@@ -16,6 +16,7 @@
 // the rows in the order of their ids, as the reference service sends them (inorder:1).
 // At the end, the anchor and the whole load once more in alternating rounds, medians of wall
 // and CPU time, with the ratios beside the targets.
+#include "bench/benchtimes.h"
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
 #include "protocol/csdatastring.h"
@@ -39,6 +40,7 @@
 #include <vector>
 
 using namespace riz;
+using namespace riz::bench;
 
 namespace {
 
@@ -329,46 +331,6 @@ void BM_IndexedAtTheSameSize(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(BuildHistoryMessages(table).size());
     state.counters["parts"] = table.RowCount();
-}
-
-struct TTimes
-{
-    double wallMs = 0;
-    double cpuMs = 0;
-};
-
-double CpuMs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Wall time up to the end of the call; CPU time of the whole process up to a moment later: the
-// table file's write leaves work on threads of their own (the replaced rows freed, the replaced
-// file closed), which belongs to the write, and must not fall into the next measure instead.
-template <typename F> TTimes Timed(F&& f)
-{
-    const auto wall = std::chrono::steady_clock::now();
-    const double cpu = CpuMs();
-    f();
-    const double wallMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    return {wallMs, CpuMs() - cpu};
-}
-
-TTimes Median(std::vector<TTimes> runs)
-{
-    TTimes m;
-    const std::size_t mid = runs.size() / 2;
-    std::nth_element(runs.begin(), runs.begin() + mid, runs.end(),
-                     [](const TTimes& a, const TTimes& b) { return a.wallMs < b.wallMs; });
-    m.wallMs = runs[mid].wallMs;
-    std::nth_element(runs.begin(), runs.begin() + mid, runs.end(),
-                     [](const TTimes& a, const TTimes& b) { return a.cpuMs < b.cpuMs; });
-    m.cpuMs = runs[mid].cpuMs;
-    return m;
 }
 
 // The anchor and the two targets' measures in alternating rounds, so that the machine's load

@@ -10,6 +10,7 @@
 // The rows: 29,326 history rows with texts of about 600 bytes (about 18 MB), the size of the
 // history load's write in bench_history. At the end, the three in alternating rounds, medians of
 // wall and CPU time, with the ratios to the floor.
+#include "bench/benchtimes.h"
 #include "data/clientdataset.h"
 #include "data/datasetutils.h"
 #include "data/tablefile.h"
@@ -31,6 +32,7 @@
 #include <vector>
 
 using namespace riz;
+using namespace riz::bench;
 
 namespace {
 
@@ -252,42 +254,6 @@ void BM_WriteReplacedRows(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WriteReplacedRows)->Unit(benchmark::kMillisecond);
-
-struct TTimes
-{
-    double wallMs = 0;
-    double cpuMs = 0;
-};
-
-double CpuMs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-template <typename F> TTimes Timed(F&& f)
-{
-    const auto wall = std::chrono::steady_clock::now();
-    const double cpu = CpuMs();
-    f();
-    return {
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count(),
-        CpuMs() - cpu};
-}
-
-TTimes Median(std::vector<TTimes> runs)
-{
-    const std::size_t mid = runs.size() / 2;
-    TTimes m;
-    std::nth_element(runs.begin(), runs.begin() + mid, runs.end(),
-                     [](const TTimes& a, const TTimes& b) { return a.wallMs < b.wallMs; });
-    m.wallMs = runs[mid].wallMs;
-    std::nth_element(runs.begin(), runs.begin() + mid, runs.end(),
-                     [](const TTimes& a, const TTimes& b) { return a.cpuMs < b.cpuMs; });
-    m.cpuMs = runs[mid].cpuMs;
-    return m;
-}
 
 // The floor and our two writes in alternating rounds, so that the machine's load falls on all
 // of them alike.
