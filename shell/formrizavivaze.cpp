@@ -207,9 +207,6 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
     // The steps of the start, bound to this window.
     m_startup.IsOnlyInstance = [this] {
         if (!m_isOnlyInstance) {
-            // Started beside a running program before main could tell: its tables are not
-            // ours to read.
-            StopTablePreread();
             // The running program shows its window; this one ends without a word.
             std::string answer;
             if (SendInstanceRequest(m_dataCollection->ProgramDir, "show", answer))
