@@ -15,7 +15,8 @@
 // The anchor and the measures of the targets take the shuffled answer (inorder:0) and one with
 // the rows in the order of their ids, as the reference service sends them (inorder:1).
 // At the end, the anchor and the whole load once more in alternating rounds, medians of wall
-// and CPU time, with the ratios beside the targets.
+// and CPU time, with the ratios beside the targets, from each of two heaps: one that has given
+// its free memory back before each measure, and one that keeps all it was given.
 #include "bench/benchtimes.h"
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
@@ -32,9 +33,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -333,39 +336,98 @@ void BM_IndexedAtTheSameSize(benchmark::State& state)
     state.counters["parts"] = table.RowCount();
 }
 
+// The heap a summary's measures start from. The times of this work depend on it more than on
+// anything else: the same decode takes about twice as long when each 4 KiB it writes is a page
+// the system must first hand out. Left to itself, glibc gives memory back or keeps it depending
+// on the sizes freed before, so a measure's heap depends on the measure before it.
+enum class THeap
+{
+    GivenBack, // every free page given back before each measure: each measure pays its pages,
+               // as a load does in a program that has sat idle since its last large work
+    Kept,      // nothing freed is given back, and large blocks come from the heap: after the
+               // first round no measure pays for a page
+};
+
+// The process's minor page faults so far: pages the system handed out on first touch.
+long MinorFaults()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+long MedianOf(std::vector<long> v)
+{
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Keeps from now on all memory the heap was given (glibc's settings cannot be put back).
+void KeepTheHeap()
+{
+    constexpr int kLargestHeapBlock = 32 * 1024 * 1024; // glibc's upper bound for the threshold
+    ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    ::mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+}
+
 // The anchor and the two targets' measures in alternating rounds, so that the machine's load
 // falls on all three alike; medians of wall and CPU time.
-void PrintSummary(int rounds, const std::string& text, const char* order)
+void PrintSummary(int rounds, const std::string& text, const char* order, THeap heap)
 {
     Modules modules;
     modules.WriteAFirstHistory();
-    std::vector<TTimes> decode, load, store;
-    for (int r = 0; r < rounds; ++r) {
-        decode.push_back(Timed([&] { benchmark::DoNotOptimize(Decode(text).RowCount()); }));
-        load.push_back(Timed([&] { StoreSMSHistory(Decode(text)); }));
+    // Each measure's times, and the page faults it paid (the median of each kept apart).
+    const auto timed = [heap](std::vector<long>& faults, auto&& work) {
+        if (heap == THeap::GivenBack)
+            ::malloc_trim(0);
+        const long before = MinorFaults();
+        const TTimes t = Timed(work);
+        faults.push_back(MinorFaults() - before);
+        return t;
+    };
+    const auto decodeAlone = [&] { benchmark::DoNotOptimize(Decode(text).RowCount()); };
+    const auto decodeAndLoad = [&] { StoreSMSHistory(Decode(text)); };
+    const auto loadAndStore = [&] {
+        StoreSMSHistory(Decode(text));
+        modules.sms.CommitMessageTables();
+    };
+    const auto loadBefore = [&modules] {
         for (TClientDataSet* t : {&modules.sms.CDSSMSHistory, &modules.sms.CDSTree})
             t->CancelUpdates(); // the history of the load before, as in the file
-        store.push_back(Timed([&] {
-            StoreSMSHistory(Decode(text));
-            modules.sms.CommitMessageTables();
-        }));
+    };
+    if (heap == THeap::Kept) { // a first round, to give the heap all it will keep
+        decodeAlone();
+        decodeAndLoad();
+        loadBefore();
+        loadAndStore();
+    }
+    std::vector<TTimes> decode, load, store;
+    std::vector<long> decodeFaults, loadFaults, storeFaults;
+    for (int r = 0; r < rounds; ++r) {
+        decode.push_back(timed(decodeFaults, decodeAlone));
+        load.push_back(timed(loadFaults, decodeAndLoad));
+        loadBefore();
+        store.push_back(timed(storeFaults, loadAndStore));
     }
     const TTimes d = Median(decode), l = Median(load), s = Median(store);
     double load1[3] = {0, 0, 0};
     ::getloadavg(load1, 3);
     const std::size_t rows = BuildHistoryMessages(Decode(text)).size();
     std::printf("\nHistory load of %d parts (%d messages of %d parts, %s: %zu history rows), "
-                "medians of %d alternating rounds, load average %.2f:\n",
-                kMessages * kPartsPerMessage, kMessages, kPartsPerMessage, order, rows, rounds,
-                load1[0]);
-    std::printf("  %-36s %8s %8s %12s %12s %8s\n", "", "wall ms", "CPU ms", "wall / anchor",
-                "CPU / anchor", "target");
-    std::printf("  %-36s %8.1f %8.1f %12s %12s %8s\n", "decode alone (anchor)", d.wallMs, d.cpuMs,
-                "1.00", "1.00", "");
-    std::printf("  %-36s %8.1f %8.1f %12.2f %12.2f %8s\n", "decode and load", l.wallMs, l.cpuMs,
-                l.wallMs / d.wallMs, l.cpuMs / d.cpuMs, "<= 2.00");
-    std::printf("  %-36s %8.1f %8.1f %12.2f %12.2f %8s\n", "decode, load and write the files",
-                s.wallMs, s.cpuMs, s.wallMs / d.wallMs, s.cpuMs / d.cpuMs, "<= 3.00");
+                "%s, medians of %d alternating rounds, load average %.2f:\n",
+                kMessages * kPartsPerMessage, kMessages, kPartsPerMessage, order, rows,
+                heap == THeap::GivenBack ? "free memory given back before each measure"
+                                         : "the heap keeping all it was given",
+                rounds, load1[0]);
+    std::printf("  %-36s %8s %8s %12s %12s %8s %12s\n", "", "wall ms", "CPU ms", "wall / anchor",
+                "CPU / anchor", "target", "page faults");
+    std::printf("  %-36s %8.1f %8.1f %12s %12s %8s %12ld\n", "decode alone (anchor)", d.wallMs,
+                d.cpuMs, "1.00", "1.00", "", MedianOf(decodeFaults));
+    std::printf("  %-36s %8.1f %8.1f %12.2f %12.2f %8s %12ld\n", "decode and load", l.wallMs,
+                l.cpuMs, l.wallMs / d.wallMs, l.cpuMs / d.cpuMs, "<= 2.00", MedianOf(loadFaults));
+    std::printf("  %-36s %8.1f %8.1f %12.2f %12.2f %8s %12ld\n", "decode, load and write the files",
+                s.wallMs, s.cpuMs, s.wallMs / d.wallMs, s.cpuMs / d.cpuMs, "<= 3.00",
+                MedianOf(storeFaults));
 }
 
 } // namespace
@@ -389,8 +451,11 @@ int main(int argc, char** argv)
     FullAnswer();
     ServiceOrderAnswer();
     benchmark::RunSpecifiedBenchmarks();
-    PrintSummary(9, FullAnswer(), "rows shuffled");
-    PrintSummary(9, ServiceOrderAnswer(), "rows in the order of their ids");
+    PrintSummary(9, FullAnswer(), "rows shuffled", THeap::GivenBack);
+    PrintSummary(9, ServiceOrderAnswer(), "rows in the order of their ids", THeap::GivenBack);
+    KeepTheHeap();
+    PrintSummary(9, FullAnswer(), "rows shuffled", THeap::Kept);
+    PrintSummary(9, ServiceOrderAnswer(), "rows in the order of their ids", THeap::Kept);
     benchmark::Shutdown();
     return 0;
 }
