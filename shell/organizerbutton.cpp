@@ -5,6 +5,7 @@
 #include "organizer/formorganizer.h"
 #include "organizer/organizerseams.h"
 #include "sms/formsmspage.h"
+#include "sms/sendflow.h"
 #include "widgets/shellrequests.h"
 
 namespace riz {
@@ -26,9 +27,13 @@ void RunOrganizer(TFormSMSPage& smsPage)
         text = organizer.MessageText();
     }
     TSMSPage& page = smsPage.Page();
-    if (result == TOrganizerResult::SendAgain)
+    if (result == TOrganizerResult::SendAgain) {
+        // The text replaces the page's message: a message taken back from the queue goes back
+        // there first.
+        if (TSendFlow* flow = SendFlow())
+            flow->StoreTakenBackMessage();
         page.SetMessageText(text);
-    else if (result == TOrganizerResult::EditStored && OrganizerSeams().EditStoredMessage)
+    } else if (result == TOrganizerResult::EditStored && OrganizerSeams().EditStoredMessage)
         OrganizerSeams().EditStoredMessage();
     DataModuleSMS->CommitMessageTables();
     const TSMSPage::THooks& hooks = page.Hooks();

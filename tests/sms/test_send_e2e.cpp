@@ -34,6 +34,8 @@
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace riz;
 using namespace riz::test;
 
@@ -298,7 +300,7 @@ TEST_F(SendE2E, StoringNeedsNoServiceAndTheQueueRunStopsAtTheRowTheServiceRefuse
     EXPECT_EQ(Inbox("+491711111111"), std::vector<std::string>{"Eins"});
     EXPECT_EQ(page->Receivers(), "Bernd;");
     EXPECT_EQ(page->Message(), "Zwei");
-    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), std::vector<std::string>{"3|True"});
+    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), std::vector<std::string>{"3|False"});
     EXPECT_EQ(page->form.LQueueCount->text(), QStringLiteral("1"));
     EXPECT_TRUE(Inbox("+491602222222").empty());
 }
@@ -417,6 +419,102 @@ TEST_F(SendE2E, ASeededLogoReachesThePhoneSentAtOnceAndFromTheQueue)
     EXPECT_EQ(HistoryRows().back(), "Anna|Operatorlogo \"Herzen\" versendet.");
     EXPECT_TRUE(QueueRows().empty());
     TakeShown();
+}
+
+TEST_F(SendE2E, AQueueRunLosesNoMessageAndALaterSendChargesOnlyWhatWasChosen)
+{
+    Start();
+    page->Install();
+    AddContact("Anna", "0171 1111111");
+    page->form.CBQueue->click();
+    for (const char* text : {"Eins", "Zwei", "Drei", "Vier"}) {
+        page->Type("Anna", text);
+        ClickSend();
+    }
+    page->form.CBQueue->click();
+    ASSERT_EQ(QueueRows().size(), 4U);
+
+    // No credits, "Lager senden" twice: each run takes its first row back onto the page, and
+    // the message the page held goes back into the queue first.
+    service->SetCredits(kEmail, 0);
+    for (int run = 0; run < 2; ++run) {
+        ModalHook::PushAnswer("error", TMsgBox::mrOk);
+        page->form.BtnSendQueue->click();
+    }
+    EXPECT_EQ(TakeShown(), std::vector<std::string>(2, Box("error", 11001)));
+    EXPECT_EQ(page->Message(), "Zwei");
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}),
+              (std::vector<std::string>{"Drei|False", "Vier|False", "Eins|False"}));
+    EXPECT_TRUE(Inbox("+491711111111").empty());
+
+    // Credits for one SMS: "Drei" goes, "Vier" is taken back; the rest waits, unmarked.
+    service->SetCredits(kEmail, 15);
+    ModalHook::PushAnswer("error", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("error", 11001)});
+    EXPECT_EQ(Inbox("+491711111111"), std::vector<std::string>{"Drei"});
+    EXPECT_EQ(page->Message(), "Vier");
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}),
+              (std::vector<std::string>{"Eins|False", "Zwei|False"}));
+
+    // The organizer sends "Zwei" alone: only it goes out and is paid for.
+    service->SetCredits(kEmail, 100);
+    TClientDataSet& q = DataModuleSMS->CDSSMSQueue;
+    ASSERT_TRUE(q.Locate("SMS_TEXT", TValue(std::string("Zwei"))));
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->flow.SendStoredMessages(std::to_string(q.FieldByName("QUEUE_ID").AsInteger()) + ",");
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30401)});
+    EXPECT_EQ(Inbox("+491711111111"), (std::vector<std::string>{"Drei", "Zwei"}));
+    EXPECT_EQ(service->Credits(kEmail), 85);
+    const auto sends = service->Requests("SEND_SMS");
+    EXPECT_EQ(
+        std::count_if(sends.begin(), sends.end(), [](const auto& r) { return r.Result == 0; }), 2);
+    EXPECT_EQ(HistoryRows({"SMS_TEXT"}), (std::vector<std::string>{"Drei", "Zwei"}));
+    // "Vier" went back into the queue as "Lagern" stores, without a mark.
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}), (std::vector<std::string>{"Eins|False", "Vier|"}));
+    // The files hold the same.
+    page.reset();
+    client->Reopen();
+    EXPECT_EQ(HistoryRows({"SMS_TEXT"}), (std::vector<std::string>{"Drei", "Zwei"}));
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}), (std::vector<std::string>{"Eins|False", "Vier|"}));
+}
+
+TEST_F(SendE2E, AStoredLogoThatOneReceiverCannotTakeLeavesATextPageSendingText)
+{
+    Start();
+    page->Install();
+    AddContact("Anna", "0171 1111111");
+    AddContact("Falsch", "0171 123"); // refused: 83
+    PutQueueRow(1, "Anna;Falsch;", "Operatorlogo \"Herzen\" versendet.");
+    TClientDataSet& q = DataModuleSMS->CDSSMSQueue;
+    q.Edit();
+    q.FieldByName("SEND_OPTION").SetAsString("logo");
+    q.FieldByName("OPTION_ID").SetAsInteger(101); // "Herzen" of the seeded catalog
+    q.FieldByName("OPTION_TYPE").SetAsString("NOL");
+    q.FieldByName("OPTION_NAME").SetAsString("Herzen");
+    q.Post();
+    DataModuleSMS->CommitMessageTables();
+    page->flow.UpdateQueueCounter();
+    page->form.UpdateView();
+    ModalHook::PushAnswer("error", TMsgBox::mrOk);
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    TakeShown();
+    const int afterLogo = service->Credits(kEmail);
+    EXPECT_EQ(service->PhoneInbox("+491711111111").at(0).Kind, "logo");
+
+    // The page looks like a text page, and a text is what the next send carries and costs.
+    EXPECT_EQ(page->form.Page().StackPage, "sms");
+    page->Type("Anna", "Nur Text");
+    ClickSend({"info"});
+    TakeShown();
+    const auto inbox = service->PhoneInbox("+491711111111");
+    ASSERT_EQ(inbox.size(), 2U);
+    EXPECT_EQ(inbox[1].Kind, "sms");
+    EXPECT_EQ(inbox[1].Text, "Nur Text");
+    EXPECT_EQ(service->Query("SELECT sms_type FROM messages ORDER BY rowid DESC LIMIT 1")[0][0],
+              "sms");
+    EXPECT_EQ(afterLogo - service->Credits(kEmail), 15);
 }
 
 } // namespace
