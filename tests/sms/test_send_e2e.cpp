@@ -517,4 +517,38 @@ TEST_F(SendE2E, AStoredLogoThatOneReceiverCannotTakeLeavesATextPageSendingText)
     EXPECT_EQ(afterLogo - service->Credits(kEmail), 15);
 }
 
+TEST_F(SendE2E, AMessageEditedWhileTheFreeSmsIsCheckedKeepsItsSenderAndTime)
+{
+    Start();
+    page->Install();
+    AddContact("Anna", "0171 1111111");
+    // Stored for tomorrow from the sender "Chor".
+    page->form.RBOtherSender->click();
+    QTest::keyClicks(page->form.EOtherSender, QStringLiteral("Chor"));
+    page->form.RBLater->click();
+    const QDateTime later = QDateTime::currentDateTime().addDays(1);
+    page->form.DSendDate->setDate(later.date());
+    page->form.TSendTime->setTime(QTime(later.time().hour(), later.time().minute()));
+    page->form.CBQueue->click();
+    page->Type("Anna", "Probe morgen");
+    ClickSend();
+    page->form.CBQueue->click();
+    // "Kostenlose SMS" checked, then the organizer's "Ändern", "Lagern" and "Lager senden".
+    page->form.CBFree->click();
+    DataModuleSMS->CDSSMSQueue.First();
+    page->flow.EditStoredMessage();
+    ClickSend();
+    page->form.CBQueue->click();
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30401)});
+    const auto stored = service->Query("SELECT sender, send_at, delivered, free FROM messages");
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0][0], "Chor");
+    EXPECT_EQ(Minute(std::stod(stored[0][1])), Minute(later));
+    EXPECT_EQ(stored[0][2], "0");
+    EXPECT_EQ(stored[0][3], "0");
+    EXPECT_TRUE(Inbox("+491711111111").empty());
+}
+
 } // namespace
