@@ -3,6 +3,7 @@
 #include "account/formconfirmregistration.h"
 #include "tasks/communicationscreen.h"
 #include "widgets/dialogstyle.h"
+#include "widgets/linklabel.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -19,10 +20,9 @@ QVBoxLayout* SetUpAccountDialog(QDialog* dialog, const QString& caption)
 
 QLabel* MakeLinkLabel(QDialog* dialog, const QString& tail, std::function<void()> onClick)
 {
-    auto* label = new QLabel(
+    auto* label = new TLinkLabel(
         QStringLiteral("Klicken Sie <a href=\"#\">hier</a>") + tail.toHtmlEscaped(), dialog);
     label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     QObject::connect(label, &QLabel::linkActivated, dialog,
                      [onClick](const QString&) { onClick(); });
     return label;

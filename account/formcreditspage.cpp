@@ -2,7 +2,9 @@
 
 #include "account/yaforms.h"
 #include "platform/text.h"
+#include "widgets/linklabel.h"
 
+#include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -68,13 +70,14 @@ TFormCreditsPage::TFormCreditsPage(QWidget* parent) : QWidget(parent)
         QStringLiteral("0190-Servicenummer (20 DM = 200 Credits)"),
         QString::fromUtf8("Überweisung (Betrag Ihrer Wahl)"),
         QStringLiteral("Kreditkarte (Betrag Ihrer Wahl)")};
+    // The payment methods are one group of radio buttons (also to a screen reader, and for
+    // the arrow keys); the page decides which one is checked (UpdateView).
+    m_payByGroup = new QButtonGroup(this);
     for (int c = 0; c < TCreditsPage::pcCount; ++c) {
         RBPayBy[c] = Place(new QRadioButton(captions[c], this), 24, 113, 270, 17);
-        // The page keeps one choice checked; Qt's own grouping would fight it.
-        RBPayBy[c]->setAutoExclusive(false);
-        LInfoPayBy[c] =
-            Place(new QLabel(QStringLiteral("<a href=\"#\">Info</a>"), this), 300, 114, 30, 16);
-        LInfoPayBy[c]->setCursor(Qt::PointingHandCursor);
+        m_payByGroup->addButton(RBPayBy[c], c);
+        LInfoPayBy[c] = Place(new TLinkLabel(QStringLiteral("<a href=\"#\">Info</a>"), this), 300,
+                              114, 30, 16);
         const auto choice = static_cast<TCreditsPage::TChoice>(c);
         connect(RBPayBy[c], &QRadioButton::clicked, this,
                 [this, choice] { Handle([this, choice] { m_page.ChoiceClick(choice); }); });
@@ -98,6 +101,9 @@ TFormCreditsPage::TFormCreditsPage(QWidget* parent) : QWidget(parent)
         16, 266, 400, 32);
     recommend->setWordWrap(true);
     BtnEarnSMS = Place(new QPushButton(QStringLiteral("Weiter..."), this), 436, 270, 100, 24);
+    // Two "Weiter..." on one page: a screen reader says where each one leads.
+    BtnSelectPaymentNext->setAccessibleName(QString::fromUtf8("Weiter: Credits kaufen"));
+    BtnEarnSMS->setAccessibleName(QString::fromUtf8("Weiter: RIZ Avivaze weiterempfehlen"));
 
     const auto click = [this](QPushButton* button, void (TCreditsPage::*handler)()) {
         connect(button, &QPushButton::clicked, this,
@@ -138,6 +144,9 @@ void TFormCreditsPage::UpdateView()
     const TCreditsPage& p = m_page;
     LCredits->setText(ToQString(p.LCredits));
     LCredits->setStyleSheet(p.CreditsLow ? QStringLiteral("color: #d00000;") : QString());
+    // An exclusive group keeps one button checked; the page may have none (no payment
+    // method offered), which the group takes only while it is not exclusive.
+    m_payByGroup->setExclusive(false);
     for (int c = 0; c < TCreditsPage::pcCount; ++c) {
         const TPaymentChoice& choice = p.Choices[c];
         RBPayBy[c]->move(RBPayBy[c]->x(), choice.Top);
@@ -147,6 +156,7 @@ void TFormCreditsPage::UpdateView()
         LInfoPayBy[c]->move(LInfoPayBy[c]->x(), choice.Top + 1);
         LInfoPayBy[c]->setVisible(choice.Visible);
     }
+    m_payByGroup->setExclusive(true);
     LDiscountPreWire->move(LDiscountPreWire->x(), p.LDiscountPreWireTop);
     LDiscountCC->move(LDiscountCC->x(), p.LDiscountCCTop);
     BtnSelectPaymentNext->move(BtnSelectPaymentNext->x(), p.BtnSelectPaymentNextTop);

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 
+class QButtonGroup;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -50,6 +51,7 @@ private:
     }
 
     TCreditsPage m_page;
+    QButtonGroup* m_payByGroup = nullptr;
 };
 
 // The credits page while it exists.

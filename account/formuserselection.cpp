@@ -1,6 +1,7 @@
 #include "account/formuserselection.h"
 
 #include "account/accountui.h"
+#include "data/appparam.h"
 #include "data/datamodulecust.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
@@ -32,6 +33,15 @@ TFormUserSelection::TFormUserSelection(QWidget* parent) : QDialog(parent)
               [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
     for (const std::string& u : users)
         LBUsers->addItem(ToQString(u));
+    // A chosen entry from the start: the default profile when there is one, else the first,
+    // so that Return logs in (the focused row was not selected, and Return said 10401).
+    int chosen = 0;
+    if (AppParam && !AppParam->sDefaultUser.empty())
+        for (int i = 0; i < LBUsers->count(); ++i)
+            if (AnsiCompareText(FromQString(LBUsers->item(i)->text()), AppParam->sDefaultUser) == 0)
+                chosen = i;
+    if (LBUsers->count() > 0)
+        LBUsers->setCurrentRow(chosen);
     body->addWidget(LBUsers);
     auto* hint = new QLabel(
         QString::fromUtf8("In den Einstellungen können Sie einen Standardbenutzer auswählen."),

@@ -48,11 +48,11 @@ TFormRing::TFormRing(QWidget* parent)
     body->addWidget(LCategory);
     LVRing = new QTreeWidget(this);
     LVRing->setObjectName(QStringLiteral("LVRing"));
-    LVRing->setColumnCount(2);
-    LVRing->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("ID")});
+    // One column shown; each row keeps its item's ID as the text of a second one, which the
+    // list does not show (nor offer to a screen reader).
+    LVRing->setHeaderLabels({QStringLiteral("Name")});
     LVRing->header()->setStretchLastSection(false);
     LVRing->setColumnWidth(0, 250);
-    LVRing->setColumnHidden(1, true);
     LVRing->setRootIsDecorated(false);
     LVRing->setMinimumHeight(180);
     body->addWidget(LVRing);

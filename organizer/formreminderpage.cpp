@@ -5,6 +5,7 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "widgets/sortedlistview.h"
+#include "widgets/linklabel.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -128,6 +129,16 @@ void TFormReminderPage::Build()
     LEvents->setFont(bold);
     optionRow(kEventsRowTop - 1, LEventRemindWith, CBOptions[TReminderPage::opEventEmail],
               CBOptions[TReminderPage::opEventSMS], LEventStar);
+    // The two rows read alike on the screen, where their lists tell them apart; a screen
+    // reader says which reminders each box is for.
+    CBOptions[TReminderPage::opBirthdayEmail]->setAccessibleName(
+        QString::fromUtf8("An Geburtstage per E-Mail erinnern"));
+    CBOptions[TReminderPage::opBirthdaySMS]->setAccessibleName(
+        QString::fromUtf8("An Geburtstage per SMS erinnern"));
+    CBOptions[TReminderPage::opEventEmail]->setAccessibleName(
+        QString::fromUtf8("An andere Events per E-Mail erinnern"));
+    CBOptions[TReminderPage::opEventSMS]->setAccessibleName(
+        QString::fromUtf8("An andere Events per SMS erinnern"));
 
     LVRemindList = Place(new TSortedListView(this), kListLeft, kEventListTop, kEventListWidth,
                          kEventListHeight);
@@ -165,9 +176,8 @@ void TFormReminderPage::Build()
                                  this),
                       kListLeft, 289, kEventListWidth, 30);
     LSaveNote->setWordWrap(true);
-    LWhy = Place(new QLabel(QStringLiteral("<a href=\"#\">Warum?</a>"), this), buttonsLeft, 296,
-                 105, 16);
-    LWhy->setCursor(Qt::PointingHandCursor);
+    LWhy = Place(new TLinkLabel(QStringLiteral("<a href=\"#\">Warum?</a>"), this), buttonsLeft,
+                 296, 105, 16);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));

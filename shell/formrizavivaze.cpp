@@ -25,6 +25,8 @@
 #include "widgets/shellrequests.h"
 #include "widgets/webaddress.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -36,6 +38,15 @@
 namespace riz {
 namespace {
 TFormRIZAvivaze* g_form = nullptr;
+
+// A top-level QWidget is a "filler" to a screen reader; the main window is a window, named by
+// its title, like the dialogs.
+QAccessibleInterface* AccessibleMainWindow(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("riz::TFormRIZAvivaze") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
 } // namespace
 
 TFormRIZAvivaze* FormRIZAvivaze()
@@ -61,6 +72,11 @@ TFormRIZAvivaze::TFormRIZAvivaze(const QStringList& arguments, const std::string
                                  QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::TFormRIZAvivaze>())
 {
+    static const bool accessibleRole = [] {
+        QAccessible::installFactory(&AccessibleMainWindow);
+        return true;
+    }();
+    Q_UNUSED(accessibleRole);
     // A fixed window with minimise and close buttons only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |

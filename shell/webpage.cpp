@@ -6,6 +6,7 @@
 #include "shell/offlinepage.h"
 #include "widgets/formimages.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -81,6 +82,20 @@ void PrepareSharedContext()
     qAddPostRoutine(DeleteSharedContext);
 }
 
+// The web engine builds an accessibility tree of its pages only when told so at its start;
+// otherwise the home and help pages are empty to a screen reader. Building it costs with
+// every page, so it is switched on only when an assistive technology is listening when the
+// engine starts (the first page shown); one that starts later finds the pages after the
+// program's next start. An explicit setting of the variable stays as it is.
+void EnableWebAccessibilityIfAsked()
+{
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY") &&
+        QAccessible::isActive()) {
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+        Trace("web pages with their accessibility tree: an assistive technology listens");
+    }
+}
+
 // The browser module: beside the program, in the installed library folder, else where this
 // build made it. Loaded once, on the
 // first page shown, and kept: Qt WebEngine cannot be started a second time in one process.
@@ -88,6 +103,7 @@ CreateWebEngineView WebEngineModule()
 {
     static const CreateWebEngineView create = []() -> CreateWebEngineView {
         PrepareSharedContext();
+        EnableWebAccessibilityIfAsked();
         std::string why;
         std::string path;
         auto fn = reinterpret_cast<CreateWebEngineView>(

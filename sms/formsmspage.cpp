@@ -1,8 +1,11 @@
 #include "sms/formsmspage.h"
 
+#include "platform/strings.h"
 #include "platform/text.h"
+#include "widgets/linklabel.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -51,10 +54,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int width)
 // A "?" or "Was nun?" link that shows a text of the page.
 QLabel* MakeLink(QWidget* parent, const QString& text, int x, int y, int width)
 {
-    QLabel* link = MakeLabel(parent, QStringLiteral("<a href=\"#\">%1</a>").arg(text), x, y, width);
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    link->setCursor(Qt::PointingHandCursor);
-    return link;
+    return Place(new TLinkLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text), parent), x, y,
+                 width, 16);
 }
 
 void Show(QWidget* widget, const TControlState& state)
@@ -162,10 +163,16 @@ TFormSMSPage::TFormSMSPage(QWidget* parent) : QWidget(parent)
     BtnOrganizer = Place(new QPushButton(QStringLiteral("Organizer"), this), 370, 252, 83, 24);
     BtnSMSStatement = Place(new QPushButton(QStringLiteral("Kontostand"), this), 458, 252, 83, 24);
 
-    // Each pair of radio buttons is a group of its own.
-    for (QRadioButton* radio : {RBMySelf, RBOtherSender, RBNow, RBLater})
-        radio->setAutoExclusive(false);
+    // Each pair of radio buttons is a group of its own: the sender, and the send time. As
+    // groups (not as four buttons of one parent) they are radio buttons to a screen reader,
+    // and the arrow keys move within a pair.
+    for (const auto& [first, second] : {std::pair{RBMySelf, RBOtherSender}, {RBNow, RBLater}}) {
+        auto* group = new QButtonGroup(this);
+        group->addButton(first);
+        group->addButton(second);
+    }
 
+    NameControls();
     Connect();
     g_page = this;
     UpdateView();
@@ -179,8 +186,9 @@ TFormSMSPage::~TFormSMSPage()
 
 void TFormSMSPage::BuildPageSMS(QWidget* page)
 {
-    MakeLabel(page, QStringLiteral("Nachricht:"), 0, 0, 100);
+    QLabel* message = MakeLabel(page, QStringLiteral("Nachricht:"), 0, 0, 100);
     MMessage = Place(new QPlainTextEdit(page), 0, 16, 350, 128);
+    message->setBuddy(MMessage);
     MMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MMessage->setTabChangesFocus(true);
     MakeLabel(page, QStringLiteral("Noch übrig:"), 0, 150, 72);
@@ -196,6 +204,26 @@ void TFormSMSPage::BuildPageSMS(QWidget* page)
 QWidget* TFormSMSPage::StackPage(const std::string& name) const
 {
     return Notebook->findChild<QWidget*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly);
+}
+
+void TFormSMSPage::NameControls()
+{
+    // Fields without a label of their own beside them, named as a screen reader should say
+    // them; the "?" links by what they explain, and the options by their help texts.
+    EReceiver->setAccessibleName(QString::fromUtf8("Empfänger"));
+    EOtherSender->setAccessibleName(QStringLiteral("Absender (Text)"));
+    CBFree->setAccessibleName(QStringLiteral("Kostenlose SMS"));
+    DSendDate->setAccessibleName(QStringLiteral("Versanddatum"));
+    TSendTime->setAccessibleName(QStringLiteral("Versandzeit"));
+    LWhatNow->setAccessibleName(QStringLiteral("Was nun? Keine eigene Handynummer"));
+    LHelpDontCutLastWord->setAccessibleName(QStringLiteral("Hilfe zu SMS formatieren"));
+    LHelpFree->setAccessibleName(QStringLiteral("Hilfe zu Kostenlose SMS"));
+    LHelpQueue->setAccessibleName(QStringLiteral("Hilfe zu Offline schreiben"));
+    CBDontCutLastWord->setAccessibleDescription(LoadQStr(30902));
+    CBFree->setAccessibleDescription(LoadQStr(30903));
+    CBQueue->setAccessibleDescription(LoadQStr(30904));
+    // Alt+S and Ctrl+Enter send from anywhere on the page; the button says so.
+    BtnSend->setToolTip(QStringLiteral("Alt+S oder Strg+Eingabe"));
 }
 
 void TFormSMSPage::Connect()

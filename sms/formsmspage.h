@@ -83,6 +83,8 @@ protected:
 private:
     void BuildPageSMS(QWidget* page);
     void Connect();
+    // Names and descriptions for screen readers where the page shows none beside a control.
+    void NameControls();
     void MessageTyped();
     void SendTimeEdited();
     // Runs a handler of the page and shows what it changed.

@@ -80,7 +80,17 @@ int TSortedListView::ColumnTag(int column) const
 void TSortedListView::SetDataColumn(int column)
 {
     SetColumnTag(column, -1);
-    setColumnHidden(column, true);
+    // Data columns at the end leave the list's columns: a row keeps the texts of columns
+    // beyond the list's (sorting and the forms read them), but neither the header nor a
+    // screen reader offers them, which a hidden column would (as an empty column header). A
+    // data column between shown ones is hidden.
+    int shown = columnCount();
+    while (shown > 0 && ColumnTag(shown - 1) == -1)
+        --shown;
+    if (shown < columnCount())
+        setColumnCount(shown);
+    else
+        setColumnHidden(column, true);
 }
 
 QString TSortedListView::SortText(const QTreeWidgetItem* item) const

@@ -33,7 +33,8 @@ public:
     // Column tags: 0 shows the column in the hover tip, -1 marks a data column.
     void SetColumnTag(int column, int tag);
     int ColumnTag(int column) const;
-    // A column that only carries data: hidden, tag -1.
+    // A column that only carries data: tag -1, out of the shown columns (after the last
+    // shown one) or hidden (between shown ones). Call it after the header labels are set.
     void SetDataColumn(int column);
 
     // Hover tips are off until a form switches them on.

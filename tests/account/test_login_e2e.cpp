@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -340,6 +341,11 @@ TEST_F(LoginE2E, TwoProfilesListPasswordPromptAndLogOff)
     DialogDriver::Push("TFormUserSelection", [](QDialog& d) {
         auto& f = static_cast<TFormUserSelection&>(d);
         ASSERT_EQ(f.LBUsers->count(), 2);
+        // The default profile is chosen from the start.
+        ASSERT_TRUE(f.LBUsers->currentItem());
+        EXPECT_EQ(f.LBUsers->currentItem()->text(), QStringLiteral("anna@example.de"));
+        EXPECT_TRUE(f.LBUsers->currentItem()->isSelected());
+        f.LBUsers->clearSelection();
         f.BtnOK->click(); // nothing selected: 10401
         f.LBUsers->setCurrentRow(1);
         f.BtnOK->click();
@@ -365,9 +371,10 @@ TEST_F(LoginE2E, TwoProfilesListPasswordPromptAndLogOff)
     // Log-off with two profiles shows the list again; Anna's remembered password skips the
     // prompt.
     DialogDriver::Push("TFormUserSelection", [](QDialog& d) {
+        // Return takes the profile chosen from the start, the default one.
         auto& f = static_cast<TFormUserSelection&>(d);
-        f.LBUsers->setCurrentRow(0);
-        f.BtnOK->click();
+        f.LBUsers->setFocus();
+        QTest::keyClick(f.LBUsers, Qt::Key_Return);
     });
     ModalHook::PushAnswer("question", TMsgBox::mrYes);
     LogOffUser(host);
@@ -413,9 +420,10 @@ TEST_F(LoginE2E, MissingDefaultProfileShowsTheListInsteadOfLockingOut)
     AppParam->SetDefaultUser("geloescht@example.de");
     AppParam->SetPromptForUser(false);
     DialogDriver::Push("TFormUserSelection", [](QDialog& d) {
+        // Return takes the profile chosen from the start, the default one.
         auto& f = static_cast<TFormUserSelection&>(d);
-        f.LBUsers->setCurrentRow(0);
-        f.BtnOK->click();
+        f.LBUsers->setFocus();
+        QTest::keyClick(f.LBUsers, Qt::Key_Return);
     });
     ASSERT_TRUE(LoginAtStart(host, false));
     EXPECT_EQ(DataModuleCust->LoggedInEmail, "anna@example.de");

@@ -362,7 +362,12 @@ TEST_F(Catalog, RingtoneOkNeedsASelectedRow)
         RejectAtEnd close{d};
         auto& f = static_cast<TFormRing&>(d);
         ASSERT_EQ(f.LVRing->topLevelItemCount(), 2);
-        EXPECT_TRUE(f.LVRing->isColumnHidden(1));
+        // The ID travels with the row, out of the shown columns.
+        EXPECT_EQ(f.LVRing->columnCount(), 1);
+        const QStringList ids = {f.LVRing->topLevelItem(0)->text(1),
+                                 f.LVRing->topLevelItem(1)->text(1)};
+        EXPECT_TRUE(ids.contains(QStringLiteral("51")) && ids.contains(QStringLiteral("52")))
+            << ids.join(',').toStdString();
         EXPECT_EQ(f.LVRing->columnWidth(0), 250);
         f.BtnOK->click();
         EXPECT_TRUE(d.isVisible());

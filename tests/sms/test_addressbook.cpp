@@ -415,8 +415,8 @@ TEST_F(AddressBookPage, ListColumnsAndBirthdayOrder)
     const int widths[] = {130, 187, 160, 140, 140, 140};
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(list->header()->sectionSize(c), widths[c]) << c;
-    EXPECT_EQ(list->headerItem()->text(6), QStringLiteral("Mitglieder"));
-    EXPECT_TRUE(list->isColumnHidden(6));
+    // "Mitglieder" carries data only: out of the shown columns, still with each row.
+    EXPECT_EQ(list->columnCount(), 6);
     EXPECT_EQ(list->ListViewInfoTip(list->topLevelItem(0)),
               QStringLiteral("Name: Anna\nGeburtstag: 28.02.1990"));
     // "Geburtstag" sorts by day and month.

@@ -4,6 +4,7 @@
 #include "data/datamodulesms.h"
 #include "platform/modalhook.h"
 #include "platform/strings.h"
+#include "platform/text.h"
 #include "platform/widgets/msgbox.h"
 #include "shell/formrizavivaze.h"
 #include "shell/programparts.h"
@@ -15,6 +16,7 @@
 #include "tests/support/nobrowser.h"
 #include "tests/support/testpaths.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -182,6 +184,33 @@ TEST_F(FormSMSPageTest, LaterEnablesThePickers)
     form->DSendDate->setDate(QDate(2026, 12, 24));
     form->TSendTime->setTime(QTime(18, 30));
     EXPECT_EQ(form->Page().SendDateTime, EncodeDate(2026, 12, 24) + EncodeTime(18, 30, 0, 0));
+}
+
+TEST_F(FormSMSPageTest, AScreenReaderHearsRadioButtonsNamedFieldsAndLinks)
+{
+    const auto role = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->role(); };
+    const auto name = [](QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+    };
+    for (QRadioButton* r : {form->RBMySelf, form->RBOtherSender, form->RBNow, form->RBLater})
+        EXPECT_EQ(role(r), QAccessible::RadioButton) << r->text().toStdString();
+    EXPECT_EQ(name(form->EReceiver), QString::fromUtf8("Empfänger"));
+    EXPECT_EQ(name(form->MMessage), QStringLiteral("Nachricht:"));
+    EXPECT_EQ(name(form->CBFree), QStringLiteral("Kostenlose SMS"));
+    EXPECT_EQ(role(form->LHelpFree), QAccessible::Link);
+    EXPECT_EQ(name(form->LHelpFree), QStringLiteral("Hilfe zu Kostenlose SMS"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->CBFree)->text(QAccessible::Description),
+              ToQString(LoadStr(30903)));
+
+    // The arrow keys move within a pair, and the page follows.
+    QApplication::setActiveWindow(form.get());
+    form->RBNow->setFocus();
+    QTest::keyClick(form->RBNow, Qt::Key_Down);
+    EXPECT_TRUE(form->RBLater->isChecked());
+    EXPECT_FALSE(form->RBNow->isChecked());
+    EXPECT_TRUE(form->Page().RBLater.Checked);
+    EXPECT_TRUE(form->DSendDate->isEnabled());
+    EXPECT_TRUE(form->RBMySelf->isChecked()); // the other pair stays
 }
 
 // The page in the main window's SMS tab, reset and refreshed when the window is shown, sending

@@ -1,12 +1,15 @@
 #include "tests/support/guiapp.h"
 #include "widgets/formimages.h"
+#include "widgets/linklabel.h"
 #include "widgets/orvobanner.h"
 #include "widgets/orvotrayicon.h"
 #include "widgets/qttexts.h"
 #include "widgets/webaddress.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -264,6 +267,42 @@ TEST(WebAddress, OnlyWebAddressesReachTheBrowser)
             EXPECT_EQ(opened, std::vector<std::string>{c.opens}) << c.address;
     }
     SetWebAddressOpener({});
+}
+
+
+TEST_F(TrayIcon, ALinkLabelTakesTheFocusActsOnEnterAndSpaceAndIsALinkToAScreenReader)
+{
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* link = new TLinkLabel(QStringLiteral("<a href=\"#help\">?</a>"), &window);
+    link->move(0, 30);
+    link->setAccessibleName(QStringLiteral("Hilfe zu SMS formatieren"));
+    auto* plain = new TLinkLabel(QStringLiteral("Klicken Sie <a href=\"#\">hier</a> weiter"), &window);
+    plain->move(0, 60);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    before->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }, 2000));
+    QSignalSpy activated(link, &QLabel::linkActivated);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_TRUE(link->hasFocus());
+    QTest::keyClick(link, Qt::Key_Space);
+    QTest::keyClick(link, Qt::Key_Return);
+    ASSERT_EQ(activated.size(), 2);
+    EXPECT_EQ(activated[0][0].toString(), QStringLiteral("#help"));
+    // Tab goes on to the next link.
+    QTest::keyClick(link, Qt::Key_Tab);
+    EXPECT_TRUE(plain->hasFocus());
+
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(link);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->role(), QAccessible::Link);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Hilfe zu SMS formatieren"));
+    ASSERT_TRUE(a->actionInterface());
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(activated.size(), 3);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(plain)->text(QAccessible::Name),
+              QStringLiteral("Klicken Sie hier weiter"));
 }
 
 } // namespace

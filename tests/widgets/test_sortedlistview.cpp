@@ -1,6 +1,7 @@
 #include "tests/support/guiapp.h"
 #include "widgets/sortedlistview.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -214,7 +215,37 @@ TEST_F(SortedListView, InfoTipLeavesOutEmptyAndDataColumns)
               QStringLiteral("Name: Anna\nOrt: Berlin\nGeburtstag: 01.02.1990"));
     EXPECT_EQ(view.ListViewInfoTip(gap), QStringLiteral("Name: Berta\nGeburtstag: 02.03.1991"));
     EXPECT_EQ(view.ListViewInfoTip(lastEmpty), QStringLiteral("Name: Carl\nOrt: Bonn"));
-    EXPECT_TRUE(view.isColumnHidden(3));
+}
+
+TEST_F(SortedListView, DataColumnsStayWithTheRowsButOutOfTheHeaderAndTheAccessibleTree)
+{
+    view.clear();
+    view.setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Ort"), QStringLiteral("Key"),
+                          QStringLiteral("ID")});
+    view.SetDataColumn(2);
+    view.SetDataColumn(3);
+    auto* anna = new QTreeWidgetItem(&view, QStringList{"Anna", "Berlin", "b", "7"});
+    new QTreeWidgetItem(&view, QStringList{"Berta", "Bonn", "a", "8"});
+    EXPECT_EQ(view.columnCount(), 2);
+    EXPECT_EQ(anna->text(3), QStringLiteral("7"));
+    // Sorting by a data column reads its texts.
+    view.SortByColumn(2);
+    EXPECT_EQ(Column(0), (QStringList{"Berta", "Anna"}));
+    view.show();
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_TRUE(tree);
+    QStringList headers;
+    for (int i = 0; i < tree->childCount(); ++i)
+        if (tree->child(i)->role() == QAccessible::ColumnHeader)
+            headers << tree->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(headers, (QStringList{"Name", "Ort"}));
+
+    // A data column between shown ones is hidden.
+    TSortedListView middle;
+    middle.setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Key"), QStringLiteral("Ort")});
+    middle.SetDataColumn(1);
+    EXPECT_EQ(middle.columnCount(), 3);
+    EXPECT_TRUE(middle.isColumnHidden(1));
 }
 
 TEST_F(SortedListView, HoverShowsTheTipOnlyWhenSwitchedOn)

@@ -1,0 +1,95 @@
+#include "widgets/linklabel.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+
+namespace riz {
+namespace {
+
+// A link to a screen reader: its name, and "press" as its action.
+class TAccessibleLinkLabel final : public QAccessibleWidget
+{
+public:
+    explicit TAccessibleLinkLabel(TLinkLabel* label) : QAccessibleWidget(label, QAccessible::Link)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return Label()->SpokenText();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            Label()->Activate();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    TLinkLabel* Label() const { return static_cast<TLinkLabel*>(widget()); }
+};
+
+QAccessibleInterface* AccessibleLinkLabel(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("riz::TLinkLabel") && object)
+        return new TAccessibleLinkLabel(static_cast<TLinkLabel*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+TLinkLabel::TLinkLabel(const QString& html, QWidget* parent) : QLabel(html, parent)
+{
+    static const bool factory = [] {
+        QAccessible::installFactory(&AccessibleLinkLabel);
+        return true;
+    }();
+    Q_UNUSED(factory);
+    // By keyboard too: Tab moves the focus onto the link (QLabel then takes the focus itself)
+    // and shows it highlighted.
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TLinkLabel::Activate()
+{
+    static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+    const QRegularExpressionMatch match = href.match(text());
+    emit linkActivated(match.hasMatch() ? match.captured(1) : QString());
+}
+
+QString TLinkLabel::SpokenText() const
+{
+    if (!accessibleName().isEmpty())
+        return accessibleName();
+    return QTextDocumentFragment::fromHtml(text()).toPlainText().simplified();
+}
+
+void TLinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            Activate();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+} // namespace riz
