@@ -315,7 +315,7 @@ TProxyFields TFormSettings::ProxyFields() const
     f.Address = FromQString(EProxyAddress->text());
     f.PortText = FromQString(EProxyPort->text());
     f.UserCode = FromQString(EProxyUserCode->text());
-    f.Password = FromQString(EProxyPassword->text());
+    f.Password = PasswordFromQString(EProxyPassword->text());
     return f;
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -124,10 +125,15 @@ void TFormOutlookSelection::showEvent(QShowEvent* event)
     CentreOnScreen(*this);
 }
 
-void TFormOutlookSelection::SetUnreadable(int count)
+void TFormOutlookSelection::SetUnreadable(int count, int lostCharacters)
 {
-    LUnreadable->setText(ToQString(Format(LoadStr(52105), count)));
-    LUnreadable->setVisible(count > 0);
+    QStringList lines;
+    if (count > 0)
+        lines << ToQString(Format(LoadStr(52105), count));
+    if (lostCharacters > 0)
+        lines << ToQString(Format(LoadStr(30932), lostCharacters));
+    LUnreadable->setText(lines.join(QLatin1Char('\n')));
+    LUnreadable->setVisible(!lines.isEmpty());
 }
 
 std::vector<int> TFormOutlookSelection::SelectedRows(const TSortedListView& list)

@@ -90,6 +90,29 @@ TCliResult RunCli(const TCliRequest& request)
     return result;
 }
 
+// The text as Windows-1252 will carry it (FitToCp1252), again as UTF-8; what was replaced or
+// dropped is added to `notes` as text `id` names it.
+std::string FitForTheService(const std::string& utf8, int id, std::vector<std::string>& notes)
+{
+    const TCp1252Fit fit = FitUtf8ToCp1252(utf8);
+    if (fit.Changes.empty())
+        return utf8;
+    constexpr size_t kNamedAtMost = 20;
+    std::string list;
+    for (size_t i = 0; i < fit.Changes.size() && i <= kNamedAtMost; ++i) {
+        const TCp1252Change& c = fit.Changes[i];
+        list += i == 0 ? "" : ", ";
+        if (i == kNamedAtMost)
+            list += "\xE2\x80\xA6"; // …
+        else if (c.To.empty())
+            list += Format(Text(52133), c.From.toStdString());
+        else
+            list += Format(Text(52132), c.From.toStdString(), Cp1252ToUtf8(c.To));
+    }
+    notes.push_back(Format(Text(id), list));
+    return Cp1252ToUtf8(fit.Text);
+}
+
 } // namespace
 
 TParsedCommand ParseCommand(const std::vector<std::string>& args, std::istream& in)
@@ -178,18 +201,12 @@ TParsedCommand ParseCommand(const std::vector<std::string>& args, std::istream& 
             if (!r.Text.empty() && r.Text.back() == '\r')
                 r.Text.pop_back();
         }
+        // Only Windows-1252 reaches the service: the text and the receivers go as the window
+        // would send them, and the command says what it replaced.
+        r.Text = FitForTheService(r.Text, 52130, p.Notes);
+        r.To = FitForTheService(r.To, 52131, p.Notes);
         if (Trim(r.Text).empty())
             return fail(Text(51975));
-        // Only Windows-1252 reaches the service; anything else would arrive as "?".
-        if (Cp1252ToUtf8(Utf8ToCp1252(r.Text)) != r.Text) {
-            std::string lost;
-            for (const char32_t c : QString::fromStdString(r.Text).toUcs4()) {
-                const std::string one = QString::fromUcs4(&c, 1).toStdString();
-                if (Cp1252ToUtf8(Utf8ToCp1252(one)) != one && lost.find(one) == std::string::npos)
-                    lost += one;
-            }
-            return fail(Format(Text(51978), lost.empty() ? std::string("?") : lost));
-        }
         if (!r.Later.empty()) {
             TDateTime when = 0;
             if (!ParseLater(r.Later, when))
@@ -274,6 +291,8 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, std::ist
     }
 
     const TParsedCommand parsed = ParseCommand(args, in);
+    for (const std::string& note : parsed.Notes)
+        err << note << "\n";
     if (parsed.Help) {
         out << Text(51970) << "\n";
         return 0;
