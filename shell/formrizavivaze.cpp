@@ -428,11 +428,11 @@ bool TFormRIZAvivaze::TrayPresent() const
 
 void TFormRIZAvivaze::TrayPresenceChanged(bool present)
 {
-    // The tray went while the program waited in it: the window stands in for it, minimised so
-    // that it waits in the task bar or the dock rather than in front of the user's work.
+    // The tray went while the program waited in it: the window stands in for it (shown, without
+    // taking the focus from the user's work; closing it minimises it from now on).
     if (!present && m_trayStepDone && !isVisible() && !m_startup.Terminating) {
-        Trace("no notification area any more: the window waits minimised");
-        showMinimized();
+        Trace("no notification area any more: the window stands in for it");
+        show();
     }
 }
 

@@ -185,11 +185,18 @@ private:
         ++m_tries;
         QWindow* handle = m_window->windowHandle();
         const bool surface =
-            handle && QGuiApplication::platformNativeInterface()->nativeResourceForWindow(
-                          "surface", handle) != nullptr;
+            handle &&
+            (!OnWayland() || QGuiApplication::platformNativeInterface()->nativeResourceForWindow(
+                                 "surface", handle) != nullptr);
         if (m_window->isVisible() && surface && (handle->isExposed() || m_tries > 15)) {
             m_timer.stop();
-            ActivateOnWayland(m_window, m_token, m_way);
+            if (OnWayland()) {
+                ActivateOnWayland(m_window, m_token, m_way);
+            } else {
+                // X11: a window the window manager does not manage yet ignores the request.
+                m_window->activateWindow();
+                AlertUnlessActive(m_window);
+            }
             deleteLater();
         } else if (m_tries >= 150 || !m_window->isVisible()) {
             m_timer.stop();
@@ -254,8 +261,12 @@ void ActivateWindow(QWidget* window, const std::string& token)
     window->raise();
     if (!OnWayland()) {
         g_lastWay = "x11";
-        window->activateWindow();
-        AlertUnlessActive(window);
+        if (window->windowHandle() && window->windowHandle()->isExposed()) {
+            window->activateWindow();
+            AlertUnlessActive(window);
+        } else {
+            new TActivateWhenExposed(window, {}, g_lastWay);
+        }
         return;
     }
     std::string use = token;
