@@ -143,7 +143,13 @@ bool DesktopSession::StartWayland()
             return false;
         }
     }
-    m_dir = TempDir("riz-sway");
+    // As root, sway runs as nobody, who must reach its folder: under /tmp itself rather than
+    // a TMPDIR of root's; the folder is then nobody's and goes with sway.
+    m_dir = geteuid() == 0 ? std::string("/tmp/riz-sway-XXXXXX") : TempDir("riz-sway");
+    if (geteuid() == 0 && !mkdtemp(m_dir.data())) {
+        m_why = "cannot make a folder for sway in /tmp";
+        return false;
+    }
     const std::string run = m_dir + "/run";
     mkdir(run.c_str(), 0700);
     std::ofstream(m_dir + "/config")
@@ -169,7 +175,11 @@ bool DesktopSession::StartWayland()
             m_why = "there is no user 'nobody' to run sway as";
             return false;
         }
-        chown(run.c_str(), nobody->pw_uid, nobody->pw_gid);
+        for (const std::string& path : {m_dir, run, m_dir + "/config"})
+            if (chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+                m_why = "cannot hand sway's folder to nobody";
+                return false;
+            }
         program = "setpriv";
         args << "--reuid=nobody"
              << "--regid=" + QString::number(nobody->pw_gid) << "--clear-groups";
@@ -177,8 +187,10 @@ bool DesktopSession::StartWayland()
     args << "sh"
          << "-c"
          << QStringLiteral("sway -c \"$1\" & c=$!; while [ -d /proc/%1 ] && kill -0 $c "
-                           "2>/dev/null; do sleep 0.3; done; kill $c 2>/dev/null")
+                           "2>/dev/null; do sleep 0.3; done; kill $c 2>/dev/null; sleep 1; %2")
                 .arg(getpid())
+                .arg(geteuid() == 0 ? QStringLiteral("rm -rf \"$(dirname \"$1\")\"")
+                                    : QStringLiteral(":"))
          << "sh" << QString::fromStdString(m_dir + "/config");
     if (program == "sway")
         program = args.takeFirst(); // "sh", run as this user
@@ -210,9 +222,9 @@ bool DesktopSession::StartWayland()
                 std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
         return false;
     }
-    // The program's own runtime folder (its instance socket), beside the compositor's.
-    const std::string own = m_dir + "/client";
-    mkdir(own.c_str(), 0700);
+    // The program's own runtime folder (its instance socket).
+    const std::string own = TempDir("riz-wayland-client");
+    chmod(own.c_str(), 0700);
     m_env = {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", socket}, {"XDG_RUNTIME_DIR", own}};
     return true;
 }
