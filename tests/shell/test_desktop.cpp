@@ -277,6 +277,27 @@ TEST_F(Desktop, StartRegistersANewUserAndShowsTheWindow)
     Shot("02-main-window.png");
 }
 
+// The real riz-avivaze's windows carry the program's name on the desktop as their Wayland
+// application id, the desktop entry's name (before: the binary's name, which names no entry).
+TEST_F(Desktop, TheProgramsWindowsCarryItsDesktopName)
+{
+    if (!OnWayland())
+        GTEST_SKIP() << "the application id is Wayland's";
+    const std::string fresh = test::TempDir("riz-desktop-name");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RIZ_AVIVAZE_HOME", QString::fromStdString(fresh)); // its first start's dialog
+    env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    program.setProcessEnvironment(env);
+    program.start(QString::fromStdString(test::BinaryDir() + "/shell/riz-avivaze"), {});
+    ASSERT_TRUE(program.waitForStarted());
+    std::string appId;
+    WaitUntil([&] { return !(appId = g_session->AppIdOf(program.processId())).empty(); }, 20000);
+    EXPECT_EQ(appId, kApplicationId);
+    program.kill();
+    program.waitForFinished();
+}
+
 // Another program's window covers the program's; a second start (from a launcher that got an
 // activation token) and then "riz-avivaze send" each bring the window to the front.
 TEST_F(Desktop, CoveredWindowComesToTheFrontForASecondStartAndACommand)

@@ -274,6 +274,29 @@ std::string DesktopSession::FocusedAppId() const
     return f.value("app_id").toString().toStdString();
 }
 
+namespace {
+QJsonObject OfPid(const QJsonObject& node, long pid)
+{
+    if (static_cast<long>(node.value("pid").toDouble()) == pid && node.contains("app_id"))
+        return node;
+    for (const char* key : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue& child : node.value(key).toArray()) {
+            const QJsonObject found = OfPid(child.toObject(), pid);
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return {};
+}
+} // namespace
+
+std::string DesktopSession::AppIdOf(long pid) const
+{
+    const QJsonObject tree =
+        QJsonDocument::fromJson(QByteArray::fromStdString(SwayTree())).object();
+    return OfPid(tree, pid).value("app_id").toString().toStdString();
+}
+
 long DesktopSession::FocusedPid() const
 {
     const QJsonObject f =

@@ -44,6 +44,8 @@ public:
     // of it); "" and 0 when none.
     std::string FocusedAppId() const;
     long FocusedPid() const;
+    // Wayland: the application id of a window of that process ("" while it has none).
+    std::string AppIdOf(long pid) const;
     // Wayland: asks the window of that process to close, as its close button does.
     bool CloseWindowOf(long pid) const;
 
