@@ -7,6 +7,7 @@
 #include "platform/widgets/msgbox.h"
 #include "widgets/dialogstyle.h"
 #include "widgets/sortedlistview.h"
+#include "widgets/windowactivation.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -115,6 +116,9 @@ TFormOutlookSelection::TFormOutlookSelection(const TTexts& texts, QWidget* paren
 
 void CentreOnScreen(QWidget& dialog)
 {
+    // A Wayland compositor places the dialog itself.
+    if (!CanPlaceTopLevelWindows())
+        return;
     if (const QScreen* screen = dialog.screen())
         dialog.move(screen->availableGeometry().center() - dialog.rect().center());
 }

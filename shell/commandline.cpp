@@ -7,6 +7,8 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "shell/clistandalone.h"
+#include "widgets/desktopidentity.h"
+#include "widgets/windowactivation.h"
 
 #include <QApplication>
 #include <QDate>
@@ -33,6 +35,8 @@ int PrintVersion(std::ostream& out)
     out << Format(Text(51911), ProgramFolder()) << "\n";
     const std::string table = StringTableFile();
     out << Format(Text(51912), table.empty() ? Text(51913) : table) << "\n";
+    // The name the desktop knows the program by (its desktop entry, icon and window id).
+    out << Format(Text(52181), std::string(kApplicationId)) << "\n";
     return 0;
 }
 
@@ -67,8 +71,12 @@ constexpr int kProgramAnswerMs = 15 * 60 * 1000;
 // same tables and its windows show the result); else this process does it alone.
 TCliResult RunCli(const TCliRequest& request)
 {
+    // The running program may bring its window to the front with the desktop's permission,
+    // which this command's launcher gave it.
+    TCliRequest handed = request;
+    handed.ActivationToken = TakeEnvironmentActivationToken();
     std::string answer;
-    switch (AskInstance(ProgramFolder(), "cli\t" + request.ToJson(), answer, kProgramAnswerMs)) {
+    switch (AskInstance(ProgramFolder(), "cli\t" + handed.ToJson(), answer, kProgramAnswerMs)) {
     case TInstanceReply::NoProgram:
         return RunCliAlone(request);
     case TInstanceReply::NoAnswer: {

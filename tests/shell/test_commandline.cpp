@@ -175,9 +175,11 @@ TEST_F(CommandLine, ResultsSurviveJson)
     request.To = "Anna;Bernd";
     request.Text = "zwei\nZeilen";
     request.Queue = true;
+    request.ActivationToken = "launcher-token"; // the command's launcher's, for the window
     TCliRequest again;
     ASSERT_TRUE(TCliRequest::FromJson(request.ToJson(), again));
     EXPECT_EQ(again.ToJson(), request.ToJson());
+    EXPECT_EQ(again.ActivationToken, "launcher-token");
     // One line on the program's socket.
     EXPECT_EQ(request.ToJson().find('\n'), std::string::npos);
     EXPECT_FALSE(TCliRequest::FromJson("{\"to\":\"x\"}", again));
