@@ -42,6 +42,9 @@ void RunOrganizer(TFormSMSPage& smsPage)
     // "Auto Ordner" loads an empty address book from the service.
     if (hooks.FillAddressBookList)
         hooks.FillAddressBookList();
+    // Deleting a scheduled message fetched the balance, which may have credits back.
+    if (hooks.UpdateCreditLabel)
+        hooks.UpdateCreditLabel();
     smsPage.UpdateView();
     RequestUpdateCheck(1);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "platform/widgets/textfit.h"
 #include "widgets/linklabel.h"
 
 #include <QApplication>
@@ -295,6 +296,8 @@ void TFormSMSPage::Connect()
     EReceiver->installEventFilter(this);
     EOtherSender->installEventFilter(this);
     LFree->installEventFilter(this);
+    // Receivers, sender and message show at once what will be sent (and counted).
+    FitTypedText(this);
 }
 
 bool TFormSMSPage::eventFilter(QObject* watched, QEvent* event)

@@ -23,6 +23,7 @@
 #include "tests/support/addressbookfixture.h"
 #include "tests/support/clientinstall.h"
 #include "tests/support/serviceprocess.h"
+#include "tests/support/typetext.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -549,6 +550,77 @@ TEST_F(SendE2E, AMessageEditedWhileTheFreeSmsIsCheckedKeepsItsSenderAndTime)
     EXPECT_EQ(stored[0][2], "0");
     EXPECT_EQ(stored[0][3], "0");
     EXPECT_TRUE(Inbox("+491711111111").empty());
+}
+
+// What the fields show is what the service gets and what the counters count: a character
+// Windows-1252 lacks goes as its closest form, emoji and other symbols are dropped, in the
+// receivers, the sender and the message alike. ("SMS formatieren" is on.)
+TEST_F(SendE2E, CharactersOutsideTheCodePageGoAsTheFieldsShowThem)
+{
+    Start();
+    page->Install();
+    AddContact("Lukasz", "0171 1111111");
+    const auto u = [](const char* utf8) { return QString::fromUtf8(utf8); };
+    TypeText(page->form.EOtherSender, u("Łódź😀"));
+    EXPECT_TRUE(page->form.RBOtherSender->isChecked());
+    EXPECT_EQ(page->form.EOtherSender->text(), u("Lódz"));
+
+    struct Case
+    {
+        QString typed;
+        QString sent; // and shown in the field
+        int parts;
+    };
+    const QString a159(159, QLatin1Char('a')), a160(160, QLatin1Char('a'));
+    QString emoji20;
+    for (int i = 0; i < 20; ++i)
+        emoji20 += u("😀");
+    const Case cases[] = {
+        {u("Łódź"), u("Lódz"), 1},
+        {u("Ayşe Yılmaz"), u("Ayse Yilmaz"), 1},
+        // Typographic characters of the code page stay; the others become plain ones.
+        {u("„Grüße“ – ‚bis‘ — bald…"), u("„Grüße“ – ‚bis‘ — bald…"), 1},
+        {u("‛a‟ ‐ ‒ ― −5"), u("'a\" - - - -5"), 1},
+        // A mixed line.
+        {u("Cześć Łukasz 👋🏽, um 18 Uhr im „Pod Łososiem“ in Gdańsk 🍻"),
+         u("Czesc Lukasz , um 18 Uhr im „Pod Lososiem“ in Gdansk "), 1},
+        {u("Привет, Юля!"), u("Privet, Iulia!"), 1},
+        {u("你好"), u("??"), 1},
+        // Parts are counted on what is sent: 20 emoji do not make a second part, a ligature
+        // of two letters does.
+        {emoji20 + a160, a160, 1},
+        {a159 + u("ﬁ"), a159 + u("fi"), 2},
+        // Only emoji: nothing is left, refused as an empty message.
+        {u("😀👍🏽❤️🇩🇪"), QString(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const size_t before = service->PhoneInbox("+491711111111").size();
+        page->Type(QString(), QString());
+        TypeText(page->form.EReceiver, u("Łukasz"));
+        EXPECT_EQ(page->form.EReceiver->text(), u("Lukasz"));
+        TypeText(page->form.MMessage, c.typed);
+        EXPECT_EQ(page->form.MMessage->toPlainText(), c.sent);
+        EXPECT_EQ(page->form.LSMSCount->text(), QString::number(c.parts));
+        if (c.parts == 0) {
+            ClickSend({"error"});
+            EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("error", 11003)});
+            EXPECT_EQ(service->PhoneInbox("+491711111111").size(), before);
+            continue;
+        }
+        ClickSend({"info"});
+        EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30401)});
+        const std::vector<PhoneSms> inbox = service->PhoneInbox("+491711111111");
+        ASSERT_EQ(inbox.size(), before + c.parts);
+        std::string sent;
+        for (size_t i = before; i < inbox.size(); ++i) {
+            sent += inbox[i].Text;
+            EXPECT_EQ(inbox[i].Sender, "L\xF3"
+                                       "dz");
+        }
+        EXPECT_EQ(sent, FromQString(c.sent));
+    }
+    EXPECT_EQ(HistoryRows().size(), std::size(cases) - 1);
 }
 
 } // namespace
