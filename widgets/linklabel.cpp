@@ -4,6 +4,8 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTextDocumentFragment>
 
 namespace riz {
@@ -54,10 +56,23 @@ TLinkLabel::TLinkLabel(const QString& html, QWidget* parent) : QLabel(html, pare
         return true;
     }();
     Q_UNUSED(factory);
-    // By keyboard too: Tab moves the focus onto the link (QLabel then takes the focus itself)
-    // and shows it highlighted.
-    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // The label takes the focus as a whole (Tab onto it, Tab away from it) and draws it; QLabel's
+    // own keyboard links would keep Tab inside the label for a first press.
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+}
+
+void TLinkLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = contentsRect();
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }
 
 void TLinkLabel::Activate()

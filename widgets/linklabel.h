@@ -6,7 +6,7 @@ namespace riz {
 
 // A label that is a link ("?", "Info", "Warum?", "Klicken Sie hier"): a click on the link, or
 // Enter or Space while it has the focus, emits linkActivated. It takes the focus by Tab and
-// shows it by highlighting the link, and a screen reader hears a link it can press. The text
+// shows it with a focus frame, and a screen reader hears a link it can press. The text
 // is HTML with one <a href="..."> link; the accessible name is its plain text unless set.
 class TLinkLabel final : public QLabel
 {
@@ -23,6 +23,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace riz

@@ -192,8 +192,8 @@ TEST_F(FormOrganizer, TreeListAndMemoShowTheNestedFolders)
     EXPECT_EQ(ListColumn(0), QStringList({"Ich", "Ich", "Ich"}));
     EXPECT_EQ(ListColumn(1), QStringList({"Peter", "4930123456", "491609998887"}));
     EXPECT_EQ(ListColumn(4), QStringList({"1,", "2,", "3,"}));
-    EXPECT_TRUE(form->LVHistory->isColumnHidden(3));
-    EXPECT_TRUE(form->LVHistory->isColumnHidden(4));
+    // "Nachricht" and "QUEUE_IDS" only carry data: the rows keep them, the list shows three.
+    EXPECT_EQ(form->LVHistory->columnCount(), 3);
     EXPECT_EQ(form->LStatus->text(), QStringLiteral("3 versendete SMS"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Parvion RIZ Avivaze - Organizer"));
 

@@ -49,7 +49,8 @@ protected:
         std::vector<std::string> rows;
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             QStringList cells;
-            for (int c = 0; c < list->columnCount(); ++c)
+            // Every column the row carries, its data columns too.
+            for (int c = 0; c < list->topLevelItem(i)->columnCount(); ++c)
                 cells << list->topLevelItem(i)->text(c);
             rows.push_back(cells.join(QStringLiteral(" | ")).toStdString());
         }
@@ -215,7 +216,7 @@ TEST_F(ReminderForm, EventDialogRefusesUntilTheEntryIsFine)
     EXPECT_EQ(Rows(form.LVRemindList),
               std::vector<std::string>{"10.03.2026 | 10:00:00 | Zahnarzt Dr. Weber Praxis am "
                                        "Marktplatz, 2. Stock | 9 Minuten | 1"});
-    EXPECT_TRUE(form.LVRemindList->isColumnHidden(4));
+    EXPECT_EQ(form.LVRemindList->columnCount(), 4); // "ID" only carries data
     TEventValues stored;
     ASSERT_TRUE(FindEvent(1, stored));
     EXPECT_DOUBLE_EQ(stored.When, EncodeDate(2026, 3, 10) + EncodeTime(10, 0, 0, 0));

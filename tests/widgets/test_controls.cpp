@@ -358,7 +358,6 @@ TEST(WebAddress, OnlyWebAddressesReachTheBrowser)
     SetWebAddressOpener({});
 }
 
-
 TEST_F(TrayIcon, ALinkLabelTakesTheFocusActsOnEnterAndSpaceAndIsALinkToAScreenReader)
 {
     QWidget window;
@@ -366,7 +365,8 @@ TEST_F(TrayIcon, ALinkLabelTakesTheFocusActsOnEnterAndSpaceAndIsALinkToAScreenRe
     auto* link = new TLinkLabel(QStringLiteral("<a href=\"#help\">?</a>"), &window);
     link->move(0, 30);
     link->setAccessibleName(QStringLiteral("Hilfe zu SMS formatieren"));
-    auto* plain = new TLinkLabel(QStringLiteral("Klicken Sie <a href=\"#\">hier</a> weiter"), &window);
+    auto* plain =
+        new TLinkLabel(QStringLiteral("Klicken Sie <a href=\"#\">hier</a> weiter"), &window);
     plain->move(0, 60);
     window.show();
     QApplication::setActiveWindow(&window);
@@ -382,6 +382,11 @@ TEST_F(TrayIcon, ALinkLabelTakesTheFocusActsOnEnterAndSpaceAndIsALinkToAScreenRe
     // Tab goes on to the next link.
     QTest::keyClick(link, Qt::Key_Tab);
     EXPECT_TRUE(plain->hasFocus());
+    // The focus shows: the focused label paints more than the same label without it.
+    const QImage focused = plain->grab().toImage();
+    QTest::keyClick(plain, Qt::Key_Tab);
+    EXPECT_FALSE(plain->hasFocus());
+    EXPECT_NE(plain->grab().toImage(), focused);
 
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(link);
     ASSERT_TRUE(a);
