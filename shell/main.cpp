@@ -12,6 +12,7 @@
 #include "shell/startup.h"
 #include "tasks/communicationscreen.h"
 #include "tasks/taskfactory.h"
+#include "widgets/accessiblewindows.h"
 #include "widgets/desktopidentity.h"
 #include "widgets/formimages.h"
 #include "widgets/qttexts.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv)
         QGuiApplication::setDesktopFileName(QString::fromLatin1(riz::kApplicationId));
         app.setQuitOnLastWindowClosed(false); // a tray program runs on without windows
         riz::InstallQtGermanTexts(app);
+        // Labels tied to their fields and Alt+letter keys, for every window as it is shown.
+        riz::InstallWindowAccessibility(app);
         // The pictures come first: the tray icon copies the application's icon when it is
         // made, and the main window's tabs carry their icons.
         riz::TFormImages images;

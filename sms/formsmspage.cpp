@@ -3,6 +3,7 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/textfit.h"
+#include "widgets/accessiblewindows.h"
 #include "widgets/linklabel.h"
 
 #include <QApplication>
@@ -225,6 +226,7 @@ void TFormSMSPage::NameControls()
     CBQueue->setAccessibleDescription(LoadQStr(30904));
     // Alt+S and Ctrl+Enter send from anywhere on the page; the button says so.
     BtnSend->setToolTip(QStringLiteral("Alt+S oder Strg+Eingabe"));
+    KeepWithoutMnemonic(BtnSend); // Alt+S is the window's
 }
 
 void TFormSMSPage::Connect()

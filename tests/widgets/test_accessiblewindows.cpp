@@ -1,0 +1,273 @@
+// Labels tied to their fields from the layouts, and Alt+letter keys without clashes, as every
+// window of the program gets them when it is shown.
+#include "tests/support/guiapp.h"
+#include "widgets/accessiblewindows.h"
+#include "widgets/linklabel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace riz {
+namespace {
+
+class AccessibleWindows : public ::testing::Test
+{
+protected:
+    void SetUp() override { test::GuiApp(); }
+};
+
+QString AccessibleName(QWidget* w)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+TEST(Mnemonics, MarksAreReadAndTakenOff)
+{
+    const struct
+    {
+        const char* text;
+        char16_t letter; // 0: none
+        const char* plain;
+    } cases[] = {
+        {"&Senden", u's', "Senden"},       {"Lager s&enden", u'e', "Lager senden"},
+        {"A && B", 0, "A & B"},            {"A && &B", u'b', "A & B"},
+        {"Senden", 0, "Senden"},           {"Ende&", 0, "Ende&"},
+        {"&Übernehmen", u'ü', "Übernehmen"},
+    };
+    for (const auto& c : cases) {
+        const QChar got = MnemonicOf(QString::fromUtf8(c.text));
+        EXPECT_EQ(got, QChar(c.letter)) << c.text;
+        EXPECT_EQ(WithoutMnemonic(QString::fromUtf8(c.text)), QString::fromUtf8(c.plain))
+            << c.text;
+    }
+}
+
+// The layouts the forms use: a grid of labels and fields (with a date of three fields in one
+// cell, the "." labels between them), a form layout, a caption above a list, a long
+// explanation above a field (names nothing), a link, and a label that has a buddy already.
+TEST_F(AccessibleWindows, LabelsNameTheFieldsBesideAndBelowThem)
+{
+    QDialog dialog;
+    auto* body = new QVBoxLayout(&dialog);
+    auto* grid = new QGridLayout();
+    auto* nameLabel = new QLabel(QStringLiteral("Name:"), &dialog);
+    auto* name = new QLineEdit(&dialog);
+    grid->addWidget(nameLabel, 0, 0);
+    grid->addWidget(name, 0, 1);
+    auto* birthdayLabel = new QLabel(QStringLiteral("Geburtstag:"), &dialog);
+    auto* date = new QHBoxLayout();
+    auto* day = new QLineEdit(&dialog);
+    auto* dot = new QLabel(QStringLiteral("."), &dialog);
+    auto* month = new QLineEdit(&dialog);
+    date->addWidget(day);
+    date->addWidget(dot);
+    date->addWidget(month);
+    grid->addWidget(birthdayLabel, 1, 0);
+    grid->addLayout(date, 1, 1);
+    body->addLayout(grid);
+
+    auto* form = new QFormLayout();
+    auto* cityLabel = new QLabel(QStringLiteral("Ort"), &dialog);
+    auto* city = new QLineEdit(&dialog);
+    form->addRow(cityLabel, city);
+    body->addLayout(form);
+
+    auto* listCaption = new QLabel(QStringLiteral("Namen eingeben oder aus Liste auswählen:"), &dialog);
+    listCaption->setWordWrap(true);
+    auto* list = new QListWidget(&dialog);
+    body->addWidget(listCaption);
+    body->addWidget(list);
+
+    auto* explanation = new QLabel(
+        QStringLiteral("Bitte geben Sie hier den Code ein, den Sie am Telefon gehört haben"),
+        &dialog);
+    explanation->setWordWrap(true);
+    auto* code = new QLineEdit(&dialog);
+    body->addWidget(explanation);
+    body->addWidget(code);
+
+    auto* link = new TLinkLabel(QStringLiteral("<a href=\"x\">Info</a>"), &dialog);
+    auto* linkField = new QLineEdit(&dialog);
+    auto* row = new QHBoxLayout();
+    row->addWidget(link);
+    row->addWidget(linkField);
+    body->addLayout(row);
+
+    auto* other = new QLineEdit(&dialog);
+    auto* ownLabel = new QLabel(QStringLiteral("Betrag:"), &dialog);
+    ownLabel->setBuddy(other);
+    auto* amount = new QLineEdit(&dialog);
+    auto* amountRow = new QHBoxLayout();
+    amountRow->addWidget(ownLabel);
+    amountRow->addWidget(amount);
+    body->addLayout(amountRow);
+    body->addWidget(other);
+
+    EXPECT_EQ(TieLabelsToFields(&dialog), 4);
+    EXPECT_EQ(nameLabel->buddy(), name);
+    EXPECT_EQ(birthdayLabel->buddy(), day);
+    EXPECT_EQ(dot->buddy(), nullptr);
+    EXPECT_EQ(cityLabel->buddy(), city);
+    EXPECT_EQ(listCaption->buddy(), list);
+    EXPECT_EQ(explanation->buddy(), nullptr);
+    EXPECT_EQ(link->buddy(), nullptr);
+    EXPECT_EQ(ownLabel->buddy(), other);
+
+    // What a screen reader hears.
+    EXPECT_EQ(AccessibleName(name), QStringLiteral("Name:"));
+    EXPECT_EQ(AccessibleName(day), QStringLiteral("Geburtstag:"));
+    EXPECT_EQ(AccessibleName(city), QStringLiteral("Ort"));
+    EXPECT_EQ(AccessibleName(list), QStringLiteral("Namen eingeben oder aus Liste auswählen"));
+    EXPECT_EQ(AccessibleName(month), QString());
+    EXPECT_EQ(AccessibleName(code), QString());
+
+    EXPECT_EQ(TieLabelsToFields(&dialog), 0) << "tied once";
+}
+
+// Buttons and tied labels get letters: a word's first where free, kept where the text has
+// one, never one of the window's own Alt shortcuts, and unique in what the window shows at
+// once; the pages of a tab widget only among themselves and the controls around them.
+TEST_F(AccessibleWindows, MnemonicsDoNotClashInWhatAWindowShowsAtOnce)
+{
+    QWidget window;
+    auto* body = new QVBoxLayout(&window);
+    auto* send = new QPushButton(QStringLiteral("Senden"), &window);
+    auto* store = new QPushButton(QStringLiteral("Lagern"), &window);
+    auto* queue = new QPushButton(QStringLiteral("Lager senden"), &window);
+    auto* own = new QPushButton(QStringLiteral("&Abbrechen"), &window);
+    auto* clash = new QPushButton(QStringLiteral("&Ansehen"), &window);
+    auto* check = new QCheckBox(QStringLiteral("Kostenlose SMS"), &window);
+    auto* plain = new QLabel(QStringLiteral("Name:"), &window); // no field: no letter
+    auto* fieldLabel = new QLabel(QStringLiteral("Nachricht:"), &window);
+    auto* field = new QLineEdit(&window);
+    fieldLabel->setBuddy(field);
+    auto* keepsNone = new QPushButton(QStringLiteral("Kaufen"), &window);
+    KeepWithoutMnemonic(keepsNone);
+    for (QWidget* w : std::initializer_list<QWidget*>{send, store, queue, own, clash, check, plain,
+                                                      fieldLabel, field, keepsNone})
+        body->addWidget(w);
+    new QShortcut(QKeySequence(Qt::ALT | Qt::Key_S), &window); // the window's own Alt+S
+
+    auto* tabs = new QTabWidget(&window);
+    body->addWidget(tabs);
+    auto* page1 = new QWidget;
+    auto* page1Layout = new QVBoxLayout(page1);
+    auto* p1 = new QPushButton(QStringLiteral("Neu"), page1);
+    auto* p1b = new QPushButton(QStringLiteral("Nochmal"), page1);
+    page1Layout->addWidget(p1);
+    page1Layout->addWidget(p1b);
+    auto* page2 = new QWidget;
+    auto* page2Layout = new QVBoxLayout(page2);
+    auto* p2 = new QPushButton(QStringLiteral("Neu"), page2);
+    page2Layout->addWidget(p2);
+    tabs->addTab(page1, QStringLiteral("Eins"));
+    tabs->addTab(page2, QStringLiteral("Zwei"));
+
+    AssignMnemonics(&window);
+
+    EXPECT_EQ(MnemonicOf(own->text()), QLatin1Char('a')) << "a text's own letter is kept";
+    EXPECT_FALSE(MnemonicOf(clash->text()).isNull());
+    EXPECT_NE(MnemonicOf(clash->text()), QLatin1Char('a')) << clash->text().toStdString();
+    EXPECT_EQ(MnemonicOf(send->text()), QLatin1Char('e')) << "S is the window's Alt+S";
+    EXPECT_EQ(MnemonicOf(store->text()), QLatin1Char('l'));
+    EXPECT_EQ(MnemonicOf(fieldLabel->text()), QLatin1Char('n'));
+    // No word's first letter is free: the first free letter ("L", "a" are taken).
+    EXPECT_EQ(MnemonicOf(queue->text()), QLatin1Char('g')) << queue->text().toStdString();
+    EXPECT_EQ(MnemonicOf(check->text()), QLatin1Char('k'));
+    EXPECT_EQ(plain->text(), QStringLiteral("Name:"));
+    EXPECT_EQ(keepsNone->text(), QStringLiteral("Kaufen"));
+    EXPECT_EQ(WithoutMnemonic(queue->text()), QStringLiteral("Lager senden")) << "text unchanged";
+
+    // Unique around the pages; each page unique with them; the pages may share letters.
+    std::map<QChar, int> outer;
+    for (QPushButton* b : {send, store, queue, own, clash})
+        ++outer[MnemonicOf(b->text())];
+    ++outer[MnemonicOf(check->text())];
+    ++outer[MnemonicOf(fieldLabel->text())];
+    for (QPushButton* w : {p1, p1b}) {
+        EXPECT_FALSE(MnemonicOf(w->text()).isNull()) << w->text().toStdString();
+        EXPECT_EQ(outer.count(MnemonicOf(w->text())), 0u) << w->text().toStdString();
+    }
+    EXPECT_NE(MnemonicOf(p1->text()), MnemonicOf(p1b->text()));
+    EXPECT_EQ(MnemonicOf(p1->text()), MnemonicOf(p2->text())) << "one page at a time";
+    for (const auto& [letter, count] : outer)
+        EXPECT_EQ(count, 1) << QString(letter).toStdString();
+
+    // Once more (the window shown again): nothing moves.
+    const QString before = queue->text();
+    AssignMnemonics(&window);
+    EXPECT_EQ(queue->text(), before);
+}
+
+// The tray menu's items, as the "Menü" button opens it: one letter each, the e-mail address in
+// the log-off item's text included.
+TEST_F(AccessibleWindows, MenuItemsGetLettersOfTheirOwn)
+{
+    QMenu menu;
+    const QStringList texts{QStringLiteral("RIZ Avivaze öffnen"), QStringLiteral("Hilfe"),
+                            QStringLiteral("Ihr Konto..."), QStringLiteral("Einstellungen..."),
+                            QStringLiteral("Benutzer anna@example.de abmelden"),
+                            QStringLiteral("Beenden"), QStringLiteral("A && O")};
+    for (const QString& t : texts)
+        menu.addAction(t);
+    menu.addSeparator();
+    AssignMenuMnemonics(&menu);
+    std::map<QChar, int> letters;
+    int i = 0;
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator())
+            continue;
+        EXPECT_EQ(WithoutMnemonic(a->text()), WithoutMnemonic(texts.at(i++)));
+        const QChar letter = MnemonicOf(a->text());
+        EXPECT_FALSE(letter.isNull()) << a->text().toStdString();
+        ++letters[letter];
+    }
+    for (const auto& [letter, count] : letters)
+        EXPECT_EQ(count, 1) << QString(letter).toStdString();
+    EXPECT_EQ(MnemonicOf(menu.actions().at(0)->text()), QLatin1Char('r'));
+    EXPECT_EQ(MnemonicOf(menu.actions().at(4)->text()), QLatin1Char('b')) << "a word's first";
+}
+
+// Installed for the application, a window gets both when it is shown, and its label's letter
+// moves the focus to the field.
+TEST_F(AccessibleWindows, AShownWindowGetsThemAndTheLabelsLetterReachesItsField)
+{
+    InstallWindowAccessibility(*qApp);
+    QDialog dialog;
+    auto* grid = new QGridLayout(&dialog);
+    auto* label = new QLabel(QStringLiteral("Empfänger:"), &dialog);
+    auto* field = new QLineEdit(&dialog);
+    auto* other = new QLineEdit(&dialog);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(field, 0, 1);
+    grid->addWidget(other, 1, 1);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(label->buddy(), field);
+    EXPECT_EQ(MnemonicOf(label->text()), QLatin1Char('e'));
+    other->setFocus();
+    QTest::keyClick(&dialog, Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(field->hasFocus());
+}
+
+} // namespace
+} // namespace riz

@@ -1,0 +1,441 @@
+#include "widgets/accessiblewindows.h"
+
+#include "widgets/linklabel.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+
+#include <set>
+#include <vector>
+
+namespace riz {
+namespace {
+
+const char* const kNoMnemonic = "rizNoMnemonic";
+
+// A label longer than this names a field only when it ends in ":"; longer texts are
+// explanations beside the fields rather than their names.
+constexpr int kLongestName = 48;
+
+bool IsField(const QWidget* w)
+{
+    if (!w || !(w->focusPolicy() & Qt::TabFocus))
+        return false;
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
+           qobject_cast<const QAbstractSlider*>(w);
+}
+
+bool IsRichText(const QLabel* label)
+{
+    return label->textFormat() == Qt::RichText ||
+           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+QString PlainText(const QLabel* label)
+{
+    const QString text = IsRichText(label)
+                             ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                             : WithoutMnemonic(label->text());
+    return text.simplified();
+}
+
+bool HasLetter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.isLetter())
+            return true;
+    return false;
+}
+
+// A label that may name a field, and whether it may name the one below it too.
+bool NamesAField(const QLabel* label, bool below)
+{
+    if (label->buddy() || qobject_cast<const TLinkLabel*>(label) ||
+        label->text().contains(QLatin1String("<a "), Qt::CaseInsensitive))
+        return false;
+    const QString text = PlainText(label);
+    if (!HasLetter(text))
+        return false;
+    const bool colon = text.endsWith(QLatin1Char(':'));
+    if (below)
+        return colon || (text.size() <= kLongestName && !label->wordWrap());
+    return colon || text.size() <= kLongestName;
+}
+
+// The first field of a layout item: the widget itself, or the first field of a layout.
+QWidget* FirstField(QLayoutItem* item)
+{
+    if (!item)
+        return nullptr;
+    if (QWidget* w = item->widget())
+        return IsField(w) ? w : nullptr;
+    if (QLayout* inner = item->layout()) {
+        for (int i = 0; i < inner->count(); ++i) {
+            QLayoutItem* it = inner->itemAt(i);
+            if (it->spacerItem())
+                continue;
+            return FirstField(it);
+        }
+    }
+    return nullptr;
+}
+
+bool Tie(QLabel* label, QWidget* field)
+{
+    if (!field)
+        return false;
+    label->setBuddy(field);
+    // Qt reads a buddy's text as the name of edit fields, boxes and spin boxes that are the
+    // label's siblings; lists and trees, and fields in another parent, need the name itself.
+    if (field->accessibleName().isEmpty() &&
+        (qobject_cast<QAbstractItemView*>(field) ||
+         label->parentWidget() != field->parentWidget())) {
+        QString name = PlainText(label);
+        if (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        field->setAccessibleName(name);
+    }
+    return true;
+}
+
+int TieInForm(QFormLayout* form)
+{
+    int tied = 0;
+    for (int row = 0; row < form->rowCount(); ++row) {
+        QLayoutItem* labelItem = form->itemAt(row, QFormLayout::LabelRole);
+        auto* label = labelItem ? qobject_cast<QLabel*>(labelItem->widget()) : nullptr;
+        if (label && NamesAField(label, false))
+            tied += Tie(label, FirstField(form->itemAt(row, QFormLayout::FieldRole)));
+    }
+    return tied;
+}
+
+int TieInGrid(QGridLayout* grid)
+{
+    int tied = 0;
+    for (int i = 0; i < grid->count(); ++i) {
+        auto* label = qobject_cast<QLabel*>(grid->itemAt(i)->widget());
+        if (!label)
+            continue;
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+        QWidget* field = nullptr;
+        if (NamesAField(label, false))
+            field = FirstField(grid->itemAtPosition(row, column + columnSpan));
+        if (!field && NamesAField(label, true))
+            field = FirstField(grid->itemAtPosition(row + rowSpan, column));
+        if (field && !qobject_cast<QLabel*>(field))
+            tied += Tie(label, field);
+    }
+    return tied;
+}
+
+int TieInBox(QBoxLayout* box)
+{
+    const bool vertical =
+        box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop;
+    int tied = 0;
+    for (int i = 0; i + 1 < box->count(); ++i) {
+        auto* label = qobject_cast<QLabel*>(box->itemAt(i)->widget());
+        if (!label || !NamesAField(label, vertical))
+            continue;
+        int next = i + 1;
+        while (next < box->count() && box->itemAt(next)->spacerItem())
+            ++next;
+        if (next < box->count())
+            tied += Tie(label, FirstField(box->itemAt(next)));
+    }
+    return tied;
+}
+
+// --- mnemonics -------------------------------------------------------------------------------
+
+QString TextOf(QWidget* w)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    return {};
+}
+
+void SetTextOf(QWidget* w, const QString& text)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(w))
+        label->setText(text);
+}
+
+bool TakesMnemonic(QWidget* w)
+{
+    if (w->property(kNoMnemonic).toBool())
+        return false;
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return HasLetter(button->text());
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->buddy() && !IsRichText(label) && HasLetter(label->text());
+    return false;
+}
+
+// Controls inside these are their parts (a calendar's month buttons, a list's editors).
+bool IsCompound(QWidget* w)
+{
+    return qobject_cast<QCalendarWidget*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+           qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+           qobject_cast<QTabBar*>(w);
+}
+
+void Collect(QWidget* parent, std::vector<QWidget*>& controls, std::vector<QWidget*>& pages)
+{
+    for (QObject* o : parent->children()) {
+        auto* child = qobject_cast<QWidget*>(o);
+        if (!child || child->isWindow())
+            continue;
+        if (TakesMnemonic(child))
+            controls.push_back(child);
+        if (IsCompound(child))
+            continue;
+        if (auto* stack = qobject_cast<QStackedWidget*>(child)) {
+            for (int i = 0; i < stack->count(); ++i)
+                pages.push_back(stack->widget(i));
+            continue;
+        }
+        Collect(child, controls, pages);
+    }
+}
+
+bool Usable(QChar c)
+{
+    const char16_t u = c.toLower().unicode();
+    return (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
+}
+
+// The position of the letter to mark in a text without marks, or -1.
+int ChooseLetter(const QString& text, const std::set<char16_t>& used, bool wordStartsOnly)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('&')) { // a literal "&&"
+            ++i;
+            continue;
+        }
+        if (!Usable(c) || used.count(c.toLower().unicode()))
+            continue;
+        const bool wordStart = i == 0 || !text.at(i - 1).isLetterOrNumber();
+        if (wordStart || !wordStartsOnly)
+            return i;
+    }
+    return -1;
+}
+
+void AssignScope(QWidget* root, std::set<char16_t> used)
+{
+    std::vector<QWidget*> controls;
+    std::vector<QWidget*> pages;
+    Collect(root, controls, pages);
+    std::vector<QWidget*> open;
+    for (QWidget* w : controls) {
+        const QChar own = MnemonicOf(TextOf(w));
+        if (!own.isNull() && Usable(own) && used.insert(own.unicode()).second)
+            continue;
+        if (!own.isNull()) // a letter another control has already
+            SetTextOf(w, WithoutMnemonic(TextOf(w)).replace(QLatin1Char('&'), QLatin1String("&&")));
+        open.push_back(w);
+    }
+    for (const bool wordStartsOnly : {true, false}) {
+        std::vector<QWidget*> left;
+        for (QWidget* w : open) {
+            QString text = TextOf(w);
+            const int at = ChooseLetter(text, used, wordStartsOnly);
+            if (at < 0) {
+                left.push_back(w);
+                continue;
+            }
+            used.insert(text.at(at).toLower().unicode());
+            text.insert(at, QLatin1Char('&'));
+            SetTextOf(w, text);
+        }
+        open.swap(left);
+    }
+    for (QWidget* page : pages)
+        AssignScope(page, used);
+}
+
+std::set<char16_t> AltKeysOf(QWidget* window)
+{
+    std::set<char16_t> keys;
+    const auto add = [&](const QKeySequence& sequence) {
+        if (sequence.count() != 1)
+            return;
+        const QKeyCombination combination = sequence[0];
+        if (combination.keyboardModifiers() != Qt::AltModifier)
+            return;
+        const int key = combination.key();
+        if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            keys.insert(static_cast<char16_t>('a' + (key - Qt::Key_A)));
+        else if (key >= Qt::Key_0 && key <= Qt::Key_9)
+            keys.insert(static_cast<char16_t>('0' + (key - Qt::Key_0)));
+    };
+    for (QShortcut* shortcut : window->findChildren<QShortcut*>()) {
+        auto* owner = qobject_cast<QWidget*>(shortcut->parent());
+        if (owner && owner->window() == window)
+            add(shortcut->key());
+    }
+    for (QAction* action : window->actions())
+        for (const QKeySequence& sequence : action->shortcuts())
+            add(sequence);
+    return keys;
+}
+
+bool IsOrdinaryWindow(const QWidget* w)
+{
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+}
+
+void MakeAccessible(QWidget* window)
+{
+    TieLabelsToFields(window);
+    AssignMnemonics(window);
+}
+
+class TWindowAccessibilityFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (auto* menu = qobject_cast<QMenu*>(w)) {
+            AssignMenuMnemonics(menu);
+        } else if (w->isWindow()) {
+            if (IsOrdinaryWindow(w))
+                MakeAccessible(w);
+        } else if (qobject_cast<QStackedWidget*>(w->parentWidget())) {
+            // A page made or first shown after its window.
+            if (IsOrdinaryWindow(w->window()))
+                MakeAccessible(w->window());
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int TieLabelsToFields(QWidget* root)
+{
+    QList<QLayout*> layouts = root->findChildren<QLayout*>();
+    int tied = 0;
+    for (QLayout* layout : layouts) {
+        if (auto* form = qobject_cast<QFormLayout*>(layout))
+            tied += TieInForm(form);
+        else if (auto* grid = qobject_cast<QGridLayout*>(layout))
+            tied += TieInGrid(grid);
+        else if (auto* box = qobject_cast<QBoxLayout*>(layout))
+            tied += TieInBox(box);
+    }
+    return tied;
+}
+
+void AssignMnemonics(QWidget* window)
+{
+    AssignScope(window, AltKeysOf(window));
+}
+
+void AssignMenuMnemonics(QMenu* menu)
+{
+    std::set<char16_t> used;
+    std::vector<QAction*> open;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !HasLetter(action->text()))
+            continue;
+        const QChar own = MnemonicOf(action->text());
+        if (!own.isNull() && Usable(own) && used.insert(own.unicode()).second)
+            continue;
+        open.push_back(action);
+    }
+    for (const bool wordStartsOnly : {true, false}) {
+        std::vector<QAction*> left;
+        for (QAction* action : open) {
+            QString text = WithoutMnemonic(action->text()).replace(QLatin1Char('&'),
+                                                                   QLatin1String("&&"));
+            const int at = ChooseLetter(text, used, wordStartsOnly);
+            if (at < 0) {
+                left.push_back(action);
+                continue;
+            }
+            used.insert(text.at(at).toLower().unicode());
+            text.insert(at, QLatin1Char('&'));
+            action->setText(text);
+        }
+        open.swap(left);
+    }
+}
+
+void KeepWithoutMnemonic(QWidget* control)
+{
+    control->setProperty(kNoMnemonic, true);
+    SetTextOf(control, WithoutMnemonic(TextOf(control)).replace(QLatin1Char('&'),
+                                                                QLatin1String("&&")));
+}
+
+void InstallWindowAccessibility(QApplication& app)
+{
+    app.installEventFilter(new TWindowAccessibilityFilter(&app));
+}
+
+QChar MnemonicOf(const QString& text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text.at(i + 1).toLower();
+    }
+    return {};
+}
+
+QString WithoutMnemonic(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size()) {
+            out += text.at(++i); // the marked letter, or the second "&" of "&&"
+            continue;
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
+} // namespace riz

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+class QApplication;
+class QMenu;
+class QWidget;
+
+namespace riz {
+
+// What a keyboard user and a screen reader need of every window, done once for all windows
+// when they are first shown rather than in each form:
+//   - each label that names a field is tied to it (QLabel::setBuddy), so that a screen reader
+//     reads the label as the field's name and the label's Alt+letter moves to the field;
+//   - the buttons, check boxes, radio buttons and field labels get Alt+letter keys
+//     (mnemonics), none twice among the controls a window shows at once.
+
+// Ties the labels of the widget's layouts to their fields: a label in a form layout's row, a
+// grid cell or a box layout names the field right of it (the next cell, the next item); a
+// label ending in ":" also names the field below it. A label with a buddy already, a link, a
+// text without a letter (the "." between date fields) and a long paragraph name nothing.
+// Lists and trees, whose accessible name Qt does not take from a buddy, get the label's text
+// as their name. Returns the number of labels tied.
+int TieLabelsToFields(QWidget* root);
+
+// Gives the window's buttons and tied labels Alt+letter keys, keeping those their texts have.
+// The letters of the window's own Alt shortcuts (QShortcut, QAction) are left to them. Pages of
+// a stacked widget or tab widget are shown one at a time: each page's controls are unique
+// among themselves and the controls around the pages. A letter is a word's first where one is
+// free, else any letter or digit of the text; a control with no free letter keeps none.
+void AssignMnemonics(QWidget* window);
+
+// Gives the menu's items letters, unique in the menu (keeping those their texts have): a
+// keyboard user in the menu picks an item by its letter.
+void AssignMenuMnemonics(QMenu* menu);
+
+// A control that is reached by a key of its own (the SMS page's "Senden" by Alt+S) gets no
+// mnemonic.
+void KeepWithoutMnemonic(QWidget* control);
+
+// The above for every window the program shows (dialogs, message boxes, the main window and
+// each page it shows later) and every menu it opens, from the application's event filter.
+void InstallWindowAccessibility(QApplication& app);
+
+// The Alt letter of a control's text ("&Senden" -> 's'), lower case; a null QChar when none
+// ("&&" is a literal ampersand).
+QChar MnemonicOf(const QString& text);
+// The text without its mnemonic marks ("&Senden" -> "Senden", "A && B" -> "A & B").
+QString WithoutMnemonic(const QString& text);
+
+} // namespace riz
