@@ -33,7 +33,10 @@ TEST(StringTable, RangesAndTaskTexts)
     for (int id : AllStringIds()) {
         const bool inRange = (id >= 1 && id <= 4) || (id >= 10001 && id <= 11703) ||
                              (id >= 19001 && id <= 19999) || (id >= 20001 && id <= 20933) ||
-                             (id >= 30101 && id <= 30913) || (id >= 50001 && id <= 52112);
+                             (id >= 30101 && id <= 30913) || (id >= 50001 && id <= 52112) ||
+                             // texts of later work, each in a block of its own
+                             (id >= 11740 && id <= 11759) || (id >= 30940 && id <= 30959) ||
+                             (id >= 52140 && id <= 52159);
         EXPECT_TRUE(inRange) << id;
         EXPECT_FALSE(LoadStr(id).empty()) << id;
     }
