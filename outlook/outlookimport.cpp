@@ -268,32 +268,41 @@ int TakeOverAppointments(const std::vector<TFoundAppointment>& rows)
         if (FindEvent(row.Id, values))
             known.push_back(values);
     }
-    int added = 0;
-    for (const TFoundAppointment& row : rows) {
-        TEventValues event;
-        if (!TryParseShortDateTime(row.Date + " " + row.Time, event.When))
-            continue;
-        // The description as the event table keeps it: one line, at most 200 characters.
-        event.Description = EventDescription(row.Subject).substr(0, 200);
-        event.RemindBefore = TextToRemindBefore(row.RemindBefore);
-        if (event.RemindBefore < 0)
-            continue;
-        bool duplicate = false;
-        for (const TEventValues& k : known)
-            if (std::fabs(k.When - event.When) < 1e-7 && k.Description == event.Description &&
-                std::fabs(k.RemindBefore - event.RemindBefore) < 1e-7) {
-                duplicate = true;
-                break;
-            }
-        if (duplicate)
-            continue;
-        AddEvent(event);
-        known.push_back(event);
-        ++added;
+    TClientDataSet* events = DataModuleReminder ? &DataModuleReminder->CDSReminder : nullptr;
+    const TClientDataSet::TSavePoint before = events ? events->SavePoint() : 0;
+    try {
+        int added = 0;
+        for (const TFoundAppointment& row : rows) {
+            TEventValues event;
+            if (!TryParseShortDateTime(row.Date + " " + row.Time, event.When))
+                continue;
+            // The description as the event table keeps it: one line, at most 200 characters.
+            event.Description = EventDescription(row.Subject).substr(0, 200);
+            event.RemindBefore = TextToRemindBefore(row.RemindBefore);
+            if (event.RemindBefore < 0)
+                continue;
+            bool duplicate = false;
+            for (const TEventValues& k : known)
+                if (std::fabs(k.When - event.When) < 1e-7 && k.Description == event.Description &&
+                    std::fabs(k.RemindBefore - event.RemindBefore) < 1e-7) {
+                    duplicate = true;
+                    break;
+                }
+            if (duplicate)
+                continue;
+            AddEvent(event);
+            known.push_back(event);
+            ++added;
+        }
+        if (added > 0 && DataModuleReminder)
+            DataModuleReminder->CommitReminderList();
+        return added;
+    } catch (...) {
+        // Whatever failed, the event list is as it was before.
+        if (events)
+            events->RollbackTo(std::min(before, events->SavePoint()));
+        throw;
     }
-    if (added > 0 && DataModuleReminder)
-        DataModuleReminder->CommitReminderList();
-    return added;
 }
 
 } // namespace riz

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outlook/importsource.h"
+#include "sms/importprogress.h"
 
 #include <QCollatorSortKey>
 
@@ -214,8 +215,12 @@ using TAskNameClash = std::function<int(std::string& name, bool group, bool offe
 // "Übernehmen" of the contacts dialog: each row becomes a contact of the logged-in profile in
 // list order; a name the address book already has goes through ask. ";" in names becomes ","
 // (it separates the names of distribution lists). Writes the address book. Returns the number
-// of contacts added or replaced.
-int TakeOverContacts(const std::vector<TFoundContact>& rows, const TAskNameClash& ask);
+// of contacts added or replaced. With a progress window, it is told of each row, and a
+// confirmed "Abbruch" undoes the take-over (kTakeOverUndone). Whatever fails on the way leaves
+// the address book as it was and is raised to the caller.
+inline constexpr int kTakeOverUndone = -1;
+int TakeOverContacts(const std::vector<TFoundContact>& rows, const TAskNameClash& ask,
+                     IImportProgress* progress = nullptr);
 
 // "Übernehmen" of the calendar dialog: each row becomes an event of the logged-in profile
 // unless the event list already has the same one (its time and its remind-before within 1e-7

@@ -383,5 +383,25 @@ TEST_F(ImportFixture, NameClashes)
     }
 }
 
+// Whatever fails while contacts are taken over leaves the address book as it was.
+TEST_F(ImportFixture, AFailedTakeOverLeavesTheBookAsItWas)
+{
+    AddBookContact("Anna");
+    AddBookContact("Bodo", "Verein;");
+    const std::vector<std::string> before = Book();
+    int asked = 0;
+    const TAskNameClash failAtSecond = [&asked](std::string&, bool, bool) -> int {
+        if (++asked == 2)
+            throw std::bad_alloc();
+        return caReplace;
+    };
+    EXPECT_THROW(TakeOverContacts({Found("Neu", "1"), Found("verein", "2"), Found("Noch", "3"),
+                                   Found("Anna", "4")},
+                                  failAtSecond),
+                 std::bad_alloc);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Book(), before);
+}
+
 } // namespace
 } // namespace riz
