@@ -54,6 +54,12 @@ TImportItem TParvionOutlookReader::Item(int index)
     throw EImportItemError("no such item");
 }
 
+void TParvionOutlookReader::SetKeepGoing(const std::function<bool()>& keepGoing)
+{
+    for (auto& source : m_sources)
+        source->SetKeepGoing(keepGoing);
+}
+
 void TParvionOutlookReader::Disconnect()
 {
     m_sources.clear();
@@ -189,7 +195,14 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
     progress.ShowCount(0, n);
     const char* wanted = contacts ? kContactClass : kAppointmentClass;
     bool met = false;
+    int current = 0;
+    // An item that takes long is asked about "Abbruch" while it is read, not only after it.
+    reader.SetKeepGoing([&progress, &current, n] {
+        progress.ShowCount(current, n);
+        return !progress.CancelConfirmed();
+    });
     for (int i = 1; i <= n; ++i) {
+        current = i;
         progress.ShowCount(i, n);
         if (progress.CancelConfirmed()) {
             reader.Disconnect();
@@ -198,6 +211,9 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
         TImportItem item;
         try {
             item = reader.Item(i - 1);
+        } catch (const EImportCancelled&) {
+            reader.Disconnect();
+            return TReadResult{};
         } catch (const EImportItemError& e) {
             ++result.Unreadable;
             Trace(Format(std::string("import: item %d of %d skipped: %s"), i, n,

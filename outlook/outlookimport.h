@@ -36,8 +36,11 @@ public:
     bool HadSources() const { return m_hadSources; }
 
     int Count() const;
-    // Item 0 .. Count() - 1 across the sources; EImportItemError when it cannot be read.
+    // Item 0 .. Count() - 1 across the sources; EImportItemError when it cannot be read,
+    // EImportCancelled when keepGoing stopped it.
     TImportItem Item(int index);
+    // Given to every source (IImportSource::SetKeepGoing).
+    void SetKeepGoing(const std::function<bool()>& keepGoing);
     // Releases the sources.
     void Disconnect();
 
