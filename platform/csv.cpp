@@ -159,7 +159,10 @@ TCsvTable ParseCsv(std::string_view text)
 bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string& error)
 {
     QSaveFile file(QString::fromStdString(path));
+    // An export holds the user's contacts or messages: readable by the user alone, whatever
+    // the umask (and whatever an older file of that name allowed), as the program's own files.
     if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
             static_cast<qint64>(bytes.size()) ||
         !file.commit()) {

@@ -75,8 +75,8 @@ struct TCsvTable
 TCsvTable ParseCsv(std::string_view text);
 
 // Writes the bytes to the file through a temporary file in the same folder that replaces it
-// at the end, so a failed write leaves an existing file as it was. False with a message when
-// it could not be written.
+// at the end, so a failed write leaves an existing file as it was. The file is readable and
+// writable by its owner only. False with a message when it could not be written.
 bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
 
 } // namespace riz
