@@ -304,21 +304,17 @@ TEST_F(CommandLineE2E, AnswerTheProgramCannotReadEndsTheCommandWithItsError)
     EXPECT_FALSE(standIn.Requests().empty());
 }
 
-TEST_F(CommandLineE2E, SameCommandWhileTheProgramRunsGoesThroughIt)
+// Starts the program (offscreen) for the test's folder and waits until it listens; its standard
+// error goes to program.log.
+void StartProgram(QProcess& program, const std::string& dir)
 {
-    QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("RIZ_AVIVAZE_HOME", QString::fromStdString(dir));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     program.setProcessEnvironment(env);
-    const std::string log = dir + "/program.log";
-    program.setStandardErrorFile(QString::fromStdString(log));
-    const auto programLog = [&log] {
-        std::ifstream in(log, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    };
+    program.setStandardErrorFile(QString::fromStdString(dir + "/program.log"));
     program.start(QString::fromStdString(test::BinaryDir() + "/shell/riz-avivaze"), {});
     ASSERT_TRUE(program.waitForStarted(10000));
     // The program logs the default profile in with its remembered password and listens.
@@ -326,6 +322,17 @@ TEST_F(CommandLineE2E, SameCommandWhileTheProgramRunsGoesThroughIt)
     for (int i = 0; i < 600 && !QFile::exists(socket); ++i)
         QTest::qWait(50);
     ASSERT_TRUE(QFile::exists(socket));
+}
+
+TEST_F(CommandLineE2E, SameCommandWhileTheProgramRunsGoesThroughIt)
+{
+    QProcess program;
+    const std::string log = dir + "/program.log";
+    const auto programLog = [&log] {
+        std::ifstream in(log, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, dir));
 
     const TRun r = Run({"send", "--json", "-t", "Hans Meier;0160 7777777", "über das Programm"});
     ASSERT_EQ(r.Exit, 0) << r.Out << r.Err << programLog();
@@ -364,6 +371,43 @@ TEST_F(CommandLineE2E, SameCommandWhileTheProgramRunsGoesThroughIt)
     // The program wrote the rows to its files as it sent: nothing waits for its end.
     EXPECT_EQ(History(), (std::vector<std::string>{"Hans Meier: über das Programm",
                                                    "0160 7777777: über das Programm"}));
+}
+
+// An import the program carries out whose remarks and name clashes would fill many megabytes:
+// the command reports its outcome, with the first of them and how many more, instead of an
+// answer too long for the program's socket.
+TEST_F(CommandLineE2E, AnImportWithEndlessRemarksThroughTheProgramReportsItsOutcome)
+{
+    const std::string csv = dir + "/viele.csv";
+    {
+        std::ofstream out(csv, std::ios::binary);
+        out << "Name;E-Mail\n";
+        const std::string address(20000, 'a');
+        for (int i = 0; i < 1000; ++i)
+            out << "Kontakt " << i << ";" << address << "@example.de\n";
+    }
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, dir));
+    TRun r = Run({"import-contacts", "--json", QString::fromStdString(csv)});
+    ASSERT_EQ(r.Exit, 0) << r.Out.substr(0, 2000) << r.Err.substr(0, 2000);
+    QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.Out)).object();
+    EXPECT_TRUE(o.value("viaProgram").toBool());
+    EXPECT_EQ(o.value("count").toInt(), 1000);
+    QJsonArray details = o.value("details").toArray();
+    ASSERT_EQ(details.size(), 101);
+    EXPECT_EQ(details.last().toString().toStdString(), Cp1252ToUtf8(Format(LoadStr(51937), 900)));
+    EXPECT_LT(r.Out.size(), 100000u);
+
+    // Again with "replace": 1,000 names the book has, named up to a hundred.
+    r = Run({"import-contacts", "--replace", "--json", QString::fromStdString(csv)});
+    ASSERT_EQ(r.Exit, 0) << r.Out.substr(0, 2000) << r.Err.substr(0, 2000);
+    o = QJsonDocument::fromJson(QByteArray::fromStdString(r.Out)).object();
+    EXPECT_EQ(o.value("count").toInt(), 1000);
+    details = o.value("details").toArray();
+    ASSERT_EQ(details.size(), 202);
+    EXPECT_EQ(details.at(100).toString().toStdString(), Cp1252ToUtf8(Format(LoadStr(52143), 900)));
+    program.kill();
+    program.waitForFinished(10000);
 }
 
 } // namespace
