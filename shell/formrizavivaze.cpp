@@ -209,10 +209,13 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
         if (!m_isOnlyInstance) {
             // The running program shows its window; this one ends without a word.
             std::string answer;
-            if (SendInstanceRequest(m_dataCollection->ProgramDir, "show", answer))
+            if (SendInstanceRequest(m_dataCollection->ProgramDir, "show", answer)) {
                 Trace("the running program answered: " + answer);
-            else
+            } else {
+                // Ending without a word would leave the user waiting for a window.
                 Trace("no running program answered on its socket");
+                MsgBox().Error(Format(LoadStr(11744), m_dataCollection->ProgramDir));
+            }
         }
         return m_isOnlyInstance;
     };
@@ -232,6 +235,7 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
             m_startup.Popup = true;
         m_trayStepDone = true;
         TellWherePasswordsAreKept();
+        TellInstanceChannelMissing();
         m_started = true; // logged in and reachable: a second start may open the window
     };
     m_startup.NavigateHomePage = [this] {
@@ -447,6 +451,19 @@ void TFormRIZAvivaze::TellWherePasswordsAreKept()
         MsgBox().Info(30111); // the window stands in for the missing tray, a box for its message
     if (told)
         m_appParam->SetPasswordsInFilesNoticed(true);
+}
+
+void TFormRIZAvivaze::TellInstanceChannelMissing()
+{
+    if (!m_instanceServer || m_instanceServer->Error().empty() || m_instanceChannelTold)
+        return;
+    m_instanceChannelTold = true;
+    const std::string text =
+        Format(LoadStr(30941), m_instanceServer->SocketPath(), m_instanceServer->Error());
+    if (QSystemTrayIcon::isSystemTrayAvailable() &&
+        m_trayIcon->ShowMessage(LoadQStr(50003), ToQString(text)))
+        return;
+    MsgBox().Info(text);
 }
 
 void TFormRIZAvivaze::ShowMainWindow()
