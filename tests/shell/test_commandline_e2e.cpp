@@ -8,6 +8,7 @@
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
 #include "platform/datetime.h"
+#include "platform/inifile.h"
 #include "platform/instancechannel.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -408,6 +409,56 @@ TEST_F(CommandLineE2E, AnImportWithEndlessRemarksThroughTheProgramReportsItsOutc
     EXPECT_EQ(details.at(100).toString().toStdString(), Cp1252ToUtf8(Format(LoadStr(52143), 900)));
     program.kill();
     program.waitForFinished(10000);
+}
+
+// A service with a key pair of its own (riz-keygen, as its package makes one): the program
+// reaches it once its INI file names the pair's public half, and not with its compiled-in key.
+TEST_F(CommandLineE2E, AServiceWithAKeyPairOfItsOwnIsReachedThroughItsPublicKeyFile)
+{
+    const std::string keys = test::TempDir("riz-keys");
+    QProcess keygen;
+    keygen.start(QString::fromStdString(test::BinaryDir() + "/tools/riz-keygen"),
+                 {"--key", QString::fromStdString(keys + "/service.key"), "--public",
+                  QString::fromStdString(keys + "/service.pub")});
+    ASSERT_TRUE(keygen.waitForFinished(60000));
+    ASSERT_EQ(keygen.exitCode(), 0) << keygen.readAllStandardError().toStdString();
+    test::ServiceOptions options;
+    options.KeyPath = keys + "/service.key";
+    test::ServiceProcess own(options);
+    ASSERT_TRUE(own.Running()) << own.Error();
+    own.CreateCustomer("eigen@example.de", "Sommer2026", 250);
+    // A program folder of its own, with this service's customer as its only profile.
+    dir = test::TempDir("riz-cli-own-key");
+    {
+        test::TDataEnvironment env(dir);
+        env.Start(true);
+        AppParam->ServerNames.SetServerList(own.Host() + "*;");
+        AppParam->SetHttpPort(own.Port());
+        AddProfile("eigen@example.de", "Sommer2026",
+                   static_cast<int>(own.CustomerId("eigen@example.de")), true);
+        AppParam->SetDefaultUser("eigen@example.de");
+        AppParam->SetPasswordsInFilesNoticed(true);
+        AppParam->Save();
+    }
+    // The compiled-in key is the development key's: the service cannot open the request.
+    TRun r = Run({"send", "--balance"});
+    EXPECT_EQ(r.Exit, 6) << r.Out << r.Err;
+    {
+        TIniFile ini(dir + "/RIZAvivaze.ini");
+        ini.WriteString("servers", "sServiceKeyFile", keys + "/service.pub");
+        ini.UpdateFile();
+    }
+    r = Run({"send", "--balance"});
+    EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Out, "Kontostand: " + Cp1252ToUtf8(FormatCredits(250)) + " Credits\n");
+    // A key file that is not one: said, and the compiled-in key is used.
+    {
+        TIniFile ini(dir + "/RIZAvivaze.ini");
+        ini.WriteString("servers", "sServiceKeyFile", keys + "/fehlt.pub");
+        ini.UpdateFile();
+    }
+    r = Run({"send", "--balance"});
+    EXPECT_EQ(r.Exit, 6) << r.Out << r.Err;
 }
 
 } // namespace

@@ -123,7 +123,8 @@ ServiceProcess::ServiceProcess(ServiceOptions options) : m_host(options.Host)
                                      "--db",
                                      m_dbPath,
                                      "--key",
-                                     SourceDir() + "/keys/dev-service.key",
+                                     options.KeyPath.empty() ? SourceDir() + "/keys/dev-service.key"
+                                                             : options.KeyPath,
                                      "--tick-ms",
                                      std::to_string(options.TickMs)};
     if (options.Seed)

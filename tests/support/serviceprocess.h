@@ -26,6 +26,7 @@ struct ServiceOptions
     bool Admin = true;
     std::vector<std::string> ExtraArgs;
     std::string DbPath;  // empty: a new database in a temporary folder
+    std::string KeyPath; // empty: the development key (keys/dev-service.key)
 };
 
 // A mail in the service's outbox.
