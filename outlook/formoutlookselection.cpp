@@ -8,12 +8,14 @@
 #include "sms/addressbookexport.h"
 #include "widgets/dialogstyle.h"
 #include "widgets/sortedlistview.h"
+#include "widgets/windowactivation.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -115,6 +117,9 @@ TFormOutlookSelection::TFormOutlookSelection(const TTexts& texts, QWidget* paren
 
 void CentreOnScreen(QWidget& dialog)
 {
+    // A Wayland compositor places the dialog itself.
+    if (!CanPlaceTopLevelWindows())
+        return;
     if (const QScreen* screen = dialog.screen())
         dialog.move(screen->availableGeometry().center() - dialog.rect().center());
 }
@@ -125,10 +130,15 @@ void TFormOutlookSelection::showEvent(QShowEvent* event)
     CentreOnScreen(*this);
 }
 
-void TFormOutlookSelection::SetUnreadable(int count)
+void TFormOutlookSelection::SetUnreadable(int count, int lostCharacters)
 {
-    LUnreadable->setText(ToQString(Format(LoadStr(52105), count)));
-    LUnreadable->setVisible(count > 0);
+    QStringList lines;
+    if (count > 0)
+        lines << ToQString(Format(LoadStr(52105), count));
+    if (lostCharacters > 0)
+        lines << ToQString(Format(LoadStr(30932), lostCharacters));
+    LUnreadable->setText(lines.join(QLatin1Char('\n')));
+    LUnreadable->setVisible(!lines.isEmpty());
 }
 
 std::vector<int> TFormOutlookSelection::SelectedRows(const TSortedListView& list)
