@@ -168,4 +168,61 @@ int TAddressBookIndex::FindContactByNumber(const std::string& number) const
     return -1;
 }
 
+TAddressBookNames::TAddressBookNames(const TClientDataSet& book)
+{
+    if (!book.Active())
+        return;
+    const int nameColumn = book.FindField("NAME");
+    const int listColumn = book.FindField("DISTRIBUTION_LIST");
+    const int count = book.RecordCount();
+    m_contacts.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const TRow& row = book.VisibleRow(i);
+        m_contacts.insert(AnsiLowerCase(ValueText(row.Values[nameColumn])));
+        CountLists(ValueText(row.Values[listColumn]), 1);
+    }
+}
+
+bool TAddressBookNames::IsContact(const std::string& name) const
+{
+    return m_contacts.count(AnsiLowerCase(name)) > 0;
+}
+
+bool TAddressBookNames::IsGroup(const std::string& name) const
+{
+    return m_groupMembers.count(AnsiLowerCase(name)) > 0;
+}
+
+void TAddressBookNames::ContactStored(const std::string& name, const std::string& oldLists,
+                                      const std::string& newLists)
+{
+    m_contacts.insert(AnsiLowerCase(name));
+    if (oldLists == newLists)
+        return;
+    CountLists(oldLists, -1);
+    CountLists(newLists, 1);
+}
+
+void TAddressBookNames::GroupRemoved(const std::string& group)
+{
+    m_groupMembers.erase(AnsiLowerCase(group));
+}
+
+void TAddressBookNames::CountLists(const std::string& lists, int step)
+{
+    if (lists.empty())
+        return;
+    // A contact is one member of a list, however often its text names it.
+    std::unordered_set<std::string> seen;
+    for (const std::string& group : SplitGroupList(lists)) {
+        std::string lower = AnsiLowerCase(group);
+        if (!seen.insert(lower).second)
+            continue;
+        auto it = m_groupMembers.try_emplace(std::move(lower), 0).first;
+        it->second += step;
+        if (it->second <= 0)
+            m_groupMembers.erase(it);
+    }
+}
+
 } // namespace riz

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace riz {
@@ -89,6 +90,32 @@ private:
     std::unordered_map<std::string, int> m_contactByName;        // lower-cased name
     std::unordered_map<std::string, std::vector<int>> m_members; // lower-cased list name
     mutable std::vector<TSplit> m_splits;                        // mobile numbers, split once
+};
+
+// The names of the visible rows' contacts and lists, for a run that looks names up and changes
+// the book row after row (an import): made once and then told of every change the run makes,
+// where a TAddressBookIndex would have to be made anew from the whole book for each row.
+// Names compare without regard to case in the Windows-1252 code page.
+class TAddressBookNames final
+{
+public:
+    explicit TAddressBookNames(const TClientDataSet& book);
+
+    bool IsContact(const std::string& name) const;
+    bool IsGroup(const std::string& name) const;
+
+    // A contact of that name was added (oldLists empty) or overwritten: its lists were oldLists
+    // and are newLists now (DISTRIBUTION_LIST texts).
+    void ContactStored(const std::string& name, const std::string& oldLists,
+                       const std::string& newLists);
+    // The list was taken out of every contact's lists.
+    void GroupRemoved(const std::string& group);
+
+private:
+    void CountLists(const std::string& lists, int step);
+
+    std::unordered_set<std::string> m_contacts;          // lower-cased names
+    std::unordered_map<std::string, int> m_groupMembers; // lower-cased list name: its members
 };
 
 } // namespace riz

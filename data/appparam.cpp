@@ -54,6 +54,7 @@ void TAppParam::Load()
     bPasswordsInFilesNoticed = f.ReadBool("user", "bPasswordsInFilesNoticed", false);
     ServerNames = TServerNames();
     ServerNames.SetServerList(f.ReadString("servers", "sServerList", kDefaultServerList));
+    sServiceKeyFile = f.ReadString("servers", "sServiceKeyFile", "");
     iConnectionSpeed = f.ReadInteger("internet", "iConnectionSpeed", 0);
     iHttpPort = f.ReadInteger("internet", "iHttpPort", 80);
     ProxyInfo.Enabled = f.ReadBool("internet", "bProxyEnabled", false);

@@ -66,6 +66,9 @@ public:
     bool bPasswordsInFilesNoticed = false;
     // [servers] sServerList
     TServerNames ServerNames;
+    // [servers] sServiceKeyFile, never written: the service's public key file (riz-keygen
+    // --public) for a service with a key of its own; empty: the key compiled into the program.
+    std::string sServiceKeyFile;
     // [internet]
     int iConnectionSpeed = 0;
     int iHttpPort = 80;

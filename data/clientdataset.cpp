@@ -418,6 +418,39 @@ bool TClientDataSet::Locate(const std::string& field, const TValue& value, bool 
         throw EDatabaseError("Tabelle " + m_name + ": Feld " + field + " nicht gefunden");
     const TFieldDef& def = m_defs[col];
     const TValue wanted = ConvertValue(value, def.DataType, 0);
+    if (col == m_indexCol && std::holds_alternative<std::string>(wanted)) {
+        // The rows are kept in this field's order, texts compared without regard to case
+        // first (other values before them): the rows a text can match stand together and are
+        // found by halving the view, not by a pass over it (an import looks a name up for
+        // every row it adds).
+        const std::string& text = std::get<std::string>(wanted);
+        const auto below = [&](std::size_t i) {
+            const auto* s = std::get_if<std::string>(&ViewAt(i)->Values[col]);
+            return !s || AnsiCompareText(*s, text) < 0;
+        };
+        std::size_t first = 0, count = ViewSize();
+        while (count > 0) {
+            const std::size_t half = count / 2;
+            if (below(first + half)) {
+                first += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        for (std::size_t i = first; i < ViewSize(); ++i) {
+            const auto* s = std::get_if<std::string>(&ViewAt(i)->Values[col]);
+            if (!s || AnsiCompareText(*s, text) != 0)
+                break;
+            if (caseInsensitive || *s == text) {
+                CheckBrowse();
+                SetCurrent(static_cast<int>(i));
+                m_eof = m_bof = false;
+                return true;
+            }
+        }
+        return false;
+    }
     for (std::size_t i = 0; i < ViewSize(); ++i) {
         const TValue& v = ViewAt(i)->Values[col];
         bool same;

@@ -4,6 +4,8 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "sms/addressbookexport.h"
+#include "sms/formimportprogress.h"
 #include "sms/formwhatdowithcontact.h"
 #include "widgets/sortedlistview.h"
 
@@ -63,7 +65,21 @@ void TFormOutlookContacts::TakeOver()
         MsgBox().Error(11029);
         return;
     }
-    TakeOverContacts(Selection.Right, ContactNameClashDialog());
+    int taken = 0;
+    try {
+        TFormImportProgress progress(this);
+        taken = TakeOverContacts(Selection.Right, ContactNameClashDialog(), &progress);
+    } catch (const std::exception& e) {
+        // The address book is as it was; the program goes on.
+        MsgBox().Error(ImportFailureText(e));
+        reject();
+        return;
+    }
+    if (taken == kTakeOverUndone) {
+        // Nothing was taken; the lists stay as they are for another try.
+        MsgBox().Info(30940);
+        return;
+    }
     accept();
 }
 

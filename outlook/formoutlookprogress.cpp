@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "platform/widgets/filedialog.h"
 #include "platform/widgets/msgbox.h"
+#include "sms/addressbookexport.h"
 #include "widgets/dialogstyle.h"
 
 #include <QCoreApplication>
@@ -88,7 +89,17 @@ void TFormOutlookProgress::reject()
 void TFormOutlookProgress::Read()
 {
     m_reading = true;
-    TReadResult result = ReadOutlookItems(m_kind, m_reader, *this, Clock::Now());
+    TReadResult result;
+    try {
+        result = ReadOutlookItems(m_kind, m_reader, *this, Clock::Now());
+    } catch (const std::exception& e) {
+        // Nothing was taken; the program goes on.
+        m_reading = false;
+        m_reader.Disconnect();
+        MsgBox().Error(ImportFailureText(e));
+        done(QDialog::Rejected);
+        return;
+    }
     m_reading = false;
     if (result.Outcome != TReadResult::Found) {
         done(QDialog::Rejected);

@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "sms/addressbookexport.h"
 #include "widgets/dialogstyle.h"
 #include "widgets/sortedlistview.h"
 #include "widgets/windowactivation.h"
@@ -218,7 +219,14 @@ TFormOutlookCalendar::TFormOutlookCalendar(std::vector<TFoundAppointment> found,
 
 void TFormOutlookCalendar::TakeOver()
 {
-    TakeOverAppointments(Selection.Right);
+    try {
+        TakeOverAppointments(Selection.Right);
+    } catch (const std::exception& e) {
+        // The event list is as it was; the program goes on.
+        MsgBox().Error(ImportFailureText(e));
+        reject();
+        return;
+    }
     accept();
 }
 

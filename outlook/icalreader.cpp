@@ -58,9 +58,21 @@ bool ToLocal(icaltimetype t, TDateTime& out)
     return true;
 }
 
+// The same second: iCalendar times have whole seconds, and days as a double carry rounding.
+// (A tolerance of a whole second let an excluded date exclude its neighbour as well, which a
+// rule by the second has.)
+constexpr double kHalfSecond = 0.5 / 86400.0;
+
 bool Near(TDateTime a, TDateTime b)
 {
-    return std::fabs(a - b) < 1.0 / 86400.0;
+    return std::fabs(a - b) < kHalfSecond;
+}
+
+// Whether an ordered list holds a moment Near this one.
+bool Excluded(const std::vector<TDateTime>& sorted, TDateTime local)
+{
+    const auto it = std::upper_bound(sorted.begin(), sorted.end(), local - kHalfSecond);
+    return it != sorted.end() && Near(*it, local);
 }
 
 // Names of components, properties and parameters are compared without regard to case.
@@ -280,6 +292,8 @@ bool DurationSeconds(std::string_view v, int& seconds)
 // How many occurrences of a rule are looked at before giving up (a rule by the second over
 // decades); the first occurrence is taken then.
 constexpr int kMaxOccurrences = 200000;
+// How often a long expansion asks whether to go on ("Abbruch" in the progress window).
+constexpr int kCheckEvery = 4096;
 
 } // namespace
 
@@ -791,6 +805,9 @@ void TICalendarSource::Open()
                 m_moved[Unescape(doc.Value(*uid))].push_back(local);
         }
     }
+    // In order, for the lookups of each occurrence (Excluded).
+    for (auto& [uid, starts] : m_moved)
+        std::sort(starts.begin(), starts.end());
 }
 
 TImportItem TICalendarSource::Item(int index)
@@ -833,11 +850,16 @@ TImportItem TICalendarSource::Item(int index)
     if (!recurring || doc.TimeFrom(firstOf(TName::RecurrenceId), event, rid))
         return item;
 
-    // Occurrences left out: EXDATE (each of a list), and those that a VEVENT of their own moved.
+    // Occurrences left out: EXDATE (each of a list), and those that a VEVENT of their own moved,
+    // each list in order to be looked up by halving: an event may exclude a hundred thousand
+    // dates, each looked up for every occurrence.
     std::vector<TDateTime> excluded;
+    std::size_t values = 0;
     for (const TDocument::Property* p = firstOf(TName::ExDate); p; p = doc.Next(p, TName::ExDate)) {
         std::string_view rest = doc.Value(*p);
         while (true) {
+            if (++values % kCheckEvery == 0)
+                CheckKeepGoing();
             const std::size_t comma = rest.find(',');
             icaltimetype t;
             TDateTime local = 0;
@@ -848,18 +870,23 @@ TImportItem TICalendarSource::Item(int index)
             rest.remove_prefix(comma + 1);
         }
     }
+    std::sort(excluded.begin(), excluded.end());
+    const std::vector<TDateTime>* moved = nullptr;
     if (const TDocument::Property* uid = firstOf(TName::Uid)) {
-        auto moved = m_moved.find(Unescape(doc.Value(*uid)));
-        if (moved != m_moved.end())
-            excluded.insert(excluded.end(), moved->second.begin(), moved->second.end());
+        const auto found = m_moved.find(Unescape(doc.Value(*uid)));
+        if (found != m_moved.end())
+            moved = &found->second;
     }
     const double remind = a.ReminderMinutesBeforeStart / 1440.0;
     const double length = a.End - a.Start;
-    icalrecur_iterator* it = Ical().icalrecur_iterator_new(rule, start);
+    const std::unique_ptr<icalrecur_iterator, decltype(Ical().icalrecur_iterator_free)> it(
+        Ical().icalrecur_iterator_new(rule, start), Ical().icalrecur_iterator_free);
     if (!it)
         return item;
     for (int n = 0; n < kMaxOccurrences; ++n) {
-        icaltimetype next = Ical().icalrecur_iterator_next(it);
+        if (n % kCheckEvery == kCheckEvery - 1)
+            CheckKeepGoing();
+        icaltimetype next = Ical().icalrecur_iterator_next(it.get());
         if (Ical().icaltime_is_null_time(next))
             break;
         if (!next.zone && !next.is_date)
@@ -867,17 +894,13 @@ TImportItem TICalendarSource::Item(int index)
         TDateTime local = 0;
         if (!ToLocal(next, local))
             break;
-        bool skip = false;
-        for (TDateTime x : excluded)
-            if (Near(x, local))
-                skip = true;
-        if (skip || local - remind < m_now)
+        if (local - remind < m_now || Excluded(excluded, local) ||
+            (moved && Excluded(*moved, local)))
             continue;
         a.Start = local;
         a.End = local + length;
         break;
     }
-    Ical().icalrecur_iterator_free(it);
     return item;
 }
 

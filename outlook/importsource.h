@@ -2,6 +2,7 @@
 
 #include "platform/datetime.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -60,10 +61,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The user confirmed "Abbruch" while a source was at work on one item; nothing is taken.
+class EImportCancelled : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class IImportSource
 {
 public:
     virtual ~IImportSource() = default;
+
+    // Asked now and then while one item takes long (a rule that repeats every second, an item
+    // with many exclusions): false stops the reading with EImportCancelled. The reading run
+    // lets the user interface run there.
+    void SetKeepGoing(std::function<bool()> keepGoing) { m_keepGoing = std::move(keepGoing); }
 
     // What the user knows the source by: a file's path, "Evolution", "Thunderbird".
     virtual std::string Name() const = 0;
@@ -72,6 +85,17 @@ public:
     virtual int Count() const = 0;
     // Item 0 .. Count() - 1; EImportItemError when that item cannot be read.
     virtual TImportItem Item(int index) = 0;
+
+protected:
+    // EImportCancelled when keepGoing says stop.
+    void CheckKeepGoing() const
+    {
+        if (m_keepGoing && !m_keepGoing())
+            throw EImportCancelled("the reading was stopped");
+    }
+
+private:
+    std::function<bool()> m_keepGoing;
 };
 
 using TImportSources = std::vector<std::unique_ptr<IImportSource>>;

@@ -54,6 +54,12 @@ TImportItem TParvionOutlookReader::Item(int index)
     throw EImportItemError("no such item");
 }
 
+void TParvionOutlookReader::SetKeepGoing(const std::function<bool()>& keepGoing)
+{
+    for (auto& source : m_sources)
+        source->SetKeepGoing(keepGoing);
+}
+
 void TParvionOutlookReader::Disconnect()
 {
     m_sources.clear();
@@ -197,7 +203,14 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
     progress.ShowCount(0, n);
     const char* wanted = contacts ? kContactClass : kAppointmentClass;
     bool met = false;
+    int current = 0;
+    // An item that takes long is asked about "Abbruch" while it is read, not only after it.
+    reader.SetKeepGoing([&progress, &current, n] {
+        progress.ShowCount(current, n);
+        return !progress.CancelConfirmed();
+    });
     for (int i = 1; i <= n; ++i) {
+        current = i;
         progress.ShowCount(i, n);
         if (progress.CancelConfirmed()) {
             reader.Disconnect();
@@ -206,6 +219,9 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
         TImportItem item;
         try {
             item = reader.Item(i - 1);
+        } catch (const EImportCancelled&) {
+            reader.Disconnect();
+            return TReadResult{};
         } catch (const EImportItemError& e) {
             ++result.Unreadable;
             Trace(Format(std::string("import: item %d of %d skipped: %s"), i, n,
@@ -286,32 +302,41 @@ int TakeOverAppointments(const std::vector<TFoundAppointment>& rows)
         if (FindEvent(row.Id, values))
             known.push_back(values);
     }
-    int added = 0;
-    for (const TFoundAppointment& row : rows) {
-        TEventValues event;
-        if (!TryParseShortDateTime(row.Date + " " + row.Time, event.When))
-            continue;
-        // The description as the event table keeps it: one line, at most 200 characters.
-        event.Description = EventDescription(row.Subject).substr(0, 200);
-        event.RemindBefore = TextToRemindBefore(row.RemindBefore);
-        if (event.RemindBefore < 0)
-            continue;
-        bool duplicate = false;
-        for (const TEventValues& k : known)
-            if (std::fabs(k.When - event.When) < 1e-7 && k.Description == event.Description &&
-                std::fabs(k.RemindBefore - event.RemindBefore) < 1e-7) {
-                duplicate = true;
-                break;
-            }
-        if (duplicate)
-            continue;
-        AddEvent(event);
-        known.push_back(event);
-        ++added;
+    TClientDataSet* events = DataModuleReminder ? &DataModuleReminder->CDSReminder : nullptr;
+    const TClientDataSet::TSavePoint before = events ? events->SavePoint() : 0;
+    try {
+        int added = 0;
+        for (const TFoundAppointment& row : rows) {
+            TEventValues event;
+            if (!TryParseShortDateTime(row.Date + " " + row.Time, event.When))
+                continue;
+            // The description as the event table keeps it: one line, at most 200 characters.
+            event.Description = EventDescription(row.Subject).substr(0, 200);
+            event.RemindBefore = TextToRemindBefore(row.RemindBefore);
+            if (event.RemindBefore < 0)
+                continue;
+            bool duplicate = false;
+            for (const TEventValues& k : known)
+                if (std::fabs(k.When - event.When) < 1e-7 && k.Description == event.Description &&
+                    std::fabs(k.RemindBefore - event.RemindBefore) < 1e-7) {
+                    duplicate = true;
+                    break;
+                }
+            if (duplicate)
+                continue;
+            AddEvent(event);
+            known.push_back(event);
+            ++added;
+        }
+        if (added > 0 && DataModuleReminder)
+            DataModuleReminder->CommitReminderList();
+        return added;
+    } catch (...) {
+        // Whatever failed, the event list is as it was before.
+        if (events)
+            events->RollbackTo(std::min(before, events->SavePoint()));
+        throw;
     }
-    if (added > 0 && DataModuleReminder)
-        DataModuleReminder->CommitReminderList();
-    return added;
 }
 
 } // namespace riz

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outlook/importsource.h"
+#include "sms/importprogress.h"
 
 #include <QCollatorSortKey>
 
@@ -35,8 +36,11 @@ public:
     bool HadSources() const { return m_hadSources; }
 
     int Count() const;
-    // Item 0 .. Count() - 1 across the sources; EImportItemError when it cannot be read.
+    // Item 0 .. Count() - 1 across the sources; EImportItemError when it cannot be read,
+    // EImportCancelled when keepGoing stopped it.
     TImportItem Item(int index);
+    // Given to every source (IImportSource::SetKeepGoing).
+    void SetKeepGoing(const std::function<bool()>& keepGoing);
     // Releases the sources.
     void Disconnect();
 
@@ -217,8 +221,12 @@ using TAskNameClash = std::function<int(std::string& name, bool group, bool offe
 // "Übernehmen" of the contacts dialog: each row becomes a contact of the logged-in profile in
 // list order; a name the address book already has goes through ask. ";" in names becomes ","
 // (it separates the names of distribution lists). Writes the address book. Returns the number
-// of contacts added or replaced.
-int TakeOverContacts(const std::vector<TFoundContact>& rows, const TAskNameClash& ask);
+// of contacts added or replaced. With a progress window, it is told of each row, and a
+// confirmed "Abbruch" undoes the take-over (kTakeOverUndone). Whatever fails on the way leaves
+// the address book as it was and is raised to the caller.
+inline constexpr int kTakeOverUndone = -1;
+int TakeOverContacts(const std::vector<TFoundContact>& rows, const TAskNameClash& ask,
+                     IImportProgress* progress = nullptr);
 
 // "Übernehmen" of the calendar dialog: each row becomes an event of the logged-in profile
 // unless the event list already has the same one (its time and its remind-before within 1e-7

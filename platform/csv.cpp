@@ -59,79 +59,110 @@ char DetectSeparator(std::string_view text)
 
 } // namespace
 
-TCsvTable ParseCsv(std::string_view text)
+TCsvReader::TCsvReader(std::string_view text) : m_text(text)
 {
-    TCsvTable table;
-    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom)
-        text.remove_prefix(kUtf8Bom.size());
-    table.Separator = DetectSeparator(text);
-    const char sep = table.Separator;
+    if (m_text.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+        m_text.remove_prefix(kUtf8Bom.size());
+    m_separator = DetectSeparator(m_text);
+}
 
-    std::vector<std::string> record;
-    std::string field;
-    bool quoted = false;      // inside a quoted field
-    bool fieldQuoted = false; // the current field began with a quote
-    bool any = false;         // the record has a character (a blank line has none)
-    int line = 1;
-    int recordLine = 1;
-    auto endRecord = [&] {
-        if (any) {
-            record.push_back(std::move(field));
-            table.Records.push_back(std::move(record));
-            table.Lines.push_back(recordLine);
-        }
-        record.clear();
-        field.clear();
+bool TCsvReader::Next(TCsvRecord& record)
+{
+    record.Fields.clear();
+    record.FieldCount = 0;
+    record.DroppedText = false;
+    const std::string_view text = m_text;
+    const std::size_t n = text.size();
+    const char sep = m_separator;
+    bool any = false;             // the record has a character (a blank line has none)
+    bool quoted = false;          // inside a quoted field
+    bool fieldQuoted = false;     // the current field began with a quote
+    bool fieldEmpty = true;       // the current field has no character yet
+    std::string* field = nullptr; // the current field, unless it is beyond the limit
+    const auto startField = [&] {
+        ++record.FieldCount;
         fieldQuoted = false;
-        any = false;
+        fieldEmpty = true;
+        field = nullptr;
+        if (record.Fields.size() < m_maxFields)
+            field = &record.Fields.emplace_back();
     };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (!any)
-            recordLine = line;
+    const auto append = [&](char c) {
+        if (field)
+            field->push_back(c);
+        else if (c != ' ' && c != '\t')
+            record.DroppedText = true;
+        fieldEmpty = false;
+    };
+    while (m_pos < n) {
+        const char c = text[m_pos];
         if (quoted) {
             if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    field += '"';
-                    ++i;
+                if (m_pos + 1 < n && text[m_pos + 1] == '"') {
+                    append('"');
+                    m_pos += 2;
                 } else {
                     quoted = false;
+                    ++m_pos;
                 }
-            } else {
-                if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
-                    ++line;
-                field += c;
+                continue;
             }
+            if (c == '\n' || (c == '\r' && (m_pos + 1 >= n || text[m_pos + 1] != '\n')))
+                ++m_line;
+            append(c);
+            ++m_pos;
             continue;
         }
         if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            ++line;
-            endRecord();
-            continue;
+            if (c == '\r' && m_pos + 1 < n && text[m_pos + 1] == '\n')
+                ++m_pos;
+            ++m_pos;
+            ++m_line;
+            if (any)
+                return true;
+            continue; // a blank line
         }
-        any = true;
+        if (!any) {
+            any = true;
+            record.Line = m_line;
+            startField();
+        }
         if (c == sep) {
-            record.push_back(std::move(field));
-            field.clear();
-            fieldQuoted = false;
-        } else if (c == '"' && field.empty() && !fieldQuoted) {
+            startField();
+        } else if (c == '"' && fieldEmpty && !fieldQuoted) {
             quoted = fieldQuoted = true;
         } else {
             // A quote inside an unquoted field, or text after a closing quote, stays as it is.
-            field += c;
+            append(c);
         }
+        ++m_pos;
     }
-    table.Unterminated = quoted;
-    endRecord();
+    if (quoted)
+        m_unterminated = true;
+    return any;
+}
+
+TCsvTable ParseCsv(std::string_view text)
+{
+    TCsvTable table;
+    TCsvReader reader(text);
+    table.Separator = reader.Separator();
+    TCsvRecord record;
+    while (reader.Next(record)) {
+        table.Records.push_back(std::move(record.Fields));
+        table.Lines.push_back(record.Line);
+    }
+    table.Unterminated = reader.Unterminated();
     return table;
 }
 
 bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string& error)
 {
     QSaveFile file(QString::fromStdString(path));
+    // An export holds the user's contacts or messages: readable by the user alone, whatever
+    // the umask (and whatever an older file of that name allowed), as the program's own files.
     if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
             static_cast<qint64>(bytes.size()) ||
         !file.commit()) {

@@ -36,12 +36,50 @@ constexpr size_t kReadChunk = 64 * 1024;
 
 using SteadyClock = std::chrono::steady_clock;
 
-std::string RuntimeFolder()
+// Whether the folder is the user's own, a real folder (no link) that nobody else may enter.
+// With make (only for the program's own folder of sockets), a missing folder is made so and
+// one of the user's own with a wider mode narrowed. False with the reason otherwise.
+bool OwnerOnlyFolder(const std::string& folder, bool make, std::string& error)
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(QString::fromLocal8Bit(runtime)).isDir())
-        return runtime.toStdString();
-    return QDir::tempPath().toStdString();
+    if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot make the folder " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st
+    {
+    };
+    if (::lstat(folder.c_str(), &st) != 0) {
+        error = "the folder " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = folder + " is not a folder";
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        error =
+            "the folder " + folder + " belongs to another user (" + std::to_string(st.st_uid) + ")";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && (!make || ::chmod(folder.c_str(), 0700) != 0)) {
+        error = "the folder " + folder + " is open to other users";
+        return false;
+    }
+    return true;
+}
+
+// The folder of sockets whose program folder's path is too long for a socket address:
+// XDG_RUNTIME_DIR when it is the user's own folder as it should be, else a folder of the
+// user's own in the temporary folder. A name of its own straight in the temporary folder could
+// be taken first by another user, who would then receive the requests or keep the program from
+// listening.
+std::string SocketFolder()
+{
+    const std::string runtime = qgetenv("XDG_RUNTIME_DIR").toStdString();
+    std::string error;
+    if (!runtime.empty() && OwnerOnlyFolder(runtime, false, error))
+        return runtime;
+    return QDir::tempPath().toStdString() + "/riz-avivaze-" + std::to_string(::geteuid());
 }
 
 std::string ErrorText(int error)
@@ -426,8 +464,7 @@ std::string InstanceSocketPath(const std::string& programDir)
     const QString canonical = QFileInfo(QString::fromStdString(programDir)).absoluteFilePath();
     const QByteArray hash =
         QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return RuntimeFolder() + "/riz-avivaze-" + std::to_string(getuid()) + "-" + hash.toStdString() +
-           ".socket";
+    return SocketFolder() + "/riz-avivaze-" + hash.toStdString() + ".socket";
 }
 
 TInstanceServer::TInstanceServer(QObject* parent) : QObject(parent) {}
@@ -455,11 +492,19 @@ void TInstanceServer::Close()
 bool TInstanceServer::Listen(const std::string& programDir)
 {
     Close();
+    m_error.clear();
     m_path = InstanceSocketPath(programDir);
     const auto fail = [this](const std::string& why) {
+        m_error = why;
         Trace("instance channel: cannot listen on " + m_path + ": " + why);
         return false;
     };
+    // A socket outside the program folder lies in a folder only this user may enter.
+    if (const std::string folder = m_path.substr(0, m_path.rfind('/')); folder != programDir) {
+        std::string error;
+        if (!OwnerOnlyFolder(folder, folder != qgetenv("XDG_RUNTIME_DIR").toStdString(), error))
+            return fail(error);
+    }
     // The caller holds the program folder's lock, so a socket there is normally one a dead
     // program left. Without the lock (a folder that allows none) another program may run.
     struct stat st
@@ -526,11 +571,16 @@ TInstanceReply AskInstance(const std::string& programDir, const std::string& req
                            std::string& answer, int timeoutMs)
 {
     const std::string path = InstanceSocketPath(programDir);
-    // Only a socket of our own user is spoken to (a name in a shared folder could be taken).
+    // Only a socket of our own user is spoken to, in the program folder or in a folder of the
+    // user's own.
     struct stat st
     {
     };
+    std::string error;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
+        return TInstanceReply::NoProgram;
+    if (const std::string folder = path.substr(0, path.rfind('/'));
+        folder != programDir && !OwnerOnlyFolder(folder, false, error))
         return TInstanceReply::NoProgram;
     TFd fd(NewSocket());
     if (fd.Get() < 0)

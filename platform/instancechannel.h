@@ -44,6 +44,9 @@ public:
     // be made; the program runs on without it.
     bool Listen(const std::string& programDir);
     const std::string& SocketPath() const { return m_path; }
+    // Why the last Listen failed (English, for the trace and the user's message); empty after
+    // a Listen that succeeded.
+    const std::string& Error() const { return m_error; }
 
     // Answers one request line (without its "\n"); the answer line without its "\n".
     std::function<std::string(const std::string& request)> OnRequest;
@@ -66,13 +69,16 @@ private:
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::string m_path;
+    std::string m_error;
     // The socket file this server made: removed at the end only while it is still that one.
     dev_t m_device = 0;
     ino_t m_inode = 0;
 };
 
 // Where the socket of a program folder lives: "RIZAvivaze.socket" in the folder when the path
-// fits a local socket address, else a name made from the folder in the user's runtime folder.
+// fits a local socket address, else a name made from the folder in the user's runtime folder
+// (XDG_RUNTIME_DIR), or without one in "riz-avivaze-UID" of the temporary folder, a folder the
+// program makes for the user alone.
 std::string InstanceSocketPath(const std::string& programDir);
 
 // Sends one request to the program running for that folder and waits at most timeoutMs for

@@ -24,7 +24,7 @@ bool ParseHex(const std::string& value, LINT& out)
 
 } // namespace
 
-bool TZKPrivateKey::Load(const std::string& path, std::string& error)
+bool TZKPrivateKey::Load(const std::string& path, std::string& error, bool publicOnly)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -33,10 +33,10 @@ bool TZKPrivateKey::Load(const std::string& path, std::string& error)
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    return Parse(ss.str(), error);
+    return Parse(ss.str(), error, publicOnly);
 }
 
-bool TZKPrivateKey::Parse(const std::string& text, std::string& error)
+bool TZKPrivateKey::Parse(const std::string& text, std::string& error, bool publicOnly)
 {
     std::istringstream in(text);
     std::string line;
@@ -65,8 +65,10 @@ bool TZKPrivateKey::Parse(const std::string& text, std::string& error)
             }
         }
     }
-    if (!haveN || !haveE || !haveD || !haveM) {
-        error = "key file lacks modulus, public_exponent, private_exponent or a 7-character marker";
+    if (!haveN || !haveE || !(haveD || publicOnly) || !haveM) {
+        error = publicOnly ? "key file lacks modulus, public_exponent or a 7-character marker"
+                           : "key file lacks modulus, public_exponent, private_exponent or a "
+                             "7-character marker";
         return false;
     }
     if (!(Modulus.BitLength() > 320 && Modulus.BitLength() <= 1026) ||

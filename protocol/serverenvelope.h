@@ -19,8 +19,10 @@ struct TZKPrivateKey
     std::string Marker;
 
     // Reads the key file written by riz-keygen; false with a reason when it is not one.
-    bool Load(const std::string& path, std::string& error);
-    bool Parse(const std::string& text, std::string& error);
+    // publicOnly: a file of the public half (riz-keygen --public) is enough, the private
+    // exponent is not needed (a client's copy of the service's key).
+    bool Load(const std::string& path, std::string& error, bool publicOnly = false);
+    bool Parse(const std::string& text, std::string& error, bool publicOnly = false);
 };
 
 struct TZKOpenedRequest

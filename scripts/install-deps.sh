@@ -14,8 +14,9 @@ PACKAGES=(
   libgmp-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libical-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev rapidjson-dev
-  # installation checks and the .deb packages (cpack, dpkg-shlibdeps)
-  appstream desktop-file-utils dpkg-dev
+  # installation checks and the .deb packages (cpack, dpkg-shlibdeps), the admin page asked with
+  # curl, the service's unit rated by systemd-analyze
+  appstream desktop-file-utils dpkg-dev curl systemd
   # GUI tests, screenshots and proxy tests
   xvfb xauth x11-apps x11-utils xdotool imagemagick librsvg2-bin openbox trayer dante-server tinyproxy
   libio-socket-socks-perl

@@ -39,8 +39,11 @@ SERVICE_DB="$RIZ_AVIVAZE_HOME/riz-service.sqlite"
 
 # The service prints the address it listens on as its first line.
 SERVICE_LOG="$RIZ_AVIVAZE_HOME/riz-service.log"
+# /admin opens with the token the service keeps in this file (made on its first start).
+ADMIN_TOKEN_FILE="$RIZ_AVIVAZE_HOME/riz-service.admin-token"
 "$BUILD_DIR/service/riz-service" --listen 127.0.0.1:0 --db "$SERVICE_DB" \
-  --key "$ROOT/keys/dev-service.key" --seed --replay-window 86400 >"$SERVICE_LOG" 2>&1 &
+  --key "$ROOT/keys/dev-service.key" --seed --replay-window 86400 \
+  --admin-token-file "$ADMIN_TOKEN_FILE" >"$SERVICE_LOG" 2>&1 &
 SERVICE_PID=$!
 stop_service() { kill "$SERVICE_PID" 2>/dev/null || true; wait "$SERVICE_PID" 2>/dev/null || true; }
 trap stop_service EXIT
@@ -58,7 +61,7 @@ if [ -z "$ADDRESS" ]; then
   exit 1
 fi
 PORT=${ADDRESS##*:}
-echo "riz-service listens on $ADDRESS (admin pages: http://$ADDRESS/admin)"
+echo "riz-service listens on $ADDRESS (admin page: http://$ADDRESS/admin?token=$(head -n1 "$ADMIN_TOKEN_FILE"))"
 
 # Point the client at it: server list, port and the web pages; everything else keeps the
 # values the client already has (or its defaults).

@@ -138,8 +138,11 @@ std::string AdminPage(TServiceCore& core, const THttpListener::TStats& connectio
         Section(page, db, "Anfragen (letzte 100)", {"Zeit", "Anfrage", "E-Mail", "rslt", "Fehler"},
                 "SELECT at, name, email, rslt, error FROM request_log ORDER BY id DESC LIMIT 100",
                 {'d', 't', 't', 't', 't'});
-        Section(page, db, "Code-Pool (0190)", {"Code", "Zahlungsart", "Eingel&ouml;st von"},
-                "SELECT code, option, COALESCE(used_by, '') FROM code_pool ORDER BY option, "
+        // An unused code buys credits for whoever types it: only its first two characters.
+        Section(page, db, "Code-Pool (0190, unbenutzte Codes gek&uuml;rzt)",
+                {"Code", "Zahlungsart", "Eingel&ouml;st von"},
+                "SELECT CASE WHEN used_by IS NULL THEN substr(code, 1, 2) || '...' ELSE code END, "
+                "option, COALESCE(used_by, '') FROM code_pool ORDER BY option, "
                 "used_by IS NOT NULL, code",
                 {'t', 't', 't'});
     });

@@ -175,6 +175,8 @@ int ParseRequestHead(const std::string& head, THttpRequest& req, THttpHead& out)
     bool chunked = false;
     bool hasLength = false;
     bool hasHost = false;
+    bool hasAuthorization = false;
+    req.Authorization.clear();
     std::string host;
     size_t count = 0;
     size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
@@ -217,6 +219,12 @@ int ParseRequestHead(const std::string& head, THttpRequest& req, THttpHead& out)
                 return 400;
             hasHost = true;
             host = value;
+        } else if (name == "authorization") {
+            // Two of them leave open which one counts.
+            if (hasAuthorization)
+                return 400;
+            hasAuthorization = true;
+            req.Authorization = value;
         }
     }
     if (chunked)

@@ -19,9 +19,10 @@ namespace riz::service {
 struct THttpRequest
 {
     std::string Method;
-    std::string Path;  // percent-decoded
-    std::string Query; // as sent, after "?"
-    std::string Host;  // the authority the request names (Host header or absolute target)
+    std::string Path;          // percent-decoded
+    std::string Query;         // as sent, after "?"
+    std::string Host;          // the authority the request names (Host header or absolute target)
+    std::string Authorization; // the Authorization header, empty without one
     std::string PeerAddress;
 };
 

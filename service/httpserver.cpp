@@ -1,5 +1,6 @@
 #include "service/httpserver.h"
 
+#include "service/admintoken.h"
 #include "service/sitepages.h"
 
 #include <algorithm>
@@ -60,11 +61,19 @@ THttpResponse TServiceHttp::Route(const THttpRequest& req)
         return {200, html, "text/html; charset=utf-8"};
     }
     if (req.Path == "/admin") {
+        // Only with a token, which only the service's user can read: the page shows every
+        // customer's address. Without one given at the start there is no page.
+        const std::string& token = m_core.Options().AdminToken;
+        if (token.empty())
+            return NotFound();
         // A page of this machine for this machine: the peer must be local, and so must the
         // name it asked for, or a web page could reach it through a name that an attacker's
         // DNS turns into 127.0.0.1.
         if (!IsLoopbackAddress(req.PeerAddress) || !IsLoopbackHost(req.Host))
             return {403, "forbidden", "text/plain"};
+        if (!CarriesAdminToken(req.Authorization, req.Query, token))
+            return {401, "the admin page needs its token (Authorization: Bearer, or ?token=)",
+                    "text/plain"};
         return {200, AdminPage(m_core, m_listener.Stats()), "text/html; charset=utf-8"};
     }
     return NotFound();

@@ -1,5 +1,6 @@
 // riz-service: the reference service of RIZ Avivaze.
 
+#include "service/admintoken.h"
 #include "service/httpserver.h"
 
 #include <algorithm>
@@ -49,6 +50,11 @@ const char* const kUsage =
     "  --log-passwords           keep passwords in the request log instead of masking them;\n"
     "                            for tests that check what a client sent, never for a service\n"
     "                            that real customers use\n"
+    "  --admin-token-file FILE   serve the admin page /admin (customers, outbox, codes) to\n"
+    "                            requests that carry the token in FILE, as\n"
+    "                            \"Authorization: Bearer TOKEN\" or /admin?token=TOKEN; a\n"
+    "                            missing FILE is made with a new token, readable by the\n"
+    "                            service's user alone. Without it there is no admin page.\n"
     "  --any-host                allow a non-loopback --listen address\n"
     "  --help                    show this text\n";
 
@@ -85,6 +91,7 @@ int main(int argc, char** argv)
 {
     TServiceOptions options;
     std::string listen;
+    std::string adminTokenFile;
     bool anyHost = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -143,6 +150,9 @@ int main(int argc, char** argv)
             options.RequestLogRows = std::atoi(number.c_str());
         } else if (arg == "--log-passwords") {
             options.LogPasswords = true;
+        } else if (arg == "--admin-token-file") {
+            if (!value(adminTokenFile))
+                return Fail("--admin-token-file needs a file");
         } else if (arg == "--any-host") {
             anyHost = true;
         } else {
@@ -169,6 +179,8 @@ int main(int argc, char** argv)
     TZKPrivateKey key;
     std::string error;
     if (!key.Load(options.KeyPath, error))
+        return Fail(error);
+    if (!adminTokenFile.empty() && !LoadAdminToken(adminTokenFile, options.AdminToken, error))
         return Fail(error);
 
     // The database holds passwords: nothing this process creates is for other users.

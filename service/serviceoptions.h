@@ -28,6 +28,8 @@ struct TServiceOptions
     // Passwords are masked in the request log unless this is set (tests that check what the
     // client sent).
     bool LogPasswords = false;
+    // The token that opens /admin (from --admin-token-file); empty: there is no admin page.
+    std::string AdminToken;
 };
 
 // The result codes of the service's own, beyond those of the individual requests.

@@ -39,6 +39,11 @@ namespace riz {
 
 namespace {
 
+// Lines of details a command names one by one (names that clashed, remarks on a file's rows);
+// the rest are counted. The answer crosses the program's socket, whose lines are bounded, and a
+// terminal of 20,000 names tells nobody anything.
+constexpr std::size_t kMaxCliDetails = 100;
+
 std::string U(const std::string& cp1252)
 {
     return Cp1252ToUtf8(cp1252);
@@ -148,31 +153,39 @@ TCliResult ExportContacts(const TCliRequest& request)
 
 TCliResult ImportContacts(const TCliRequest& request, TCliPlace place)
 {
-    QFile file(QString::fromStdString(request.File));
-    if (!file.open(QIODevice::ReadOnly))
-        return Failed(ceError, Format(T(51928), request.File));
-    const QByteArray bytes = file.readAll();
-    const TCsvContacts read =
-        ReadContactsCsv(std::string_view(bytes.constData(), bytes.size()), Clock::Now());
+    std::string text;
+    if (const std::string error = ReadContactsCsvFile(request.File, text); !error.empty())
+        return Failed(ceError, U(error));
+    const TCsvContacts read = ReadContactsCsv(text, Clock::Now());
+    text = std::string();
     if (read.Error != 0)
-        return Failed(ceError, T(read.Error));
+        return Failed(ceError, U(CsvErrorText(read)));
     TCliResult r;
     // No dialog: a name the book has is replaced or left as it is, as the command says, and
-    // named in the result.
+    // named in the result: the first kMaxCliDetails of them, then how many more.
     const int clashId = request.Replace ? 51958 : 51959;
+    std::size_t moreClashes = 0;
     const TImportCount count = ImportContacts(read.Contacts, [&](std::string& name, bool) {
-        r.Details.push_back(Format(T(clashId), U(name)));
+        if (r.Details.size() < kMaxCliDetails)
+            r.Details.push_back(Format(T(clashId), U(name)));
+        else
+            ++moreClashes;
         return request.Replace ? int(TFormWhatDoWithContact::mrOk)
                                : int(TFormWhatDoWithContact::mrIgnore);
     });
+    if (moreClashes > 0)
+        r.Details.push_back(Format(T(52143), static_cast<int>(moreClashes)));
     if (place == TCliPlace::Program) {
         if (TFormAddressBookPage* page = FormAddressBookPage()) {
             page->Page().CommonStepsAfterChange();
             page->UpdateView();
         }
     }
-    for (const TCsvProblem& problem : read.Problems)
-        r.Details.push_back(U(DescribeCsvProblems({problem}, 1)));
+    const std::size_t listed = std::min(read.Problems.size(), kMaxCliDetails);
+    for (std::size_t i = 0; i < listed; ++i)
+        r.Details.push_back(U(DescribeCsvProblems({read.Problems[i]}, 1)));
+    if (const std::size_t more = read.Problems.size() - listed + read.MoreProblems; more > 0)
+        r.Details.push_back(U(Format(LoadStr(51937), static_cast<int>(more))));
     r.Count = count.Added + count.Replaced;
     r.Message = Format(T(51929), count.Added, count.Replaced, count.Skipped);
     return r;

@@ -38,7 +38,7 @@ class TAloneProgram final
 public:
     explicit TAloneProgram(const std::string& programDir)
         : m_collection(programDir), m_params(programDir),
-          m_encryption(static_cast<std::uint32_t>(Clock::UnixTime()))
+          m_encryption(static_cast<std::uint32_t>(Clock::UnixTime()), m_params.sServiceKeyFile)
     {
         // The runner's dialog is never seen here, but it is drawn like every dialog.
         if (!FormImages()) {

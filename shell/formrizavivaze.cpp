@@ -232,17 +232,20 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
         if (!m_isOnlyInstance) {
             // The running program shows its window, with the activation token this start's
             // launcher gave (the desktop's permission to take the focus); this one ends
-            // without a word.
+            // quietly once it was heard.
             const std::string token = TakeStartActivationToken();
             const std::string request = token.empty() ? "show" : "show\t" + token;
             std::string answer;
             bool answered = SendInstanceRequest(m_dataCollection->ProgramDir, request, answer);
             if (answered && answer == "error\tunknown request" && !token.empty())
                 answered = SendInstanceRequest(m_dataCollection->ProgramDir, "show", answer);
-            if (answered)
+            if (answered) {
                 Trace("the running program answered: " + answer);
-            else
+            } else {
+                // Ending without a word would leave the user waiting for a window.
                 Trace("no running program answered on its socket");
+                MsgBox().Error(Format(LoadStr(11744), m_dataCollection->ProgramDir));
+            }
         }
         return m_isOnlyInstance;
     };
@@ -262,6 +265,7 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
             m_startup.Popup = true;
         m_trayStepDone = true;
         TellWherePasswordsAreKept();
+        TellInstanceChannelMissing();
         m_started = true; // logged in and reachable: a second start may open the window
     };
     m_startup.NavigateHomePage = [this] {
@@ -513,6 +517,19 @@ void TFormRIZAvivaze::TellWherePasswordsAreKept()
     }
     if (told)
         m_appParam->SetPasswordsInFilesNoticed(true);
+}
+
+void TFormRIZAvivaze::TellInstanceChannelMissing()
+{
+    if (!m_instanceServer || m_instanceServer->Error().empty() || m_instanceChannelTold)
+        return;
+    m_instanceChannelTold = true;
+    const std::string text =
+        Format(LoadStr(30941), m_instanceServer->SocketPath(), m_instanceServer->Error());
+    if (QSystemTrayIcon::isSystemTrayAvailable() &&
+        m_trayIcon->ShowMessage(LoadQStr(50003), ToQString(text)))
+        return;
+    MsgBox().Info(text);
 }
 
 void TFormRIZAvivaze::ShowMainWindow(const std::string& activationToken)

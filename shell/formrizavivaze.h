@@ -107,6 +107,9 @@ public:
     // Says once, in the tray, that passwords are kept in the program's files because no
     // secret store answered (from the start's tray step on; before it there is no tray).
     void TellWherePasswordsAreKept();
+    // Once, at the tray step: the socket for a second start and the command line could not be
+    // made, and why (30941), as a tray message or, without a tray, a box.
+    void TellInstanceChannelMissing();
 
     // Tells that a message taken back from the queue was stored there again: in the tray when
     // the icon stays long enough to be read, else in a box.
@@ -209,6 +212,7 @@ private:
     bool m_closeAllowed = false;
     bool m_accountItemsEnabled = true;
     bool m_trayStepDone = false; // the start has reached its tray icon step
+    bool m_instanceChannelTold = false;
     bool m_isOnlyInstance = false;
     bool m_exiting = false;
     bool m_started = false; // the start-up steps have run

@@ -7,6 +7,7 @@
 #include "account/login.h"
 #include "connection/formconnectionerror.h"
 #include "connection/formsettings.h"
+#include "data/appparam.h"
 #include "data/datamodulecust.h"
 #include "media/logopage.h"
 #include "media/mediaselection.h"
@@ -16,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "platform/widgets/msgbox.h"
 #include "shell/appexception.h"
 #include "shell/formrizavivaze.h"
 #include "shell/mediapages.h"
@@ -293,9 +295,13 @@ void InstallPages(TFormRIZAvivaze& form)
 
 void InstallProgramParts(TFormRIZAvivaze& form, TPages pages)
 {
-    g_encryption =
-        std::make_unique<TDataCollectionEncryption>(static_cast<std::uint32_t>(Clock::UnixTime()));
+    const std::string keyFile = AppParam ? AppParam->sServiceKeyFile : std::string();
+    g_encryption = std::make_unique<TDataCollectionEncryption>(
+        static_cast<std::uint32_t>(Clock::UnixTime()), keyFile);
     DataCollectionEncryption = g_encryption.get();
+    // A key file named and not usable: every request would fail against that service.
+    if (!g_encryption->KeyError().empty())
+        MsgBox().Error(Format(LoadStr(11745), keyFile, g_encryption->KeyError()));
     g_context = std::make_unique<TAppTaskContext>();
     g_context->ConnectionErrorDialog = [](const std::string& text) {
         return TFormConnectionError::ShowFor(text);

@@ -12,6 +12,10 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
+#include <unordered_set>
+
+#include <QFile>
+#include <QString>
 
 namespace riz {
 
@@ -277,42 +281,94 @@ bool SplitBirthday(const std::string& text, TBirthdayFields& fields)
 
 } // namespace
 
+namespace {
+
+constexpr std::size_t kListsSize = 2000; // DISTRIBUTION_LIST's declared size
+constexpr std::size_t kDetailSize = 200; // a problem's text in its message
+
+// A problem's text as the message shows it: at most kDetailSize bytes, never cut inside a
+// UTF-8 character.
+std::string Detail(std::string_view text)
+{
+    if (text.size() <= kDetailSize)
+        return std::string(text);
+    std::size_t cut = kDetailSize;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(text.substr(0, cut)) + "...";
+}
+
+// The lists of a cell in the program's form, each name once (without regard to case) and cut
+// to the book's 100 characters; the whole text at most kListsSize bytes. False when names had
+// to be left out for the size.
+bool ListText(const std::string& cell, std::string& lists)
+{
+    // As the program keeps them ("Chor;Familie;"), or as other programs separate categories
+    // (",").
+    const char listSep = cell.find(';') == std::string::npos ? ',' : ';';
+    std::unordered_set<std::string> seen;
+    for (std::size_t start = 0; start <= cell.size();) {
+        std::size_t end = cell.find(listSep, start);
+        if (end == std::string::npos)
+            end = cell.size();
+        std::string name = Utf8ToCp1252(Trimmed(std::string_view(cell).substr(start, end - start)))
+                               .substr(0, kNameSize);
+        start = end + 1;
+        if (name.empty() || !seen.insert(AnsiLowerCase(name)).second)
+            continue;
+        if (lists.size() + name.size() + 1 > kListsSize)
+            return false;
+        lists += name + ";";
+    }
+    return true;
+}
+
+} // namespace
+
 TCsvContacts ReadContactsCsv(std::string_view text, TDateTime now)
 {
     TCsvContacts result;
-    const TCsvTable table = ParseCsv(text);
-    if (table.Unterminated) {
-        result.Error = 51932;
-        return result;
-    }
-    if (table.Records.empty()) {
-        result.Error = 51931;
+    const auto problem = [&result](int line, int id, std::string_view detail) {
+        if (result.Problems.size() < kKeptCsvProblems)
+            result.Problems.push_back({line, id, Detail(detail)});
+        else
+            ++result.MoreProblems;
+    };
+    TCsvReader reader(text);
+    TCsvRecord record;
+    if (!reader.Next(record)) {
+        result.Error = reader.Unterminated() ? 51932 : 51931;
         return result;
     }
     int columns[ckCount];
     std::fill(std::begin(columns), std::end(columns), -1);
-    const auto& header = table.Records.front();
+    const auto& header = record.Fields;
     for (size_t i = 0; i < header.size(); ++i)
         if (const auto kind = ColumnOf(Trimmed(header[i])); kind && columns[*kind] < 0)
             columns[*kind] = static_cast<int>(i);
     if (columns[ckName] < 0 && columns[ckFirstName] < 0 && columns[ckLastName] < 0) {
-        result.Error = 51931;
+        result.Error = reader.Unterminated() ? 51932 : 51931;
         return result;
     }
+    // The rows are read as far as the last column the import takes: a row of a million empty
+    // fields keeps a handful.
+    reader.SetMaxFields(
+        static_cast<std::size_t>(*std::max_element(std::begin(columns), std::end(columns))) + 1);
 
-    for (size_t r = 1; r < table.Records.size(); ++r) {
-        const auto& record = table.Records[r];
-        const int line = table.Lines[r];
+    while (reader.Next(record)) {
+        const auto& fields = record.Fields;
+        const int line = record.Line;
         auto cell = [&](TColumnKind kind) {
             const int c = columns[kind];
-            return c >= 0 && c < static_cast<int>(record.size()) ? Trimmed(record[c])
+            return c >= 0 && c < static_cast<int>(fields.size()) ? Trimmed(fields[c])
                                                                  : std::string();
         };
         // Texts the address book cannot hold in full are cut, and the cut is reported.
         auto field = [&](TColumnKind kind, size_t size) {
-            std::string value = Utf8ToCp1252(cell(kind));
+            const std::string text = cell(kind);
+            std::string value = Utf8ToCp1252(text);
             if (value.size() > size) {
-                result.Problems.push_back({line, 51936, cell(kind)});
+                problem(line, 51936, text);
                 value.resize(size);
             }
             return value;
@@ -325,20 +381,28 @@ TCsvContacts ReadContactsCsv(std::string_view text, TDateTime now)
             name = first + (first.empty() || last.empty() ? "" : " ") + last;
         }
         if (name.empty()) {
-            const bool blank = std::all_of(record.begin(), record.end(),
+            // Fields beyond those kept are not looked at: a row that has them is not blank.
+            const bool blank = !record.DroppedText &&
+                               std::all_of(fields.begin(), fields.end(),
                                            [](const std::string& f) { return Trimmed(f).empty(); });
             if (!blank)
-                result.Problems.push_back({line, 51933, {}});
+                problem(line, 51933, {});
             continue;
+        }
+        if (result.Contacts.size() == kMaxCsvContacts) {
+            result.Error = 11741;
+            result.Contacts.clear();
+            result.Contacts.shrink_to_fit();
+            return result;
         }
         if (name.find(';') != std::string::npos) {
             // ";" ends a name in the list encoding; a name with one would become two lists.
-            result.Problems.push_back({line, 51935, name});
+            problem(line, 51935, name);
             std::replace(name.begin(), name.end(), ';', ',');
         }
         contact.Values.Name = Utf8ToCp1252(name);
         if (contact.Values.Name.size() > kNameSize) {
-            result.Problems.push_back({line, 51936, name});
+            problem(line, 51936, name);
             contact.Values.Name.resize(kNameSize);
         }
         contact.Values.Email = field(ckEmail, 200);
@@ -351,22 +415,64 @@ TCsvContacts ReadContactsCsv(std::string_view text, TDateTime now)
                 ReadBirthday(fields, now, contact.Values.HasBirthday, contact.Values.Birthday) !=
                     0) {
                 contact.Values.HasBirthday = false;
-                result.Problems.push_back({line, 51934, birthday});
+                problem(line, 51934, birthday);
             }
         }
-        // Lists as the program keeps them ("Chor;Familie;"), or as other programs separate
-        // categories (",").
-        std::string lists = cell(ckLists);
-        const char listSep = lists.find(';') == std::string::npos ? ',' : ';';
-        for (const std::string& list : SplitOn(lists, listSep))
-            if (std::string trimmed = Utf8ToCp1252(Trimmed(list)); !trimmed.empty())
-                contact.Lists.push_back(trimmed.substr(0, kNameSize));
+        if (const std::string lists = cell(ckLists); !ListText(lists, contact.Lists))
+            problem(line, 51936, lists);
         result.Contacts.push_back(std::move(contact));
+    }
+    if (reader.Unterminated()) {
+        result = {};
+        result.Error = 51932;
     }
     return result;
 }
 
-std::string DescribeCsvProblems(const std::vector<TCsvProblem>& problems, size_t limit)
+std::string CsvErrorText(const TCsvContacts& read)
+{
+    if (read.Error == 11741)
+        return Format(LoadStr(11741), static_cast<int>(kMaxCsvContacts));
+    return LoadStr(read.Error);
+}
+
+std::string ReadContactsCsvFile(const std::string& path, std::string& text)
+{
+    text.clear();
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Format(LoadStr(51928), Utf8ToCp1252(path));
+    const auto tooLarge = [&path] {
+        return Format(LoadStr(11740), Utf8ToCp1252(path),
+                      static_cast<int>(kMaxContactsCsvBytes / (1024 * 1024)));
+    };
+    if (file.size() > kMaxContactsCsvBytes)
+        return tooLarge();
+    // A pipe or a device has no size: it is read up to the cap like a file.
+    text.resize(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == text.size())
+            text.resize(std::min<std::size_t>(text.size() * 2 + 4096, kMaxContactsCsvBytes + 1));
+        const qint64 got = file.read(text.data() + used, static_cast<qint64>(text.size() - used));
+        if (got < 0) {
+            text.clear();
+            return Format(LoadStr(51928), Utf8ToCp1252(path));
+        }
+        used += static_cast<std::size_t>(got);
+        if (used > static_cast<std::size_t>(kMaxContactsCsvBytes)) {
+            text.clear();
+            return tooLarge();
+        }
+        if (got == 0)
+            break;
+    }
+    text.resize(used);
+    return {};
+}
+
+std::string DescribeCsvProblems(const std::vector<TCsvProblem>& problems, size_t limit,
+                                size_t unlisted)
 {
     std::string text;
     for (size_t i = 0; i < problems.size() && i < limit; ++i) {
@@ -375,8 +481,9 @@ std::string DescribeCsvProblems(const std::vector<TCsvProblem>& problems, size_t
                 (p.TextId == 51933 ? Format(LoadStr(p.TextId), p.Line)
                                    : Format(LoadStr(p.TextId), p.Line, Utf8ToCp1252(p.Detail)));
     }
-    if (problems.size() > limit)
-        text += "\n" + Format(LoadStr(51937), static_cast<int>(problems.size() - limit));
+    const size_t shown = std::min(problems.size(), limit);
+    if (problems.size() + unlisted > shown)
+        text += "\n" + Format(LoadStr(51937), static_cast<int>(problems.size() + unlisted - shown));
     return text;
 }
 
@@ -387,66 +494,99 @@ TClientDataSet& Book()
     return DataModuleAddresses->CDSAddressBook;
 }
 
-// Overwrites the contact of that name with the values and lists, or appends it.
-void StoreContact(const TCsvContact& contact, const std::string& name)
+// Overwrites the contact of that name with the values and lists, or appends it; the names are
+// told of the change.
+void StoreContact(const TCsvContact& contact, const std::string& name, TAddressBookNames& names)
 {
     TClientDataSet& book = Book();
     TContactValues values = contact.Values;
     values.Name = name;
-    if (DataModuleAddresses->IsContact(name) && book.Locate("NAME", TValue(name), true))
+    std::string oldLists;
+    if (names.IsContact(name) && book.Locate("NAME", TValue(name), true)) {
+        oldLists = book.FieldByName("DISTRIBUTION_LIST").AsString();
         book.Edit();
-    else
+    } else {
         book.Append();
+    }
     WriteContactRow(values);
-    std::string lists;
-    for (const std::string& list : contact.Lists)
-        lists = ListTextWithGroup(lists, list);
-    book.FieldByName("DISTRIBUTION_LIST").SetAsString(lists);
+    book.FieldByName("DISTRIBUTION_LIST").SetAsString(contact.Lists);
     book.Post();
+    names.ContactStored(name, oldLists, contact.Lists);
 }
 
 } // namespace
 
-TImportCount ImportContacts(const std::vector<TCsvContact>& contacts, const TAskContactClash& ask)
+TImportCount ImportContacts(const std::vector<TCsvContact>& contacts, const TAskContactClash& ask,
+                            IImportProgress* progress)
 {
     using R = TFormWhatDoWithContact;
     TImportCount count;
     if (!DataModuleAddresses)
         return count;
-    bool replaceAll = false;
-    bool ignoreAll = false;
-    for (const TCsvContact& contact : contacts) {
-        std::string name = contact.Values.Name;
-        const bool group = DataModuleAddresses->IsGroup(name);
-        if (!group && !DataModuleAddresses->IsContact(name)) {
-            StoreContact(contact, name);
-            ++count.Added;
-            continue;
+    TClientDataSet& book = Book();
+    // Everything the import changes goes back on a failure or an "Abbruch", also the lists it
+    // took out of other contacts.
+    const TClientDataSet::TSavePoint before = book.SavePoint();
+    try {
+        TAddressBookNames names(book);
+        bool replaceAll = false;
+        bool ignoreAll = false;
+        const int total = static_cast<int>(contacts.size());
+        for (int i = 0; i < total; ++i) {
+            if (progress) {
+                progress->ShowCount(i, total);
+                if (progress->CancelConfirmed()) {
+                    book.RollbackTo(before);
+                    count.Undone = true;
+                    return count;
+                }
+            }
+            const TCsvContact& contact = contacts[static_cast<std::size_t>(i)];
+            std::string name = contact.Values.Name;
+            const bool group = names.IsGroup(name);
+            if (!group && !names.IsContact(name)) {
+                StoreContact(contact, name, names);
+                ++count.Added;
+                continue;
+            }
+            int answer = replaceAll ? R::mrOk : ignoreAll ? R::mrIgnore : R::mrCancel;
+            if (!replaceAll && !ignoreAll)
+                answer = ask ? ask(name, group) : R::mrIgnore;
+            if (answer == R::mrCancel) {
+                count.Cancelled = true;
+                break;
+            }
+            if (answer == R::mrNoToAll)
+                ignoreAll = true;
+            if (answer == R::mrYesToAll)
+                replaceAll = true;
+            if (answer != R::mrOk && answer != R::mrYesToAll) {
+                ++count.Skipped;
+                continue;
+            }
+            // A renamed contact takes the new name; replacing a list's name removes the list.
+            if (names.IsGroup(name)) {
+                DataModuleAddresses->RemoveGroupFromAll(name);
+                names.GroupRemoved(name);
+            }
+            const bool existed = names.IsContact(name);
+            StoreContact(contact, name, names);
+            ++(existed ? count.Replaced : count.Added);
         }
-        int answer = replaceAll ? R::mrOk : ignoreAll ? R::mrIgnore : R::mrCancel;
-        if (!replaceAll && !ignoreAll)
-            answer = ask ? ask(name, group) : R::mrIgnore;
-        if (answer == R::mrCancel) {
-            count.Cancelled = true;
-            break;
-        }
-        if (answer == R::mrNoToAll)
-            ignoreAll = true;
-        if (answer == R::mrYesToAll)
-            replaceAll = true;
-        if (answer != R::mrOk && answer != R::mrYesToAll) {
-            ++count.Skipped;
-            continue;
-        }
-        // A renamed contact takes the new name; replacing a list's name removes the list.
-        if (DataModuleAddresses->IsGroup(name))
-            DataModuleAddresses->RemoveGroupFromAll(name);
-        const bool existed = DataModuleAddresses->IsContact(name);
-        StoreContact(contact, name);
-        ++(existed ? count.Replaced : count.Added);
+        if (progress)
+            progress->ShowCount(total, total);
+        DataModuleAddresses->CommitAddressBook();
+    } catch (...) {
+        book.RollbackTo(std::min(before, book.SavePoint()));
+        throw;
     }
-    DataModuleAddresses->CommitAddressBook();
     return count;
+}
+
+std::string ImportFailureText(const std::exception& e)
+{
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+    return Format(LoadStr(11742), memory ? LoadStr(11743) : std::string(e.what()));
 }
 
 } // namespace riz

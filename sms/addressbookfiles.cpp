@@ -9,10 +9,12 @@
 #include "platform/widgets/msgbox.h"
 #include "sms/addressbookexport.h"
 #include "sms/addressbookpage.h"
+#include "sms/formimportprogress.h"
 #include "sms/formwhatdowithcontact.h"
 
 #include <QDir>
-#include <QFile>
+
+#include <iterator>
 
 namespace riz {
 
@@ -52,42 +54,63 @@ void TAddressBookPage::ImportCsvClick()
         GetOpenFileNames(nullptr, LoadQStr(51925), QDir::homePath(), LoadQStr(51943));
     if (files.isEmpty())
         return;
-    TImportCount total;
+    // The files are read first, each on its own (one that cannot be read is said and left
+    // out); their contacts are then taken in one run, which a failure or "Abbruch" undoes
+    // whole.
+    std::vector<TCsvContact> contacts;
     std::vector<TCsvProblem> problems;
-    bool imported = false;
-    for (const QString& path : files) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            MsgBox().Error(Format(LoadStr(51928), FromQString(path)));
-            continue;
+    std::size_t moreProblems = 0;
+    bool read = false;
+    try {
+        for (const QString& path : files) {
+            std::string text;
+            if (const std::string error = ReadContactsCsvFile(path.toStdString(), text);
+                !error.empty()) {
+                MsgBox().Error(error);
+                continue;
+            }
+            TCsvContacts file = ReadContactsCsv(text, Clock::Now());
+            if (file.Error != 0) {
+                MsgBox().Error(CsvErrorText(file));
+                continue;
+            }
+            read = true;
+            std::move(file.Contacts.begin(), file.Contacts.end(), std::back_inserter(contacts));
+            for (TCsvProblem& p : file.Problems) {
+                if (problems.size() < kKeptCsvProblems)
+                    problems.push_back(std::move(p));
+                else
+                    ++moreProblems;
+            }
+            moreProblems += file.MoreProblems;
         }
-        const QByteArray bytes = file.readAll();
-        const TCsvContacts read =
-            ReadContactsCsv(std::string_view(bytes.constData(), bytes.size()), Clock::Now());
-        if (read.Error != 0) {
-            MsgBox().Error(read.Error);
-            continue;
-        }
-        const TImportCount count = ImportContacts(read.Contacts, [](std::string& name, bool group) {
-            return TFormWhatDoWithContact::Ask(name, group);
-        });
-        imported = true;
-        total.Added += count.Added;
-        total.Replaced += count.Replaced;
-        total.Skipped += count.Skipped;
-        problems.insert(problems.end(), read.Problems.begin(), read.Problems.end());
-        if (count.Cancelled) {
-            total.Cancelled = true;
-            break;
-        }
-    }
-    if (!imported)
+    } catch (const std::exception& e) {
+        MsgBox().Error(ImportFailureText(e));
         return;
+    }
+    if (!read)
+        return;
+    TImportCount count;
+    try {
+        TFormImportProgress progress;
+        const TAskContactClash ask = m_hooks.AskNameClash
+                                         ? m_hooks.AskNameClash
+                                         : TAskContactClash(&TFormWhatDoWithContact::Ask);
+        count = ImportContacts(contacts, ask, &progress);
+    } catch (const std::exception& e) {
+        CommonStepsAfterChange();
+        MsgBox().Error(ImportFailureText(e));
+        return;
+    }
     CommonStepsAfterChange();
-    std::string text = Format(LoadStr(total.Cancelled ? 51930 : 51929), total.Added, total.Replaced,
-                              total.Skipped);
-    if (!problems.empty())
-        text += "\n\n" + DescribeCsvProblems(problems, 10);
+    if (count.Undone) {
+        MsgBox().Info(30940);
+        return;
+    }
+    std::string text = Format(LoadStr(count.Cancelled ? 51930 : 51929), count.Added, count.Replaced,
+                              count.Skipped);
+    if (!problems.empty() || moreProblems > 0)
+        text += "\n\n" + DescribeCsvProblems(problems, 10, moreProblems);
     MsgBox().Info(text);
 }
 

@@ -75,6 +75,9 @@ public:
         std::function<int(int taskId, int& resultCode)> RunTask;
         // The registration-code dialog loop; true when a code was accepted. Unset: false.
         std::function<bool()> ConfirmRegistration;
+        // What the CSV import does with a name the book has (TAskContactClash). Unset: the
+        // name clash dialog TFormWhatDoWithContact.
+        std::function<int(std::string& name, bool group)> AskNameClash;
     };
 
     explicit TAddressBookPage(IAddressBookList& list);

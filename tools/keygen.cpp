@@ -1,17 +1,25 @@
 // riz-keygen: makes the service's key pair and marker.
 //
-//   riz-keygen --key FILE [--client-config FILE.cpp]
+//   riz-keygen --key FILE [--public FILE.pub] [--client-config FILE.cpp]
+//   riz-keygen --public-of FILE --public FILE.pub
 //
 // FILE receives the private key (modulus, public and private exponent, marker) for
-// riz-service; FILE.cpp the public half as the source the client compiles in. The modulus is
-// odd with exactly 1023 bits, the public exponent a 12-bit prime.
+// riz-service, readable and writable by its owner alone (mode 0600); FILE.pub the public half
+// (modulus, public exponent, marker) for clients, which name it as their sServiceKeyFile;
+// FILE.cpp the public half as the source the client compiles in. --public-of writes the public
+// half of an existing key file. The modulus is odd with exactly 1023 bits, the public exponent a
+// 12-bit prime.
 #include <gmp.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,23 +42,97 @@ void RandomPrime(mpz_t p, gmp_randstate_t rs, unsigned bits, bool topTwo)
     mpz_nextprime(p, p);
 }
 
+const char* const kUsage = "usage: riz-keygen --key FILE [--public FILE.pub] "
+                           "[--client-config FILE.cpp]\n"
+                           "       riz-keygen --public-of FILE --public FILE.pub\n";
+
+// Writes the text to the file, made or replaced with this mode (the private key is for the
+// service's user alone, whatever the umask and an older file's mode).
+bool WriteFile(const std::string& path, const std::string& text, mode_t mode)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, mode) == 0;
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+std::string PublicText(const std::string& modulus, const std::string& exponent,
+                       const std::string& marker)
+{
+    return "# RIZ Avivaze service key, public half: clients name this file as sServiceKeyFile.\n"
+           "modulus=" +
+           modulus + "\npublic_exponent=" + exponent + "\nmarker=\"" + marker + "\"\n";
+}
+
+// The public half of a key file of ours: its lines as they stand.
+int WritePublicOf(const std::string& keyPath, const std::string& publicPath)
+{
+    std::ifstream in(keyPath);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", keyPath.c_str());
+        return 1;
+    }
+    std::string line, modulus, exponent, marker;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("modulus=", 0) == 0)
+            modulus = line.substr(8);
+        else if (line.rfind("public_exponent=", 0) == 0)
+            exponent = line.substr(16);
+        else if (line.rfind("marker=\"", 0) == 0 && line.size() == 16 && line.back() == '"')
+            marker = line.substr(8, 7);
+    }
+    if (modulus.empty() || exponent.empty() || marker.empty()) {
+        std::fprintf(stderr, "%s is no key file of riz-keygen\n", keyPath.c_str());
+        return 1;
+    }
+    if (!WriteFile(publicPath, PublicText(modulus, exponent, marker), 0644)) {
+        std::fprintf(stderr, "cannot write %s\n", publicPath.c_str());
+        return 1;
+    }
+    std::printf("public key of %s written to %s\n", keyPath.c_str(), publicPath.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string keyPath, configPath;
+    std::string keyPath, configPath, publicPath, publicOf;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--key") && i + 1 < argc)
             keyPath = argv[++i];
         else if (!std::strcmp(argv[i], "--client-config") && i + 1 < argc)
             configPath = argv[++i];
+        else if (!std::strcmp(argv[i], "--public") && i + 1 < argc)
+            publicPath = argv[++i];
+        else if (!std::strcmp(argv[i], "--public-of") && i + 1 < argc)
+            publicOf = argv[++i];
         else {
-            std::fprintf(stderr, "usage: riz-keygen --key FILE [--client-config FILE.cpp]\n");
+            std::fprintf(stderr, "%s", kUsage);
             return 2;
         }
     }
+    if (!publicOf.empty()) {
+        if (publicPath.empty() || !keyPath.empty() || !configPath.empty()) {
+            std::fprintf(stderr, "%s", kUsage);
+            return 2;
+        }
+        return WritePublicOf(publicOf, publicPath);
+    }
     if (keyPath.empty()) {
-        std::fprintf(stderr, "usage: riz-keygen --key FILE [--client-config FILE.cpp]\n");
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
 
@@ -99,15 +181,19 @@ int main(int argc, char** argv)
         marker += kChars[dev() % (sizeof kChars - 1)];
     marker += ' ';
 
-    std::ofstream key(keyPath, std::ios::trunc);
-    key << "# RIZ Avivaze service key: the private half of the request envelope.\n"
-           "# Keep it secret. Every deployment makes its own with riz-keygen.\n"
-        << "modulus=" << Hex(n, 256) << "\n"
-        << "public_exponent=" << Hex(e, 3) << "\n"
-        << "private_exponent=" << Hex(d, 256) << "\n"
-        << "marker=\"" << marker << "\"\n";
-    if (!key) {
+    const std::string text =
+        "# RIZ Avivaze service key: the private half of the request envelope.\n"
+        "# Keep it secret. Every deployment makes its own with riz-keygen.\n"
+        "modulus=" +
+        Hex(n, 256) + "\npublic_exponent=" + Hex(e, 3) + "\nprivate_exponent=" + Hex(d, 256) +
+        "\nmarker=\"" + marker + "\"\n";
+    if (!WriteFile(keyPath, text, 0600)) {
         std::fprintf(stderr, "cannot write %s\n", keyPath.c_str());
+        return 1;
+    }
+    if (!publicPath.empty() &&
+        !WriteFile(publicPath, PublicText(Hex(n, 256), Hex(e, 3), marker), 0644)) {
+        std::fprintf(stderr, "cannot write %s\n", publicPath.c_str());
         return 1;
     }
     if (!configPath.empty()) {

@@ -2,6 +2,7 @@
 #include "data/valueconv.h"
 
 #include "platform/calendar.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
@@ -618,3 +619,60 @@ TEST(ClientDataSet, MovedValuesConvertLikeCopiedOnes)
 }
 
 } // namespace
+
+// Locate on the field the rows are kept in order by halves the view instead of a pass; it must
+// find what a pass finds: the first visible row in the table's order, texts compared without
+// regard to case or exactly, names that differ in case only, nulls, filtered rows, edits that
+// move a row.
+TEST(ClientDataSet, LocateOnTheOrderFieldFindsWhatAPassFinds)
+{
+    TClientDataSet ds("T");
+    ds.FieldDefs = PeopleFields();
+    ds.SetIndexFieldName("NAME");
+    ds.CreateDataSet();
+    const char* const names[] = {"meier", "Meier", "MEIER", "Ähre", "ähre", "Zoe", "", "b",
+                                 "B",     "a",     "Abc",   "abc",  "ABC",  "x",   "Ö"};
+    int id = 0;
+    for (const char* n : names)
+        AddPerson(ds, ++id, Utf8ToCp1252(n));
+    ds.Append(); // a null name
+    ds.FieldByName("ID").SetAsInteger(++id);
+    ds.Post();
+    // The first visible row a pass over the view finds, or 0.
+    const auto byPass = [&ds](const std::string& wanted, bool caseInsensitive) {
+        const int col = ds.FindField("NAME");
+        for (int i = 0; i < ds.RecordCount(); ++i) {
+            const auto* v = std::get_if<std::string>(&ds.VisibleRow(i).Values[col]);
+            if (v && (caseInsensitive ? AnsiSameText(*v, wanted) : *v == wanted))
+                return std::get<std::int32_t>(ds.VisibleRow(i).Values[ds.FindField("ID")]);
+        }
+        return 0;
+    };
+    const auto check = [&] {
+        for (const char* raw : {"meier", "MEIER", "Meier", "mEIER", "ähre", "ÄHRE", "zoe", "", "b",
+                                "abc", "ABC", "Abc", "aBC", "ö", "fehlt", "zzz", "0"}) {
+            const std::string wanted = Utf8ToCp1252(raw);
+            for (const bool caseInsensitive : {true, false}) {
+                SCOPED_TRACE(std::string(raw) + (caseInsensitive ? " (any case)" : " (exact)"));
+                const int expected = byPass(wanted, caseInsensitive);
+                const bool found = ds.Locate("NAME", TValue(wanted), caseInsensitive);
+                EXPECT_EQ(found, expected != 0);
+                if (found)
+                    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), expected);
+            }
+        }
+    };
+    check();
+    // Rows filtered out are not found; an edit that moves a row keeps the order right.
+    TFilter everyThirdOut;
+    everyThirdOut.Accept = [](const TClientDataSet& t) {
+        return std::get<std::int32_t>(t.ValueByName("ID")) % 3 != 0;
+    };
+    ds.SetFilter(everyThirdOut);
+    check();
+    ASSERT_TRUE(ds.Locate("NAME", TValue(std::string("x"))));
+    ds.Edit();
+    ds.FieldByName("NAME").SetAsString("aaa");
+    ds.Post();
+    check();
+}

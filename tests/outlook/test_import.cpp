@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace riz {
 namespace {
 
@@ -427,6 +429,82 @@ TEST_F(ImportFixture, NameClashes)
         EXPECT_EQ(clash.asked, c.asked);
         EXPECT_EQ(Book(), c.book);
     }
+}
+
+// One event repeating every second from tomorrow 10:00, whose first `excluded` occurrences are
+// excluded dates, and (with moved) a moved occurrence right after them.
+std::string EverySecondCalendar(int excluded, bool moved = true)
+{
+    std::string text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:sekunde\r\n"
+                       "DTSTART:20260602T100000\r\nSUMMARY:Jede Sekunde\r\n"
+                       "RRULE:FREQ=SECONDLY\r\nEXDATE:";
+    char stamp[32];
+    for (int i = 0; i < excluded; ++i) {
+        std::snprintf(stamp, sizeof stamp, "%s20260602T%02d%02d%02d", i ? "," : "", 10 + i / 3600,
+                      i / 60 % 60, i % 60);
+        text += stamp;
+    }
+    std::snprintf(stamp, sizeof stamp, "20260602T%02d%02d%02d", 10 + excluded / 3600,
+                  excluded / 60 % 60, excluded % 60);
+    text += "\r\nEND:VEVENT\r\n";
+    if (moved)
+        text += "BEGIN:VEVENT\r\nUID:sekunde\r\nRECURRENCE-ID:" + std::string(stamp) +
+                "\r\nDTSTART:20260603T090000\r\nSUMMARY:Verschoben\r\nEND:VEVENT\r\n";
+    return text + "END:VCALENDAR\r\n";
+}
+
+// A rule by the second with 30,000 excluded dates and a moved occurrence: the event is the first
+// occurrence that is neither.
+TEST_F(ImportFixture, ManyExcludedDatesOfARuleByTheSecond)
+{
+    TParvionOutlookReader reader(CalendarText(EverySecondCalendar(30000)));
+    RecordingProgress progress;
+    const TReadResult result = ReadOutlookItems(TImportKind::Calendar, reader, progress, Now());
+    ASSERT_EQ(result.Outcome, TReadResult::Found);
+    ASSERT_EQ(result.Appointments.size(), 2u);
+    // 30,000 seconds after 10:00 is 18:20:00, moved away; the next one stays.
+    EXPECT_EQ(result.Appointments[0].Date + " " + result.Appointments[0].Time,
+              "02.06.2026 18:20:01");
+    EXPECT_EQ(result.Appointments[1].Subject, "Verschoben");
+}
+
+// "Abbruch" is asked while one long event is read, not only between two events.
+TEST_F(ImportFixture, AbbruchIsAskedWhileALongEventIsRead)
+{
+    class CancelInsideAnItem final : public IReadProgress
+    {
+    public:
+        void ShowCount(int, int) override {}
+        // The first question comes before the event, any later one while it is read.
+        bool CancelConfirmed() override { return ++Asked > 1; }
+        int Asked = 0;
+    };
+    TParvionOutlookReader reader(CalendarText(EverySecondCalendar(30000, false)));
+    CancelInsideAnItem progress;
+    const TReadResult result = ReadOutlookItems(TImportKind::Calendar, reader, progress, Now());
+    EXPECT_EQ(result.Outcome, TReadResult::Cancelled);
+    EXPECT_TRUE(result.Appointments.empty());
+    EXPECT_GT(progress.Asked, 1);
+}
+
+// Whatever fails while contacts are taken over leaves the address book as it was.
+TEST_F(ImportFixture, AFailedTakeOverLeavesTheBookAsItWas)
+{
+    AddBookContact("Anna");
+    AddBookContact("Bodo", "Verein;");
+    const std::vector<std::string> before = Book();
+    int asked = 0;
+    const TAskNameClash failAtSecond = [&asked](std::string&, bool, bool) -> int {
+        if (++asked == 2)
+            throw std::bad_alloc();
+        return caReplace;
+    };
+    EXPECT_THROW(TakeOverContacts({Found("Neu", "1"), Found("verein", "2"), Found("Noch", "3"),
+                                   Found("Anna", "4")},
+                                  failAtSecond),
+                 std::bad_alloc);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Book(), before);
 }
 
 } // namespace

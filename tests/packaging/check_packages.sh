@@ -3,8 +3,13 @@
 #   - the desktop entry and the AppStream data pass desktop-file-validate and appstreamcli;
 #   - a DESTDIR install holds every file, and the installed program finds its data there and
 #     keeps the user's data in the home;
-#   - the installed service starts with its unit's command line;
-#   - cpack makes both .deb packages with Debian library dependencies and the unit.
+#   - the installed service starts with its unit's command line and a key pair made by the
+#     installed riz-keygen, the admin page refuses a request without its token (the client with
+#     such a pair: tests/shell/test_commandline_e2e.cpp);
+#   - nothing installed is the repository's development key;
+#   - the unit rates 2.0 or below in "systemd-analyze security" (where systemd-analyze exists);
+#   - cpack makes both .deb packages with Debian library dependencies, the unit and the
+#     maintainer scripts that make the key pair.
 #   tests/packaging/check_packages.sh BUILD_DIR
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -23,9 +28,18 @@ for f in usr/bin/riz-avivaze usr/bin/riz-service usr/share/riz-avivaze/strings.t
   usr/share/applications/de.parvion.RIZAvivaze.desktop \
   usr/share/metainfo/de.parvion.RIZAvivaze.metainfo.xml \
   usr/share/icons/hicolor/scalable/apps/de.parvion.RIZAvivaze.svg \
-  usr/share/riz-service/dev-service.key usr/lib/systemd/system/riz-service.service; do
+  usr/bin/riz-keygen usr/lib/systemd/system/riz-service.service; do
   [ -f "$DEST/$f" ] || fail "install lacks /$f"
 done
+# The development key is public: never installed, by name or by content.
+DEV_MODULUS=$(sed -n 's/^modulus=//p' "$(dirname "$0")/../../keys/dev-service.key")
+[ -n "$DEV_MODULUS" ] || fail "cannot read the development key's modulus"
+if grep -rlF "${DEV_MODULUS#0x}" "$DEST" >/dev/null; then
+  # The client's compiled-in key is the development key's public half; only that may hold it.
+  HOLDERS=$(grep -rlF "${DEV_MODULUS#0x}" "$DEST" | grep -v '/usr/bin/riz-avivaze$' || true)
+  [ -z "$HOLDERS" ] || fail "the development key is installed: $HOLDERS"
+fi
+find "$DEST" -name 'dev-service*' | grep -q . && fail "the development key is installed"
 
 # The modules, where the program looks for them (bin/../LIBDIR/riz-avivaze), each carrying
 # the library it keeps out of the program; the program links none of those, nor the libraries
@@ -78,16 +92,27 @@ grep -qx "Programmordner: $HOME_DIR/.local/share/riz-avivaze" <<<"$VERSION_OUT" 
 grep -qx "Texttabelle: $DEST/usr/share/riz-avivaze/strings.tsv" <<<"$VERSION_OUT" ||
   fail "installed program does not read its installed string table"
 
-# The unit's command line, with a free loopback port and a database of the test's own.
+# The unit's command line, with a free loopback port, a database of the test's own and a key
+# pair made by the installed riz-keygen as the package's postinst makes it.
 UNIT=$DEST/usr/lib/systemd/system/riz-service.service
 grep -q '^ExecStart=/usr/bin/riz-service ' "$UNIT" || fail "unit does not start /usr/bin/riz-service"
 grep -q '^User=riz-service$' "$UNIT" || fail "unit does not run as its own user"
 grep -q '^StateDirectory=riz-service$' "$UNIT" || fail "unit has no /var/lib/riz-service"
+grep -q -- '--admin-token-file /var/lib/riz-service/admin-token' "$UNIT" ||
+  fail "unit does not keep the admin token in the service's folder"
+(umask 022 && "$DEST/usr/bin/riz-keygen" --key "$WORK/service.key" --public "$WORK/service.pub") \
+  >/dev/null || fail "installed riz-keygen made no key pair"
+[ "$(stat -c %a "$WORK/service.key")" = 600 ] || fail "private key readable by others"
+[ "$(stat -c %a "$WORK/service.pub")" = 644 ] || fail "public key not readable"
+grep -q '^private_exponent=' "$WORK/service.pub" && fail "public key file holds the private exponent"
+cmp -s <(grep -v '^#' "$WORK/service.pub") \
+  <("$DEST/usr/bin/riz-keygen" --public-of "$WORK/service.key" --public /dev/stdout | grep -v '^#' |
+    grep -v '^public key of') || fail "--public-of does not give the same public half"
 EXEC=$(sed -n 's/^ExecStart=//p' "$UNIT")
 EXEC=${EXEC//\/usr\/bin\/riz-service/$DEST/usr/bin/riz-service}
 EXEC=${EXEC//\/var\/lib\/riz-service/$WORK}
 EXEC=${EXEC//\$\{RIZ_SERVICE_LISTEN\}/127.0.0.1:0}
-EXEC=${EXEC//\$\{RIZ_SERVICE_KEY\}/$DEST/usr/share/riz-service/dev-service.key}
+EXEC=${EXEC//\$\{RIZ_SERVICE_KEY\}/$WORK/service.key}
 EXEC=${EXEC//\$RIZ_SERVICE_OPTIONS/--seed}
 $EXEC >"$WORK/service.out" 2>&1 &
 SERVICE_PID=$!
@@ -100,10 +125,26 @@ for _ in $(seq 100); do
 done
 [ -n "$ADDRESS" ] || { cat "$WORK/service.out" >&2; fail "installed service did not start"; }
 [ -s "$WORK/riz-service.sqlite" ] || fail "installed service made no database"
+[ "$(stat -c %a "$WORK/admin-token")" = 600 ] || fail "admin token readable by others"
 echo "installed riz-service listens on $ADDRESS"
+ADMIN=$(curl -s -o /dev/null -w '%{http_code}' "http://$ADDRESS/admin")
+[ "$ADMIN" = 401 ] || fail "/admin without its token answered $ADMIN"
+ADMIN=$(curl -s -o /dev/null -w '%{http_code}' -H "Authorization: Bearer $(cat "$WORK/admin-token")" \
+  "http://$ADDRESS/admin")
+[ "$ADMIN" = 200 ] || fail "/admin with its token answered $ADMIN"
+
 kill "$SERVICE_PID"
 wait "$SERVICE_PID" 2>/dev/null || true
 SERVICE_PID=""
+
+# The unit's sandbox as systemd rates it (offline: no systemd needs to run here).
+if command -v systemd-analyze >/dev/null; then
+  SCORE=$(systemd-analyze security --offline=yes "$UNIT" 2>/dev/null |
+    sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+  echo "systemd-analyze security: $SCORE"
+  [ -n "$SCORE" ] || fail "systemd-analyze gave no rating"
+  awk -v s="$SCORE" 'BEGIN { exit !(s <= 2.0) }' || fail "unit rates $SCORE, above 2.0"
+fi
 
 # The packages.
 (cd "$BUILD" && cpack -G DEB -B "$WORK/packages" >"$WORK/cpack.log") ||
@@ -132,11 +173,16 @@ for f in ./usr/bin/riz-avivaze ./usr/share/applications/de.parvion.RIZAvivaze.de
   ./usr/share/icons/hicolor/scalable/apps/de.parvion.RIZAvivaze.svg ./usr/share/riz-avivaze/strings.tsv; do
   grep -qF "$f" <<<"$CLIENT_FILES" || fail "client package lacks $f"
 done
-for f in ./usr/bin/riz-service ./usr/lib/systemd/system/riz-service.service; do
+for f in ./usr/bin/riz-service ./usr/bin/riz-keygen ./usr/lib/systemd/system/riz-service.service; do
   grep -qF "$f" <<<"$SERVICE_FILES" || fail "service package lacks $f"
 done
+grep -q 'dev-service' <<<"$SERVICE_FILES" && fail "service package carries the development key"
 mkdir "$WORK/control"
 dpkg-deb --control "$SERVICE_DEB" "$WORK/control"
 grep -q 'adduser --system' "$WORK/control/postinst" || fail "service package makes no user"
+grep -q 'riz-keygen --key' "$WORK/control/postinst" || fail "service package makes no key pair"
+grep -q '@RIZ_DEV_KEY_SHA256@' "$WORK/control/postinst" && fail "postinst template not filled"
+grep -q "$(sha256sum <"$(dirname "$0")/../../keys/dev-service.key" | cut -d' ' -f1)" \
+  "$WORK/control/postinst" || fail "postinst does not know the development key to replace"
 sh -n "$WORK/control/postinst" && sh -n "$WORK/control/prerm" && sh -n "$WORK/control/postrm"
 echo "packages: ok"

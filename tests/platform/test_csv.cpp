@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 
 using namespace riz;
 
@@ -83,4 +84,27 @@ TEST(Csv, SaveReplacesTheFileOrSaysWhy)
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "zweite");
     EXPECT_FALSE(SaveFileAtomically("/nonexistent-folder/x.csv", "x", error));
     EXPECT_FALSE(error.empty());
+}
+
+// Exports hold contacts and messages: written for the owner alone under the usual umask, also
+// when they replace an older file that others could read.
+TEST(Csv, SavedFilesAreTheOwnersAlone)
+{
+    const std::string dir = test::TempDir("riz-csv-mode");
+    const mode_t previous = ::umask(022);
+    std::string error;
+    ASSERT_TRUE(SaveFileAtomically(dir + "/neu.csv", "a;b\r\n", error)) << error;
+    {
+        std::ofstream(dir + "/alt.csv") << "alt";
+    }
+    ASSERT_EQ(::chmod((dir + "/alt.csv").c_str(), 0644), 0);
+    ASSERT_TRUE(SaveFileAtomically(dir + "/alt.csv", "neu", error)) << error;
+    ::umask(previous);
+    for (const char* name : {"/neu.csv", "/alt.csv"}) {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat((dir + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
 }

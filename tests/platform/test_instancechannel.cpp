@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <poll.h>
@@ -689,4 +690,85 @@ TEST(InstanceChannel, ProgramsOfAnotherUserAreNotSpokenTo)
     }
     ::close(listener);
     EXPECT_EQ(received, "");
+}
+
+// A program folder whose socket path is too long, without XDG_RUNTIME_DIR: the socket goes into
+// a folder of the user's own in the temporary folder (made owner-only), never under a name of
+// its own in the shared folder; a folder of that name that is not the user's own is not used,
+// and the server says why.
+TEST(InstanceChannel, LongFoldersWithoutARuntimeFolderUseAnOwnerOnlyFolder)
+{
+    App();
+    const std::string tmp = test::TempDir("riz-instance-tmp");
+    ::chmod(tmp.c_str(), 01777); // a shared temporary folder
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(tmp));
+    const std::string deep = test::TempDir("riz-instance") + "/" + std::string(100, 'd');
+    const std::string own = tmp + "/riz-avivaze-" + std::to_string(::geteuid());
+
+    const std::string path = InstanceSocketPath(deep);
+    EXPECT_EQ(path.rfind(own + "/", 0), 0u) << path;
+    {
+        TInstanceServer server;
+        server.OnRequest = [](const std::string&) { return std::string("ok"); };
+        ASSERT_TRUE(server.Listen(deep)) << server.Error();
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        std::string answer;
+        EXPECT_TRUE(Ask(deep, "show", answer));
+        EXPECT_EQ(answer, "ok");
+    }
+    // The folder opened to others (by the user): narrowed again when the program listens.
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+    {
+        TInstanceServer server;
+        ASSERT_TRUE(server.Listen(deep)) << server.Error();
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    // Taken first: a link to elsewhere, and (as root) a folder of another user.
+    std::filesystem::remove_all(own);
+    const std::string elsewhere = test::TempDir("riz-instance-elsewhere");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), own.c_str()), 0);
+    {
+        TInstanceServer server;
+        EXPECT_FALSE(server.Listen(deep));
+        EXPECT_NE(server.Error().find(own), std::string::npos) << server.Error();
+        std::string answer;
+        EXPECT_EQ(AskInstance(deep, "show", answer, 1000), TInstanceReply::NoProgram);
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    }
+    std::filesystem::remove(own);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+        ASSERT_EQ(::chown(own.c_str(), kOtherUser, kOtherUser), 0);
+        TInstanceServer server;
+        EXPECT_FALSE(server.Listen(deep));
+        EXPECT_NE(server.Error().find("another user"), std::string::npos) << server.Error();
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0777u) << "another user's folder is left as it is";
+        EXPECT_TRUE(std::filesystem::is_empty(own));
+    }
+    if (runtime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    if (tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
 }

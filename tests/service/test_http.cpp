@@ -69,46 +69,64 @@ TEST_F(HttpTest, EchoPagesNoticeAndAdmin)
     EXPECT_EQ(client.Get("/riz-avivaze/messages/service_interruption[de].txt").Status, 404);
 
     const std::string email = NewCustomer("admin\xFC", 1234);
-    auto admin = client.Get("/admin");
+    const std::string token = Service().AdminToken();
+    ASSERT_GE(token.size(), 16u);
+    // Without its token, or with another, the page shows nothing.
+    EXPECT_EQ(client.Get("/admin").Status, 401);
+    EXPECT_EQ(client.Get("/admin?token=" + std::string(token.size(), '0')).Status, 401);
+    EXPECT_EQ(client.Get("/admin?token=" + token.substr(1)).Status, 401);
+    auto admin = client.Get("/admin?token=" + token);
     ASSERT_EQ(admin.Status, 200);
     EXPECT_NE(admin.Body.find("admin\xC3\xBC"), std::string::npos) << "customers, in UTF-8";
     EXPECT_NE(admin.Body.find("123.4"), std::string::npos) << "with their credits";
     EXPECT_NE(admin.Body.find(Service().RegistrationCode(email)), std::string::npos)
         << "the outbox with its codes";
-    EXPECT_NE(admin.Body.find(Service().UnusedCode("<0190-50>")), std::string::npos)
-        << "the code pool";
+    // An unused code buys credits: never shown whole.
+    const std::string unused = Service().UnusedCode("<0190-50>");
+    EXPECT_EQ(admin.Body.find(unused), std::string::npos) << "the code pool shows " << unused;
+    EXPECT_NE(admin.Body.find("<td>" + unused.substr(0, 2) + "...</td>"), std::string::npos);
 
     // Only for a name of this machine: a page elsewhere could reach a loopback peer through a
     // name its DNS points at 127.0.0.1, and the answer would count as that page's own.
     const std::string port = std::to_string(Service().Port());
+    const std::string bearer = "Authorization: Bearer " + token + "\r\n";
     const struct
     {
         const char* What;
         std::string Request;
         std::string Starts;
     } hosts[] = {
-        {"loopback address", "GET /admin HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n",
+        {"loopback address", "GET /admin HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n" + bearer,
          "HTTP/1.1 200"},
-        {"localhost", "GET /admin HTTP/1.1\r\nHost: localhost:" + port + "\r\n", "HTTP/1.1 200"},
-        {"another name", "GET /admin HTTP/1.1\r\nHost: rebind.example:" + port + "\r\n",
+        {"localhost", "GET /admin HTTP/1.1\r\nHost: localhost:" + port + "\r\n" + bearer,
+         "HTTP/1.1 200"},
+        {"no token", "GET /admin HTTP/1.1\r\nHost: localhost:" + port + "\r\n", "HTTP/1.1 401"},
+        {"two tokens", "GET /admin HTTP/1.1\r\nHost: localhost:" + port + "\r\n" + bearer + bearer,
+         "HTTP/1.1 400"},
+        {"another name", "GET /admin HTTP/1.1\r\nHost: rebind.example:" + port + "\r\n" + bearer,
          "HTTP/1.1 403"},
         {"a name that starts like an address",
-         "GET /admin HTTP/1.1\r\nHost: 127.0.0.1.rebind.example\r\n", "HTTP/1.1 403"},
+         "GET /admin HTTP/1.1\r\nHost: 127.0.0.1.rebind.example\r\n" + bearer, "HTTP/1.1 403"},
         {"another name in the target",
-         "GET http://rebind.example/admin HTTP/1.1\r\nHost: 127.0.0.1\r\n", "HTTP/1.1 403"},
-        {"no name at all", "GET /admin HTTP/1.0\r\n", "HTTP/1.1 403"},
+         "GET http://rebind.example/admin HTTP/1.1\r\nHost: 127.0.0.1\r\n" + bearer,
+         "HTTP/1.1 403"},
+        {"no name at all", "GET /admin HTTP/1.0\r\n" + bearer, "HTTP/1.1 403"},
     };
     for (const auto& h : hosts)
         EXPECT_EQ(Raw(h.Request + "Connection: close\r\n\r\n").substr(0, 12), h.Starts) << h.What;
 
+    // A service started without a token file has no admin page at all.
     ServiceOptions options;
     options.InterruptionNotice = "Wartung bis 18 Uhr.";
+    options.Admin = false;
     ServiceProcess noticed(options);
     ASSERT_TRUE(noticed.Running()) << noticed.Error();
     ServiceClient other(noticed.Host(), noticed.Port());
     auto notice = other.Get("/riz-avivaze/messages/service_interruption[de].txt");
     EXPECT_EQ(notice.Status, 200);
     EXPECT_EQ(notice.Body, "Wartung bis 18 Uhr.");
+    EXPECT_EQ(other.Get("/admin").Status, 404);
+    EXPECT_EQ(other.Get("/admin?token=" + token).Status, 404);
 }
 
 TEST_F(HttpTest, BrokenRequestsGetAnErrorAndTheServiceGoesOn)

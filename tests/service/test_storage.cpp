@@ -2,6 +2,7 @@
 // they should be (a damaged row), the request log's masking and bound, and requests too large
 // to be read at all.
 
+#include "service/admintoken.h"
 #include "service/scheduler.h"
 #include "tests/service/corefixture.h"
 
@@ -77,6 +78,53 @@ protected:
         return error;
     }
 };
+
+// The admin page's token: made when missing, for the service's user alone; kept across starts;
+// a file others could read is closed to them; a file of another user or without a token is
+// refused.
+TEST(ServiceFiles, AdminTokenFileIsTheServiceUsersAlone)
+{
+    const mode_t saved = ::umask(022);
+    const std::string dir = test::TempDir("riz-admin-token");
+    const std::string file = dir + "/admin-token";
+    std::string token, error;
+    ASSERT_TRUE(LoadAdminToken(file, token, error)) << error;
+    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_GE(token.size(), 32u);
+    std::string again;
+    ASSERT_TRUE(LoadAdminToken(file, again, error)) << error;
+    EXPECT_EQ(again, token);
+    std::string other;
+    ASSERT_TRUE(LoadAdminToken(dir + "/second", other, error)) << error;
+    EXPECT_NE(other, token) << "each service makes a token of its own";
+
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_TRUE(LoadAdminToken(file, again, error)) << error;
+    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_EQ(again, token);
+
+    std::ofstream(dir + "/empty") << "\n";
+    EXPECT_FALSE(LoadAdminToken(dir + "/empty", again, error));
+    EXPECT_NE(error.find("no token"), std::string::npos) << error;
+    ASSERT_EQ(::symlink(file.c_str(), (dir + "/link").c_str()), 0);
+    EXPECT_FALSE(LoadAdminToken(dir + "/link", again, error));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(LoadAdminToken(file, again, error));
+        EXPECT_NE(error.find("own user"), std::string::npos) << error;
+    }
+    ::umask(saved);
+
+    // What a request must carry.
+    EXPECT_TRUE(CarriesAdminToken("Bearer " + token, "", token));
+    EXPECT_TRUE(CarriesAdminToken("bearer " + token, "", token));
+    EXPECT_TRUE(CarriesAdminToken("", "x=1&token=" + token, token));
+    EXPECT_FALSE(CarriesAdminToken("", "", token));
+    EXPECT_FALSE(CarriesAdminToken("Bearer " + token + "0", "", token));
+    EXPECT_FALSE(CarriesAdminToken("Basic " + token, "", token));
+    EXPECT_FALSE(CarriesAdminToken("", "xtoken=" + token, token));
+    EXPECT_FALSE(CarriesAdminToken("Bearer ", "token=", ""));
+}
 
 TEST_F(DamagedRowTest, AValueOfTheWrongKindEndsItsRequestWithAClearError)
 {

@@ -8,6 +8,7 @@
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
 #include "platform/datetime.h"
+#include "platform/inifile.h"
 #include "platform/instancechannel.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -318,21 +319,17 @@ TEST_F(CommandLineE2E, AnswerTheProgramCannotReadEndsTheCommandWithItsError)
     EXPECT_FALSE(standIn.Requests().empty());
 }
 
-TEST_F(CommandLineE2E, SameCommandWhileTheProgramRunsGoesThroughIt)
+// Starts the program (offscreen) for the test's folder and waits until it listens; its standard
+// error goes to program.log.
+void StartProgram(QProcess& program, const std::string& dir)
 {
-    QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("RIZ_AVIVAZE_HOME", QString::fromStdString(dir));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     program.setProcessEnvironment(env);
-    const std::string log = dir + "/program.log";
-    program.setStandardErrorFile(QString::fromStdString(log));
-    const auto programLog = [&log] {
-        std::ifstream in(log, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    };
+    program.setStandardErrorFile(QString::fromStdString(dir + "/program.log"));
     program.start(QString::fromStdString(test::BinaryDir() + "/shell/riz-avivaze"), {});
     ASSERT_TRUE(program.waitForStarted(10000));
     // The program logs the default profile in with its remembered password and listens.
@@ -340,6 +337,17 @@ TEST_F(CommandLineE2E, SameCommandWhileTheProgramRunsGoesThroughIt)
     for (int i = 0; i < 600 && !QFile::exists(socket); ++i)
         QTest::qWait(50);
     ASSERT_TRUE(QFile::exists(socket));
+}
+
+TEST_F(CommandLineE2E, SameCommandWhileTheProgramRunsGoesThroughIt)
+{
+    QProcess program;
+    const std::string log = dir + "/program.log";
+    const auto programLog = [&log] {
+        std::ifstream in(log, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, dir));
 
     const TRun r = Run({"send", "--json", "-t", "Hans Meier;0160 7777777", "über das Programm"});
     ASSERT_EQ(r.Exit, 0) << r.Out << r.Err << programLog();
@@ -378,6 +386,93 @@ TEST_F(CommandLineE2E, SameCommandWhileTheProgramRunsGoesThroughIt)
     // The program wrote the rows to its files as it sent: nothing waits for its end.
     EXPECT_EQ(History(), (std::vector<std::string>{"Hans Meier: über das Programm",
                                                    "0160 7777777: über das Programm"}));
+}
+
+// An import the program carries out whose remarks and name clashes would fill many megabytes:
+// the command reports its outcome, with the first of them and how many more, instead of an
+// answer too long for the program's socket.
+TEST_F(CommandLineE2E, AnImportWithEndlessRemarksThroughTheProgramReportsItsOutcome)
+{
+    const std::string csv = dir + "/viele.csv";
+    {
+        std::ofstream out(csv, std::ios::binary);
+        out << "Name;E-Mail\n";
+        const std::string address(20000, 'a');
+        for (int i = 0; i < 1000; ++i)
+            out << "Kontakt " << i << ";" << address << "@example.de\n";
+    }
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, dir));
+    TRun r = Run({"import-contacts", "--json", QString::fromStdString(csv)});
+    ASSERT_EQ(r.Exit, 0) << r.Out.substr(0, 2000) << r.Err.substr(0, 2000);
+    QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.Out)).object();
+    EXPECT_TRUE(o.value("viaProgram").toBool());
+    EXPECT_EQ(o.value("count").toInt(), 1000);
+    QJsonArray details = o.value("details").toArray();
+    ASSERT_EQ(details.size(), 101);
+    EXPECT_EQ(details.last().toString().toStdString(), Cp1252ToUtf8(Format(LoadStr(51937), 900)));
+    EXPECT_LT(r.Out.size(), 100000u);
+
+    // Again with "replace": 1,000 names the book has, named up to a hundred.
+    r = Run({"import-contacts", "--replace", "--json", QString::fromStdString(csv)});
+    ASSERT_EQ(r.Exit, 0) << r.Out.substr(0, 2000) << r.Err.substr(0, 2000);
+    o = QJsonDocument::fromJson(QByteArray::fromStdString(r.Out)).object();
+    EXPECT_EQ(o.value("count").toInt(), 1000);
+    details = o.value("details").toArray();
+    ASSERT_EQ(details.size(), 202);
+    EXPECT_EQ(details.at(100).toString().toStdString(), Cp1252ToUtf8(Format(LoadStr(52143), 900)));
+    program.kill();
+    program.waitForFinished(10000);
+}
+
+// A service with a key pair of its own (riz-keygen, as its package makes one): the program
+// reaches it once its INI file names the pair's public half, and not with its compiled-in key.
+TEST_F(CommandLineE2E, AServiceWithAKeyPairOfItsOwnIsReachedThroughItsPublicKeyFile)
+{
+    const std::string keys = test::TempDir("riz-keys");
+    QProcess keygen;
+    keygen.start(QString::fromStdString(test::BinaryDir() + "/tools/riz-keygen"),
+                 {"--key", QString::fromStdString(keys + "/service.key"), "--public",
+                  QString::fromStdString(keys + "/service.pub")});
+    ASSERT_TRUE(keygen.waitForFinished(60000));
+    ASSERT_EQ(keygen.exitCode(), 0) << keygen.readAllStandardError().toStdString();
+    test::ServiceOptions options;
+    options.KeyPath = keys + "/service.key";
+    test::ServiceProcess own(options);
+    ASSERT_TRUE(own.Running()) << own.Error();
+    own.CreateCustomer("eigen@example.de", "Sommer2026", 250);
+    // A program folder of its own, with this service's customer as its only profile.
+    dir = test::TempDir("riz-cli-own-key");
+    {
+        test::TDataEnvironment env(dir);
+        env.Start(true);
+        AppParam->ServerNames.SetServerList(own.Host() + "*;");
+        AppParam->SetHttpPort(own.Port());
+        AddProfile("eigen@example.de", "Sommer2026",
+                   static_cast<int>(own.CustomerId("eigen@example.de")), true);
+        AppParam->SetDefaultUser("eigen@example.de");
+        AppParam->SetPasswordsInFilesNoticed(true);
+        AppParam->Save();
+    }
+    // The compiled-in key is the development key's: the service cannot open the request.
+    TRun r = Run({"send", "--balance"});
+    EXPECT_EQ(r.Exit, 6) << r.Out << r.Err;
+    {
+        TIniFile ini(dir + "/RIZAvivaze.ini");
+        ini.WriteString("servers", "sServiceKeyFile", keys + "/service.pub");
+        ini.UpdateFile();
+    }
+    r = Run({"send", "--balance"});
+    EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Out, "Kontostand: " + Cp1252ToUtf8(FormatCredits(250)) + " Credits\n");
+    // A key file that is not one: said, and the compiled-in key is used.
+    {
+        TIniFile ini(dir + "/RIZAvivaze.ini");
+        ini.WriteString("servers", "sServiceKeyFile", keys + "/fehlt.pub");
+        ini.UpdateFile();
+    }
+    r = Run({"send", "--balance"});
+    EXPECT_EQ(r.Exit, 6) << r.Out << r.Err;
 }
 
 } // namespace

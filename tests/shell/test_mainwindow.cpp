@@ -213,7 +213,13 @@ TEST_F(MainWindow, SecondInstanceEndsBeforeTouchingATable)
     int tablesOpened = 0, ended = 0;
     form->Startup().OpenTables = [&] { ++tablesOpened; };
     form->Startup().Terminate = [&] { ++ended; };
+    // The lock is held, but no program answers on the folder's socket: said, not ended
+    // without a word.
+    ModalHook::ClearHistory();
+    ModalHook::PushAnswer("error", 1);
     form->StartupTimerTimer();
+    ASSERT_FALSE(ModalHook::History().empty());
+    EXPECT_EQ(ModalHook::History().back().text, Format(LoadStr(11744), dir));
     EXPECT_TRUE(form->Terminating());
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(tablesOpened, 0);

@@ -1,7 +1,9 @@
-// The notice that passwords are kept in the program's files: once, from the start's tray step.
+// The notices of the start's tray step: passwords kept in the program's files, and a socket for a
+// second start that could not be made; each once.
 #include "data/appparam.h"
 #include "data/credentials.h"
 #include "data/datamodules.h"
+#include "platform/instancechannel.h"
 #include "platform/modalhook.h"
 #include "platform/strings.h"
 #include "platform/widgets/msgbox.h"
@@ -14,7 +16,9 @@
 #include "widgets/desktopnotifier.h"
 
 #include <QSystemTrayIcon>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace riz {
 namespace {
@@ -131,4 +135,49 @@ TEST_F(PasswordNotice, AStoreFailingLaterInTheRunIsToldAtOnceButNotBeforeTheTray
     EXPECT_EQ(ModalHook::History().size(), 1u);
 }
 
+} // namespace riz
+
+namespace riz {
+namespace {
+
+// The other notice of the tray step: a program whose socket for a second start and the command
+// line could not be made says so, once. Here the program folder's path is too long for a socket
+// address and, without XDG_RUNTIME_DIR, the folder for sockets in the temporary folder is a link
+// someone put there.
+TEST_F(PasswordNotice, AMissingInstanceChannelIsSaidOnce)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    const std::string tmp = test::TempDir("riz-notice-tmp");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(tmp));
+    const std::string taken = tmp + "/riz-avivaze-" + std::to_string(::geteuid());
+    ASSERT_EQ(::symlink(test::TempDir("riz-notice-elsewhere").c_str(), taken.c_str()), 0);
+    dir += "/" + std::string(100, 'd');
+    std::filesystem::create_directories(dir);
+
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    const std::vector<std::string> shown =
+        StartWith(std::make_unique<TFileCredentials>(/*fellBack=*/false));
+    ASSERT_EQ(shown.size(), 1u);
+    const std::string expected = Format(LoadStr(30941), form->InstanceServer()->SocketPath(),
+                                        form->InstanceServer()->Error());
+    EXPECT_EQ(shown[0], expected);
+    EXPECT_NE(form->InstanceServer()->Error().find(taken), std::string::npos);
+    ModalHook::ClearHistory();
+    form->Startup().ShowTrayIcon();
+    EXPECT_TRUE(ModalHook::History().empty()) << "said once";
+
+    form.reset();
+    if (runtime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    if (tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpdir);
+}
+
+} // namespace
 } // namespace riz

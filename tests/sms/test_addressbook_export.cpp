@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -415,6 +416,136 @@ TEST_F(AddressBookExport, MenuItemsOfTheList)
     ModalHook::PushAnswer("error", 1);
     trigger("MenuItemImportCsv");
     EXPECT_EQ(test::TakeShown().back(), test::Box("error", 51931));
+}
+
+// A progress window that records what it was told and confirms "Abbruch" at a given count.
+class TRecordingProgress final : public IImportProgress
+{
+public:
+    explicit TRecordingProgress(int cancelAt = -1) : m_cancelAt(cancelAt) {}
+    void ShowCount(int done, int total) override
+    {
+        Shown.emplace_back(done, total);
+        m_last = done;
+    }
+    bool CancelConfirmed() override { return m_cancelAt >= 0 && m_last >= m_cancelAt; }
+    std::vector<std::pair<int, int>> Shown;
+
+private:
+    int m_cancelAt;
+    int m_last = 0;
+};
+
+// The import tells its progress window of every contact, and "Abbruch" there undoes it whole:
+// the contacts taken before, the list a replaced name removed, in the table and in its file.
+TEST_F(AddressBookExport, ProgressIsToldOfEveryContactAndAbbruchUndoesTheImport)
+{
+    test::AddContact("Anna", "0151 1", "");
+    test::AddContact("Bernd", "0151 2", "Chor;");
+    std::string csv = "Name;Handy;Verteiler\nChor;0160 2;\n";
+    for (int i = 0; i < 3000; ++i)
+        csv += "Kontakt " + std::to_string(i) + ";0170 " + std::to_string(i) + ";Neu\n";
+    const std::vector<TCsvContact> contacts = ReadContactsCsv(csv, kNow).Contacts;
+    ASSERT_EQ(contacts.size(), 3001u);
+    const std::vector<TContactText> before = Contacts();
+
+    TRecordingProgress whole;
+    const TImportCount all = ImportContacts(
+        contacts, [](std::string&, bool) { return int(TFormWhatDoWithContact::mrOk); }, &whole);
+    EXPECT_EQ(all.Added, 3001);
+    ASSERT_EQ(whole.Shown.size(), 3002u);
+    for (std::size_t i = 0; i < whole.Shown.size(); ++i)
+        EXPECT_EQ(whole.Shown[i], std::make_pair(static_cast<int>(i), 3001));
+    EXPECT_EQ(test::ListsOf("Bernd"), "");
+
+    // The same into the book as it was: "Abbruch" after 2,000 contacts.
+    env->Stop();
+    env = std::make_unique<test::TDataEnvironment>(test::TempDir("riz-addressbook-undo"));
+    env->Start(true);
+    test::LogInAddressBookProfile(1);
+    test::AddContact("Anna", "0151 1", "");
+    test::AddContact("Bernd", "0151 2", "Chor;");
+    DataModuleAddresses->CommitAddressBook();
+    TRecordingProgress stopped(2000);
+    const TImportCount undone = ImportContacts(
+        contacts, [](std::string&, bool) { return int(TFormWhatDoWithContact::mrOk); }, &stopped);
+    EXPECT_TRUE(undone.Undone);
+    EXPECT_EQ(stopped.Shown.back().first, 2000);
+    EXPECT_EQ(Contacts(), before);
+    EXPECT_EQ(test::ListsOf("Bernd"), "Chor;");
+    env->Stop();
+    env->Start(true);
+    test::LogInAddressBookProfile(1);
+    EXPECT_EQ(Contacts(), before);
+}
+
+// Whatever fails during an import (here memory, at the second name clash) leaves the book as it
+// was, and the page says so instead of ending the program.
+TEST_F(AddressBookExport, AFailedImportSaysSoAndLeavesTheBookAsItWas)
+{
+    test::AddContact("Anna", "0151 1", "");
+    test::AddContact("Bernd", "0151 2", "Chor;");
+    DataModuleAddresses->CommitAddressBook();
+    const std::vector<TContactText> before = Contacts();
+    const std::string csv = "Name;Handy\nCarla;0160 1\nChor;0160 2\nDora;0160 3\nAnna;0160 4\n";
+
+    // The logic: the failure reaches the caller, and the book is as it was.
+    int asked = 0;
+    const auto failAtSecond = [&asked](std::string&, bool) -> int {
+        if (++asked == 2)
+            throw std::bad_alloc();
+        return TFormWhatDoWithContact::mrOk;
+    };
+    EXPECT_THROW(ImportContacts(ReadContactsCsv(csv, kNow).Contacts, failAtSecond), std::bad_alloc);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Contacts(), before);
+
+    // The page's menu item: a message, the book as it was, also in its file.
+    TFormAddressBookPage form;
+    TAddressBookPage::THooks hooks;
+    asked = 0;
+    hooks.AskNameClash = failAtSecond;
+    form.InstallHooks(hooks);
+    const std::string file = test::TempDir("riz-addressbook-fail") + "/buch.csv";
+    std::ofstream(file) << csv;
+    ModalHook::PushAnswer("file-open", 1, file);
+    ModalHook::PushAnswer("error", 1);
+    QAction* import = form.PopupMenu->findChild<QAction*>("MenuItemImportCsv");
+    ASSERT_NE(import, nullptr);
+    import->trigger();
+    EXPECT_EQ(test::TakeShown().back(),
+              "error: " + Cp1252ToUtf8(Format(LoadStr(11742), LoadStr(11743))));
+    EXPECT_EQ(Contacts(), before);
+    env->Stop();
+    env->Start(true);
+    test::LogInAddressBookProfile(1);
+    EXPECT_EQ(Contacts(), before);
+}
+
+// A file larger than an import takes is refused before it is read, with its size in the
+// message.
+TEST_F(AddressBookExport, CsvFileAboveTheCapIsRefusedAndTheBookKept)
+{
+    test::AddContact("Anna", "0151 1", "");
+    const std::vector<TContactText> before = Contacts();
+    const std::string file = test::TempDir("riz-addressbook-large") + "/gross.csv";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "Name;Handy\nHans;0172 5555555\n";
+        const std::string blank(1024 * 1024, '\n');
+        for (long long written = 0; written <= kMaxContactsCsvBytes; written += blank.size())
+            out << blank;
+    }
+    TFormAddressBookPage form;
+    form.InstallHooks({});
+    ModalHook::PushAnswer("file-open", 1, file);
+    ModalHook::PushAnswer("error", 1);
+    form.PopupMenu->findChild<QAction*>("MenuItemImportCsv")->trigger();
+    EXPECT_EQ(test::TakeShown().back(),
+              "error: " + Cp1252ToUtf8(Format(LoadStr(11740), W(file),
+                                              int(kMaxContactsCsvBytes / (1024 * 1024)))));
+    EXPECT_EQ(Contacts(), before);
+    std::filesystem::remove(file);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -97,6 +98,16 @@ private:
 
 } // namespace
 
+std::string ServiceProcess::AdminToken() const
+{
+    if (m_adminTokenFile.empty())
+        return {};
+    std::ifstream in(m_adminTokenFile);
+    std::string token;
+    std::getline(in, token);
+    return token;
+}
+
 std::string ServiceProcess::BinaryPath()
 {
     return BinaryDir() + "/service/riz-service";
@@ -112,7 +123,8 @@ ServiceProcess::ServiceProcess(ServiceOptions options) : m_host(options.Host)
                                      "--db",
                                      m_dbPath,
                                      "--key",
-                                     SourceDir() + "/keys/dev-service.key",
+                                     options.KeyPath.empty() ? SourceDir() + "/keys/dev-service.key"
+                                                             : options.KeyPath,
                                      "--tick-ms",
                                      std::to_string(options.TickMs)};
     if (options.Seed)
@@ -134,6 +146,11 @@ ServiceProcess::ServiceProcess(ServiceOptions options) : m_host(options.Host)
     if (!options.InterruptionNotice.empty()) {
         args.push_back("--interruption-notice");
         args.push_back(options.InterruptionNotice);
+    }
+    if (options.Admin) {
+        m_adminTokenFile = dir + "/admin-token";
+        args.push_back("--admin-token-file");
+        args.push_back(m_adminTokenFile);
     }
     args.insert(args.end(), options.ExtraArgs.begin(), options.ExtraArgs.end());
 

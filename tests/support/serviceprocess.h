@@ -22,8 +22,11 @@ struct ServiceOptions
     // Keeps passwords in the request log, so that tests can check what a client sent; a
     // service for real customers masks them.
     bool LogPasswords = true;
+    // Serves /admin with a token file in the service's folder (AdminToken() reads it).
+    bool Admin = true;
     std::vector<std::string> ExtraArgs;
-    std::string DbPath; // empty: a new database in a temporary folder
+    std::string DbPath;  // empty: a new database in a temporary folder
+    std::string KeyPath; // empty: the development key (keys/dev-service.key)
 };
 
 // A mail in the service's outbox.
@@ -74,6 +77,8 @@ public:
     // "http://127.0.0.1:PORT"
     std::string BaseUrl() const;
     const std::string& DbPath() const { return m_dbPath; }
+    // The token of /admin (with ServiceOptions::Admin); empty without one.
+    std::string AdminToken() const;
     // Stops the service (SIGTERM, then SIGKILL after 5 s); idempotent.
     void Stop();
 
@@ -110,6 +115,7 @@ private:
     std::string m_host;
     int m_port = 0;
     std::string m_dbPath;
+    std::string m_adminTokenFile;
     pid_t m_pid = -1;
 };
 

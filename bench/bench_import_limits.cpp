@@ -1,0 +1,411 @@
+// Files made to hurt the import, each beside its anchor:
+//  - the CSV reader of the contacts import per MB of input (time and the memory it holds), for
+//    an ordinary address book and for a name and a number followed by separators, beside a plain
+//    line split of the same bytes;
+//  - the import of 2,000, 8,000 and 20,000 contacts from CSV (the address book page's menu item)
+//    and from vCard (the import's selection dialog, "Alle auswählen >>" and "Übernehmen") into
+//    an empty book: the time and the longest stall of the event loop, beside appending the same
+//    contacts straight to the table;
+//  - an iCalendar event repeating every second with 150,000 excluded dates: the time to read it
+//    and the longest stall, beside a plain line split of the file.
+// The stall is the longest gap between two ticks of a 5 ms timer while the work runs (or, for
+// the reading run, between two moments the run lets the user interface run).
+//   bench_import_limits [--quick] [--only csv|import|calendar]
+//   (--quick: 2,000 contacts and 20,000 excluded dates only)
+#include "bench/benchprogram.h"
+#include "data/datamoduleaddresses.h"
+#include "outlook/desktopstores.h"
+#include "outlook/formoutlookprogress.h"
+#include "outlook/formoutlookselection.h"
+#include "outlook/icalreader.h"
+#include "outlook/outlookimport.h"
+#include "platform/modalhook.h"
+#include "platform/text.h"
+#include "platform/widgets/dialogdriver.h"
+#include "sms/addressbookexport.h"
+#include "sms/formaddressbookpage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace riz;
+
+namespace {
+
+TDateTime Now()
+{
+    return EncodeDateTime({2026, 6, 1, 10, 0, 0, 0});
+}
+
+double Ms(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// VmHWM or VmRSS of this process in KB.
+long StatusKb(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+    return -1;
+}
+
+// Runs the work in a child process and gives what it held beyond its start (KB) and its time
+// (ms): the high-water mark of the child's resident memory less what it held when it began.
+std::pair<long, double> MeasuredInChild(const std::function<void()>& work)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {-1, -1};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        // Start the high-water mark at what is held now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = StatusKb("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double ms = Ms(std::chrono::steady_clock::now() - start);
+        const long peak = StatusKb("VmHWM:");
+        char out[64];
+        const int n = std::snprintf(out, sizeof out, "%ld %.3f", peak - before, ms);
+        (void)!::write(pipeFds[1], out, static_cast<std::size_t>(n));
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    char in[64] = {};
+    (void)!::read(pipeFds[0], in, sizeof in - 1);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    long kb = -1;
+    double ms = -1;
+    std::sscanf(in, "%ld %lf", &kb, &ms);
+    return {kb, ms};
+}
+
+std::string OrdinaryCsv(std::size_t bytes)
+{
+    std::string text = "Name;E-Mail;Handy;Tel. Privat;Tel. Büro;Geburtstag;Verteiler\r\n";
+    for (int i = 0; text.size() < bytes; ++i)
+        text += "Kontakt " + std::to_string(i) + ";k" + std::to_string(i) + "@example.de;0171 " +
+                std::to_string(1000000 + i) + ";030 " + std::to_string(i) +
+                ";;17.05.1970;Chor;\r\n";
+    return text;
+}
+
+std::string SeparatorCsv(std::size_t bytes)
+{
+    std::string text = "Name;Handy\r\nHans Meier;0172 5555555";
+    text.append(bytes - text.size(), ';');
+    return text;
+}
+
+void LineSplit(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    if (lines.empty())
+        std::abort();
+}
+
+void CsvReader()
+{
+    std::printf("\nThe CSV reader per MB (ReadContactsCsv; child process, resident memory)\n");
+    std::printf("| input | MB | result | time | per MB | memory held | per MB of input |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const std::size_t mb : {1, 4, 20}) {
+        const std::size_t bytes = mb * 1024 * 1024;
+        for (const auto& [what, text] :
+             {std::pair{"ordinary address book", OrdinaryCsv(bytes)},
+              std::pair{"name, number, then \";\"", SeparatorCsv(bytes)}}) {
+            const auto [kb, ms] = MeasuredInChild([&text = text] {
+                const TCsvContacts read = ReadContactsCsv(text, Now());
+                if (read.Contacts.empty() && read.Error == 0)
+                    std::abort();
+            });
+            const auto [akb, ams] = MeasuredInChild([&text = text] { LineSplit(text); });
+            const TCsvContacts read = ReadContactsCsv(text, Now());
+            const std::string outcome = read.Error != 0
+                                            ? "refused (" + std::to_string(read.Error) + ")"
+                                            : std::to_string(read.Contacts.size()) + " contacts";
+            std::printf("| %s | %zu | %s | %.0f ms | %.1f ms | %.1f MB | %.1f |\n", what, mb,
+                        outcome.c_str(), ms, ms / mb, kb / 1024.0, kb / 1024.0 / mb);
+            std::printf(
+                "| anchor: line split of it | %zu | | %.0f ms | %.1f ms | %.1f MB | %.1f |\n", mb,
+                ams, ams / mb, akb / 1024.0, akb / 1024.0 / mb);
+        }
+    }
+}
+
+// The longest gap between two ticks of a 5 ms timer while work runs in the event loop's stead.
+struct TStallMeter
+{
+    QTimer timer;
+    std::chrono::steady_clock::time_point last;
+    double longest = 0;
+    TStallMeter()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Tick()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, Ms(now - last));
+        last = now;
+    }
+    template <typename F> double Run(F&& work)
+    {
+        longest = 0;
+        last = std::chrono::steady_clock::now();
+        timer.start();
+        work();
+        Tick();
+        timer.stop();
+        return longest;
+    }
+};
+
+std::string WriteTemp(const std::string& dir, const char* name, const std::string& text)
+{
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string ContactsCsv(int n)
+{
+    std::string text = "Name;E-Mail;Handy;Geburtstag\r\n";
+    for (int i = 0; i < n; ++i)
+        text += "Kontakt " + std::to_string(i) + ";k" + std::to_string(i) + "@example.de;0171 " +
+                std::to_string(1000000 + i) + ";17.05.1970\r\n";
+    return text;
+}
+
+std::string ContactsVCard(int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kontakt " + std::to_string(i) + "\r\nEMAIL:k" +
+                std::to_string(i) + "@example.de\r\nTEL;TYPE=CELL:0171 " +
+                std::to_string(1000000 + i) + "\r\nBDAY:1970-05-17\r\nEND:VCARD\r\n";
+    return text;
+}
+
+void EmptyTheBook()
+{
+    DataModuleAddresses->CDSAddressBook.DeleteVisibleRows();
+    DataModuleAddresses->CommitAddressBook();
+}
+
+void Imports(bool quick)
+{
+    bench::TBenchProgram program("import-limits", "lena@example.de");
+    TFormAddressBookPage page;
+    page.resize(549, 322);
+    page.show();
+    QApplication::processEvents();
+    TStallMeter meter;
+    ModalHook::SetUnattended(true);
+    std::printf(
+        "\nImport into an empty book (time from the click to the summary; longest stall)\n");
+    std::printf(
+        "| contacts | CSV | stall | vCard | stall | anchor: Append/Post + write | stall |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    std::vector<int> counts = {2000, 8000, 20000};
+    if (quick)
+        counts = {2000};
+    for (const int n : counts) {
+        const std::string csv = WriteTemp(program.dir, "kontakte.csv", ContactsCsv(n));
+        const std::string vcf = WriteTemp(program.dir, "kontakte.vcf", ContactsVCard(n));
+
+        EmptyTheBook();
+        ModalHook::PushAnswer("file-open", 1, csv);
+        ModalHook::PushAnswer("info", 1);
+        auto start = std::chrono::steady_clock::now();
+        const double csvStall = meter.Run([&] { page.Page().ImportCsvClick(); });
+        const double csvMs = Ms(std::chrono::steady_clock::now() - start);
+        if (DataModuleAddresses->CDSAddressBook.RecordCount() != n)
+            std::fprintf(stderr, "CSV: %d contacts taken\n",
+                         DataModuleAddresses->CDSAddressBook.RecordCount());
+
+        EmptyTheBook();
+        ModalHook::PushAnswer("file-open", 1, vcf);
+        double selectMs = 0, takeOverMs = 0;
+        DialogDriver::Push("TFormOutlookContacts", [&selectMs, &takeOverMs](QDialog& d) {
+            auto& dialog = static_cast<TFormOutlookContacts&>(d);
+            auto t = std::chrono::steady_clock::now();
+            dialog.BtnSelectAll->click();
+            selectMs = Ms(std::chrono::steady_clock::now() - t);
+            t = std::chrono::steady_clock::now();
+            dialog.BtnTakeOver->click();
+            takeOverMs = Ms(std::chrono::steady_clock::now() - t);
+        });
+        start = std::chrono::steady_clock::now();
+        const double vcfStall = meter.Run([&] {
+            RunOutlookImport(TImportKind::Contacts, nullptr,
+                             TDesktopPlaces::ForHome(program.dir + "/leer"));
+            page.Page().CommonStepsAfterChange();
+        });
+        const double vcfMs = Ms(std::chrono::steady_clock::now() - start);
+        std::fprintf(stderr, "vCard %d: \"Alle auswählen >>\" %.0f ms, \"Übernehmen\" %.0f ms\n", n,
+                     selectMs, takeOverMs);
+        if (DataModuleAddresses->CDSAddressBook.RecordCount() != n)
+            std::fprintf(stderr, "vCard: %d contacts taken\n",
+                         DataModuleAddresses->CDSAddressBook.RecordCount());
+
+        EmptyTheBook();
+        const std::vector<TCsvContact> contacts = ReadContactsCsv(ContactsCsv(n), Now()).Contacts;
+        start = std::chrono::steady_clock::now();
+        const double anchorStall = meter.Run([&] {
+            TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
+            for (const TCsvContact& c : contacts) {
+                book.Append();
+                book.FieldByName("NAME").SetAsString(c.Values.Name);
+                book.FieldByName("EMAIL_ADDRESS").SetAsString(c.Values.Email);
+                book.FieldByName("CELL_PHONE").SetAsString(c.Values.CellPhone);
+                book.FieldByName("BIRTHDAY").SetAsDateTime(c.Values.Birthday);
+                book.Post();
+            }
+            DataModuleAddresses->CommitAddressBook();
+        });
+        const double anchorMs = Ms(std::chrono::steady_clock::now() - start);
+        std::printf("| %d | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms |\n", n,
+                    csvMs, csvStall, vcfMs, vcfStall, anchorMs, anchorStall);
+        std::fflush(stdout);
+    }
+    ModalHook::SetUnattended(false);
+}
+
+std::string EverySecond(int excluded)
+{
+    std::string text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:sekunde\r\n"
+                       "DTSTART:20260602T000000\r\nSUMMARY:Jede Sekunde\r\n"
+                       "RRULE:FREQ=SECONDLY\r\nEXDATE:";
+    char stamp[32];
+    for (int i = 0; i < excluded; ++i) {
+        const int day = 2 + i / 86400, s = i % 86400;
+        std::snprintf(stamp, sizeof stamp, "%s202606%02dT%02d%02d%02d", i ? "," : "", day, s / 3600,
+                      s / 60 % 60, s % 60);
+        text += stamp;
+    }
+    return text + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+// The reading run's progress: the longest time between two moments the run lets the user
+// interface run (ShowCount and CancelConfirmed are those moments in the window).
+class TGapProgress final : public IReadProgress
+{
+public:
+    void ShowCount(int, int) override { Mark(); }
+    bool CancelConfirmed() override
+    {
+        Mark();
+        return false;
+    }
+    void Mark()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_started)
+            Longest = std::max(Longest, Ms(now - m_last));
+        m_started = true;
+        m_last = now;
+    }
+    double Longest = 0;
+
+private:
+    bool m_started = false;
+    std::chrono::steady_clock::time_point m_last;
+};
+
+void Calendar(bool quick)
+{
+    std::printf("\nOne event every second with excluded dates (the reading run)\n");
+    std::printf("| excluded dates | file | read | longest stall | anchor: line split |\n");
+    std::printf("|---|---|---|---|---|\n");
+    std::vector<int> counts = {20000, 150000};
+    if (quick)
+        counts = {20000};
+    for (const int n : counts) {
+        const std::string text = EverySecond(n);
+        TImportSources sources;
+        sources.push_back(TICalendarSource::FromText("sekunde.ics", text, Now()));
+        TParvionOutlookReader reader(std::move(sources));
+        TGapProgress progress;
+        const auto start = std::chrono::steady_clock::now();
+        const TReadResult result = ReadOutlookItems(TImportKind::Calendar, reader, progress, Now());
+        progress.Mark(); // the time after the last moment counts too
+        const double ms = Ms(std::chrono::steady_clock::now() - start);
+        const auto anchorStart = std::chrono::steady_clock::now();
+        LineSplit(text);
+        const double anchorMs = Ms(std::chrono::steady_clock::now() - anchorStart);
+        std::printf("| %d | %.1f MB | %.0f ms | %.0f ms | %.1f ms |\n", n, text.size() / 1048576.0,
+                    ms, progress.Longest, anchorMs);
+        if (result.Appointments.size() != 1)
+            std::fprintf(stderr, "the event was not listed\n");
+        else
+            std::fprintf(stderr, "next occurrence: %s %s\n", result.Appointments[0].Date.c_str(),
+                         result.Appointments[0].Time.c_str());
+    }
+    // The bound of the expansion: a rule by the second that began long ago, none excluded; the
+    // expansion gives up after its 200,000 occurrences.
+    const std::string old = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20200101T000000\r\n"
+                            "SUMMARY:Seit 2020\r\nRRULE:FREQ=SECONDLY\r\nEND:VEVENT\r\n"
+                            "END:VCALENDAR\r\n";
+    TImportSources sources;
+    sources.push_back(TICalendarSource::FromText("seit2020.ics", old, Now()));
+    TParvionOutlookReader reader(std::move(sources));
+    TGapProgress progress;
+    const auto start = std::chrono::steady_clock::now();
+    ReadOutlookItems(TImportKind::Calendar, reader, progress, Now());
+    progress.Mark();
+    std::printf(
+        "| none, the rule began in 2020 (200,000 occurrences looked at) | %d bytes | %.0f ms | "
+        "%.0f ms | |\n",
+        static_cast<int>(old.size()), Ms(std::chrono::steady_clock::now() - start),
+        progress.Longest);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    bool quick = false;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
+    }
+    if (only.empty() || only == "csv")
+        CsvReader();
+    if (only.empty() || only == "import")
+        Imports(quick);
+    if (only.empty() || only == "calendar")
+        Calendar(quick);
+    return 0;
+}

@@ -1,0 +1,82 @@
+#include "sms/formimportprogress.h"
+
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "platform/widgets/msgbox.h"
+#include "widgets/dialogstyle.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace riz {
+
+TFormImportProgress::TFormImportProgress(QWidget* parent) : QDialog(parent)
+{
+    QVBoxLayout* layout = SetUpBannerDialog(this, LoadQStr(52140));
+    auto* body = new QVBoxLayout();
+    body->setContentsMargins(12, 6, 12, 8);
+    LHeading = new QLabel(LoadQStr(52141), this);
+    body->addWidget(LHeading);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setRange(0, 1);
+    ProgressBar->setValue(0);
+    body->addWidget(ProgressBar);
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel(LoadQStr(52142), this));
+    LCount = new QLabel(this);
+    row->addWidget(LCount);
+    row->addStretch();
+    BtnCancel = new QPushButton(QStringLiteral("Abbruch"), this);
+    row->addWidget(BtnCancel);
+    body->addLayout(row);
+    layout->addLayout(body);
+    connect(BtnCancel, &QPushButton::clicked, this, &TFormImportProgress::BtnCancelClick);
+    setFixedWidth(360);
+    // The import runs inside the handler that opened the window: nothing else may change the
+    // address book meanwhile.
+    setWindowModality(Qt::ApplicationModal);
+    m_running.start();
+    m_sinceEvents.start();
+}
+
+void TFormImportProgress::ShowCount(int done, int total)
+{
+    if (m_sinceEvents.elapsed() < kEventsEveryMs && done < total)
+        return;
+    LCount->setText(ToQString(Format(LoadStr(51701), done, total)));
+    ProgressBar->setRange(0, std::max(total, 1));
+    ProgressBar->setValue(done);
+    if (!isVisible() && m_running.elapsed() >= kShowAfterMs && done < total) {
+        show();
+        // In the middle of the screen, as the import's other windows: the main window may be
+        // hidden in the tray.
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    // Until the window blocks the others, input waits.
+    QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents
+                                                : QEventLoop::ExcludeUserInputEvents);
+    m_sinceEvents.restart();
+}
+
+void TFormImportProgress::BtnCancelClick()
+{
+    if (MsgBox().Question(20001))
+        m_cancelled = true;
+}
+
+void TFormImportProgress::reject()
+{
+    // Escape and the frame's close button are "Abbruch".
+    BtnCancelClick();
+}
+
+} // namespace riz
