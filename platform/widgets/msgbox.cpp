@@ -3,6 +3,7 @@
 #include "platform/modalhook.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "platform/widgets/msgboxwindow.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,6 +34,21 @@ QWidget* TMsgBox::BoxParent() const
     return m_parent && m_parent->isVisible() ? m_parent : nullptr;
 }
 
+std::unique_ptr<QMessageBox> MakeMsgBox(int captionId, const std::string& text, QWidget* parent)
+{
+    const bool question = captionId == 2;
+    auto box = std::make_unique<QMessageBox>(
+        question ? QMessageBox::Question
+                 : (captionId == 1 ? QMessageBox::Critical : QMessageBox::Information),
+        LoadQStr(captionId), ToQString(text),
+        question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, parent);
+    if (question) {
+        box->setButtonText(QMessageBox::Yes, QStringLiteral("&Ja"));
+        box->setButtonText(QMessageBox::No, QStringLiteral("&Nein"));
+    }
+    return box;
+}
+
 int TMsgBox::Show(const char* kind, int captionId, const std::string& text) const
 {
     ModalHook::Note(kind, text);
@@ -44,15 +60,8 @@ int TMsgBox::Show(const char* kind, int captionId, const std::string& text) cons
         ModalHook::ReportUnexpected({kind, text});
         return question ? mrNo : mrOk;
     }
-    QMessageBox box(question ? QMessageBox::Question
-                             : (captionId == 1 ? QMessageBox::Critical : QMessageBox::Information),
-                    LoadQStr(captionId), ToQString(text),
-                    question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, BoxParent());
-    if (question) {
-        box.setButtonText(QMessageBox::Yes, QStringLiteral("&Ja"));
-        box.setButtonText(QMessageBox::No, QStringLiteral("&Nein"));
-    }
-    const int r = box.exec();
+    const std::unique_ptr<QMessageBox> box = MakeMsgBox(captionId, text, BoxParent());
+    const int r = box->exec();
     if (question)
         return r == QMessageBox::Yes ? mrYes : mrNo;
     return mrOk;
