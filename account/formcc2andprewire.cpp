@@ -5,6 +5,7 @@
 #include "account/yaforms.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
+#include "widgets/dialogfont.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -62,7 +63,6 @@ TFormCC2AndPreWire::TFormCC2AndPreWire(QWidget* parent) : QDialog(parent)
     Notebook->addWidget(BuildPreWire());
     Notebook->addWidget(BuildCC2());
     layout->addWidget(Notebook);
-    setFixedWidth(470);
 
     connect(EAmount, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_logic.AmountChange(FromQString(text));
@@ -187,9 +187,11 @@ QWidget* TFormCC2AndPreWire::BuildCC2()
     EExpMonth = new QLineEdit(page);
     EExpMonth->setMaxLength(2);
     EExpMonth->setFixedWidth(32);
+    FitFieldWidth(EExpMonth, 2);
     EExpYear = new QLineEdit(page);
     EExpYear->setMaxLength(4);
     EExpYear->setFixedWidth(48);
+    FitFieldWidth(EExpYear, 4);
     auto* expiry = new QHBoxLayout();
     expiry->addWidget(EExpMonth);
     expiry->addWidget(Label(page, QStringLiteral("/")));

@@ -58,7 +58,6 @@ TFormNewEvent::TFormNewEvent(QWidget* parent) : QDialog(parent)
     connect(BtnOK, &QPushButton::clicked, this, &TFormNewEvent::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(MDescription, &QPlainTextEdit::textChanged, this, &TFormNewEvent::DescriptionChanged);
-    setFixedWidth(420);
 }
 
 void TFormNewEvent::Show(const TEventValues& event)

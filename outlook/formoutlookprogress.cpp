@@ -45,7 +45,6 @@ TFormOutlookProgress::TFormOutlookProgress(TImportKind kind, TParvionOutlookRead
     body->addLayout(row);
     layout->addLayout(body);
     connect(BtnCancel, &QPushButton::clicked, this, &TFormOutlookProgress::BtnCancelClick);
-    setFixedWidth(360);
     ShowCount(0, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
 #include "sms/addresswidgets.h"
+#include "widgets/dialogfont.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,6 +49,10 @@ TFormContactProperties::TFormContactProperties(TMode mode, const TContactValues&
     EDay = MakeEdit(this, 2, 32);
     EMonth = MakeEdit(this, 2, 32);
     EYear = MakeEdit(this, 4, 48);
+    // Wide enough for their digits in a larger font too.
+    FitFieldWidth(EDay, 2);
+    FitFieldWidth(EMonth, 2);
+    FitFieldWidth(EYear, 4);
     CBYearUnknown = new QCheckBox(QStringLiteral("Jahr unbekannt"), this);
     ECellPhone = MakeEdit(this, 20);
     EHomePhone = MakeEdit(this, 20);

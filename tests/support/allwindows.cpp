@@ -848,7 +848,7 @@ void AddShellWindows(std::vector<TWindowEntry>& list)
                         for (int id = 50411; id <= 50475; ++id)
                             if (HasStr(id) && LoadStr(id).size() > longest.size())
                                 longest = LoadStr(id);
-                        form.LabelLog->setText(ToQString(longest));
+                        form.SetLog(ToQString(longest));
                         Settle(form);
                         visit(form);
                         form.MayClose = true;
