@@ -5,7 +5,7 @@
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
 #include "sms/addresswidgets.h"
-#include "widgets/dialogfont.h"
+#include "widgets/datefields.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,10 +49,7 @@ TFormContactProperties::TFormContactProperties(TMode mode, const TContactValues&
     EDay = MakeEdit(this, 2, 32);
     EMonth = MakeEdit(this, 2, 32);
     EYear = MakeEdit(this, 4, 48);
-    // Wide enough for their digits in a larger font too.
-    FitFieldWidth(EDay, 2);
-    FitFieldWidth(EMonth, 2);
-    FitFieldWidth(EYear, 4);
+    new TDateFields(EDay, EMonth, EYear);
     CBYearUnknown = new QCheckBox(QStringLiteral("Jahr unbekannt"), this);
     ECellPhone = MakeEdit(this, 20);
     EHomePhone = MakeEdit(this, 20);

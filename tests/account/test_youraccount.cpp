@@ -4,6 +4,7 @@
 #include "account/accountui.h"
 #include "account/customeraddresses.h"
 #include "account/customerdata.h"
+#include "account/formnewuserormember.h"
 #include "account/formyachangename.h"
 #include "account/formyacustomeraddress.h"
 #include "account/formyapaymentinfo.h"
@@ -18,12 +19,14 @@
 #include "platform/widgets/msgbox.h"
 #include "tests/support/clientinstall.h"
 #include "tests/support/modalhistory.h"
+#include "tests/support/typing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -773,4 +776,82 @@ TEST_F(YourAccount, PaymentNamesAreUniqueWithoutRegardToCaseAndTheScratchRowAlwa
     }));
     EXPECT_FALSE(s.Active());
     EXPECT_EQ(PaymentInfoNames(), (std::vector<std::string>{"Meine Karte", "Konto"}));
+}
+
+namespace {
+
+// A birthday as people type it into the three fields, the cursor starting in the day field:
+// keys typed ("\b" is Backspace) or a text pasted, what each field then holds, and the birth
+// date the dialog hands to the service.
+struct TypedBirthday
+{
+    const char* what;
+    QString keys;
+    QString paste;
+    QString day, month, year;
+    TDateTime sent;
+};
+const TypedBirthday kTypedBirthdays[] = {
+    {"one digit each, dots between", "5.3.1970", "", "5", "3", "1970", EncodeDate(1970, 3, 5)},
+    {"two digits each", "05.03.1970", "", "05", "03", "1970", EncodeDate(1970, 3, 5)},
+    {"digits only", "05031970", "", "05", "03", "1970", EncodeDate(1970, 3, 5)},
+    {"a date pasted into the day field", "", "05.03.1970", "05", "03", "1970",
+     EncodeDate(1970, 3, 5)},
+    {"Backspace in an empty field goes back", "5.3.\b\b4.1970", "", "5", "4", "1970",
+     EncodeDate(1970, 4, 5)},
+    {"Backspace in a field with text stays there", "5.3.19\b\b1970", "", "5", "3", "1970",
+     EncodeDate(1970, 3, 5)},
+};
+
+// Types the case into the dialog's fields, checks what they hold and presses OK; a dialog
+// that did not close (an error box) is cancelled.
+void TypeBirthday(QDialog& d, const TypedBirthday& c, QLineEdit* day, QLineEdit* month,
+                  QLineEdit* year, QPushButton* ok)
+{
+    for (QLineEdit* e : {day, month, year})
+        e->clear();
+    test::FocusField(day);
+    test::TypeKeys(c.keys);
+    if (!c.paste.isEmpty())
+        test::Paste(c.paste);
+    EXPECT_EQ(day->text(), c.day);
+    EXPECT_EQ(month->text(), c.month);
+    EXPECT_EQ(year->text(), c.year);
+    ok->click();
+    if (d.isVisible())
+        d.reject();
+}
+
+} // namespace
+
+TEST_F(YourAccount, BirthdaysAsPeopleTypeThemInTheGeneralDataAndTheRegistration)
+{
+    TDateTime sent = -1;
+    onRun = [&](int taskId, int) {
+        EXPECT_EQ(taskId, 50421);
+        sent = Customer().FieldByName("BIRTHDATE").AsDateTime();
+    };
+    for (const TypedBirthday& c : kTypedBirthdays) {
+        SCOPED_TRACE(c.what);
+        sent = -1;
+        DialogDriver::Push("TFormYAChangeName", [&c](QDialog& d) {
+            auto& f = static_cast<TFormYAChangeName&>(d);
+            TypeBirthday(d, c, f.EBirthDay, f.EBirthMonth, f.EBirthYear, f.BtnOK);
+        });
+        TFormYAChangeName general;
+        general.Execute();
+        EXPECT_EQ(sent, c.sent) << "general data";
+
+        // The optional data after a registration.
+        sent = -1;
+        DialogDriver::Push("TFormNewUserOrMember", [&c](QDialog& d) {
+            auto& f = static_cast<TFormNewUserOrMember&>(d);
+            f.Notebook->setCurrentIndex(1);
+            TypeBirthday(d, c, f.EBirthDay, f.EBirthMonth, f.EBirthYear, f.BtnOK);
+        });
+        TFormNewUserOrMember registration;
+        registration.Execute();
+        EXPECT_EQ(sent, c.sent) << "registration";
+    }
+    EXPECT_TRUE(Shown("error").empty());
 }

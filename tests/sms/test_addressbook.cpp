@@ -19,6 +19,7 @@
 #include "tests/support/addressbookfixture.h"
 #include "tests/support/guiapp.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/typing.h"
 #include "widgets/sortedlistview.h"
 
 #include <QAction>
@@ -744,6 +745,61 @@ TEST_F(AddressBookPage, NameClashDialogButtonsAndResults)
                                   "TFormWhatDoWithContact: Parvion RIZ Avivaze - Neuer Kontakt",
                                   Box("error", 11031), Box("error", 11023), Box("error", 11507),
                                   "TFormWhatDoWithContact: Parvion RIZ Avivaze - Neuer Kontakt"}));
+}
+
+// A birthday as people type it into the contact dialog's three fields, starting in the day
+// field: what each field holds and the birthday the dialog gives the contact.
+TEST(ContactBirthday, TypedAsPeopleTypeIt)
+{
+    test::GuiApp();
+    ModalHook::Clear();
+    ModalHook::ClearHistory();
+    DialogDriver::Clear();
+    Clock::SetNow(kNow);
+    test::TDataEnvironment env(test::TempDir("riz-contact-birthday"));
+    env.Start(true);
+    test::LogInAddressBookProfile(1);
+    const struct
+    {
+        const char* what;
+        QString keys;
+        QString paste;
+        QString day, month, year;
+        const char* stored;
+    } cases[] = {
+        {"one digit each, dots between", "5.3.1985", "", "5", "3", "1985", "05.03.1985"},
+        {"two digits each", "05.03.1985", "", "05", "03", "1985", "05.03.1985"},
+        {"digits only", "05031985", "", "05", "03", "1985", "05.03.1985"},
+        {"a date pasted into the day field", "", "05.03.1985", "05", "03", "1985", "05.03.1985"},
+        {"Backspace in an empty field goes back", "5.3.\b\b4.1985", "", "5", "4", "1985",
+         "05.04.1985"},
+        {"Backspace in a field with text stays there", "5.3.19\b\b1985", "", "5", "3", "1985",
+         "05.03.1985"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TContactValues values;
+        values.Name = "Hans Meier";
+        TFormContactProperties form(TFormContactProperties::cmNew, values);
+        DialogDriver::Push("TFormContactProperties", [&c](QDialog& d) {
+            auto& f = static_cast<TFormContactProperties&>(d);
+            test::FocusField(f.EDay);
+            test::TypeKeys(c.keys);
+            if (!c.paste.isEmpty())
+                test::Paste(c.paste);
+            EXPECT_EQ(f.EDay->text(), c.day);
+            EXPECT_EQ(f.EMonth->text(), c.month);
+            EXPECT_EQ(f.EYear->text(), c.year);
+            f.BtnOK->click();
+            if (d.isVisible())
+                d.reject();
+        });
+        ASSERT_EQ(form.Execute(), QDialog::Accepted);
+        EXPECT_TRUE(form.Values().HasBirthday);
+        EXPECT_EQ(FormatBirthday(form.Values().Birthday), c.stored);
+    }
+    env.Stop();
+    Clock::Reset();
 }
 
 } // namespace
