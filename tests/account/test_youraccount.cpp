@@ -855,3 +855,56 @@ TEST_F(YourAccount, BirthdaysAsPeopleTypeThemInTheGeneralDataAndTheRegistration)
     }
     EXPECT_TRUE(Shown("error").empty());
 }
+
+// Account number and bank code as printed on a card or a statement, in groups: the digits go
+// to the service; a number that is too long is refused, not cut to a shorter one.
+TEST_F(YourAccount, BankNumbersTypedAsPrintedGoWholeToTheService)
+{
+    const struct
+    {
+        const char* what;
+        QString account, bankCode;
+        std::string sentAccount, sentBankCode;
+        int error;
+    } cases[] = {
+        {"grouped", "1234 5678 90", "200 505 50", "1234567890", "20050550", 0},
+        {"plain", "1234567890", "20050550", "1234567890", "20050550", 0},
+        {"an account number of eleven digits", "1234 5678 901", "200 505 50", "", "", 10873},
+        {"a bank code of nine digits", "1234 5678 90", "200 505 501", "", "", 10875},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string account, bankCode;
+        onRun = [&](int taskId, int) {
+            EXPECT_EQ(taskId, 50426);
+            TClientDataSet& s = DataModuleCust->CDSPaymentInfoTemp;
+            account = s.FieldByName("BEZ_ACCOUNT_NUMBER").AsString();
+            bankCode = s.FieldByName("BEZ_ROUTING_NUMBER").AsString();
+        };
+        DialogDriver::Push("TFormYAPaymentInfo", [&c](QDialog& d) {
+            auto& f = static_cast<TFormYAPaymentInfo&>(d);
+            f.RBDirectDebit->click();
+            f.EBankName->setText(QString::fromUtf8(c.what)); // a name of its own each time
+            test::FocusField(f.EAccountNumber);
+            test::TypeKeys(c.account);
+            test::FocusField(f.EBankCode);
+            test::Paste(c.bankCode);
+            EXPECT_EQ(f.EAccountNumber->text(), c.account);
+            EXPECT_EQ(f.EBankCode->text(), c.bankCode);
+            f.BtnOK->click();
+            if (d.isVisible())
+                d.reject();
+        });
+        if (c.error)
+            ModalHook::PushAnswer("error", TMsgBox::mrOk);
+        NewPaymentInfo([] {
+            TFormYAPaymentInfo form;
+            return form.Execute() == QDialog::Accepted;
+        });
+        EXPECT_EQ(account, c.sentAccount);
+        EXPECT_EQ(bankCode, c.sentBankCode);
+        EXPECT_EQ(Shown("error"), c.error ? std::vector<std::string>{LoadStr(c.error)}
+                                          : std::vector<std::string>{});
+        ModalHook::ClearHistory();
+    }
+}
