@@ -298,7 +298,11 @@ void TFormSMSPage::MessageTyped()
 
 void TFormSMSPage::SendTimeEdited()
 {
-    m_page.SendDateTime = FromQDateTime(QDateTime(DSendDate->date(), TSendTime->time()));
+    // The field shows hours and minutes: what it shows is the time chosen, without the seconds
+    // of the value it was given.
+    const QTime time = TSendTime->time();
+    m_page.ChooseSendDateTime(
+        FromQDateTime(QDateTime(DSendDate->date(), QTime(time.hour(), time.minute()))));
     m_shownSendDateTime = m_page.SendDateTime;
 }
 

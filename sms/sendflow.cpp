@@ -526,8 +526,10 @@ void TSendFlow::RestoreQueueEntry()
     const TDateTime sendDate = queue.FieldByName("SEND_DATE").AsDateTime();
     m_page.RBLater.Checked = sendDate != 0;
     m_page.RBNow.Checked = sendDate == 0;
-    if (sendDate != 0)
+    if (sendDate != 0) {
         m_page.SendDateTime = sendDate;
+        m_page.SendTimeChosen = true;
+    }
     m_page.RBSendTimeClick();
 
     m_page.CBDontCutLastWord.Checked = queue.FieldByName("DONT_SPLIT").AsBoolean();
@@ -553,6 +555,7 @@ void TSendFlow::BtnResetClick()
     m_page.SetMessageText(std::string());
     m_page.RBNow.Checked = true;
     m_page.RBLater.Checked = false;
+    m_page.SendTimeChosen = false;
     m_page.RBSendTimeClick();
     m_page.LLeft.Text = std::to_string(DataModuleSMS->CharsPerPart);
     m_page.CBFree.Enabled = true;
