@@ -908,3 +908,42 @@ TEST_F(YourAccount, BankNumbersTypedAsPrintedGoWholeToTheService)
         ModalHook::ClearHistory();
     }
 }
+
+// A postal code the service does not know, with no candidates to choose from: the user is told
+// so and may keep the city as typed ("Ja") or correct the address ("Nein"); no empty choice.
+TEST_F(YourAccount, AnUnknownPostalCodeWithoutCandidatesLetsTheTypedCityStand)
+{
+    onRun = [](int taskId, int) {
+        ASSERT_EQ(taskId, 50414);
+        SetNeighborhood({});
+    };
+    TNeighborhoodDialogs dialogs{[] {
+                                     ADD_FAILURE() << "no candidates to choose from";
+                                     return false;
+                                 },
+                                 [] {
+                                     ADD_FAILURE() << "no quarters to choose from";
+                                     return false;
+                                 }};
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        results = {41};
+        DataModuleCust->NbrhdPostalCode = "99999";
+        DataModuleCust->NbrhdCityName = "Kleinkleckersdorf";
+        DataModuleCust->NormQuarterName = "alt";
+        DataModuleCust->NormCityName = "alt";
+        std::string city = "Kleinkleckersdorf", postal = "99999";
+        ModalHook::PushAnswer("question", keep ? TMsgBox::mrYes : TMsgBox::mrNo);
+        EXPECT_EQ(CheckNeighborhood(city, postal, dialogs), keep);
+        EXPECT_EQ(Shown("question"),
+                  std::vector<std::string>{Format(LoadStr(20960), std::string("99999"),
+                                                  std::string("Kleinkleckersdorf"))});
+        ModalHook::ClearHistory();
+        EXPECT_EQ(city, "Kleinkleckersdorf");
+        EXPECT_EQ(postal, "99999");
+        if (keep) {
+            EXPECT_EQ(DataModuleCust->NormQuarterName, "");
+            EXPECT_EQ(DataModuleCust->NormCityName, "");
+        }
+    }
+}
