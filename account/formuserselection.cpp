@@ -2,6 +2,7 @@
 
 #include "account/accountui.h"
 #include "data/datamodulecust.h"
+#include "platform/germanorder.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
@@ -28,8 +29,9 @@ TFormUserSelection::TFormUserSelection(QWidget* parent) : QDialog(parent)
     LBUsers = new QListWidget(this);
     std::vector<std::string> users;
     DataModuleCust->FillUsersIntoStringList(users);
-    std::sort(users.begin(), users.end(),
-              [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+    std::sort(users.begin(), users.end(), [](const std::string& a, const std::string& b) {
+        return CompareGermanText(a, b) < 0;
+    });
     for (const std::string& u : users)
         LBUsers->addItem(ToQString(u));
     body->addWidget(LBUsers);

@@ -5,6 +5,7 @@
 #include "data/datamoduleaddresses.h"
 #include "platform/clock.h"
 #include "platform/modalhook.h"
+#include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
 #include "sms/contactrules.h"
@@ -13,6 +14,7 @@
 #include "sms/formcontactproperties.h"
 #include "sms/formeditgroup.h"
 #include "sms/formnewgroup.h"
+#include "sms/formsmsaddressbook.h"
 #include "sms/formwhatdowithcontact.h"
 #include "tests/data/dataenv.h"
 #include "tests/sms/addressbooktest.h"
@@ -745,6 +747,27 @@ TEST_F(AddressBookPage, NameClashDialogButtonsAndResults)
                                   "TFormWhatDoWithContact: Parvion RIZ Avivaze - Neuer Kontakt",
                                   Box("error", 11031), Box("error", 11023), Box("error", 11507),
                                   "TFormWhatDoWithContact: Parvion RIZ Avivaze - Neuer Kontakt"}));
+}
+
+// Names with umlauts stand with their base letters, as German users look for them: in the
+// address book's list and in the receivers' choice " An...   ".
+TEST_F(AddressBookPage, NamesSortAsGermanUsersExpect)
+{
+    for (const char* name :
+         {"Zander", "Ärztehaus", "Anna", "Öztürk", "Otto", "Übel", "Uwe", "ändern", "Ina"})
+        AddContact(Utf8ToCp1252(name), "0171 1111111");
+    form->FillAddressBookList();
+    const std::vector<std::string> expected = {"ändern", "Anna", "Ärztehaus", "Ina",   "Otto",
+                                               "Öztürk", "Übel", "Uwe",       "Zander"};
+    EXPECT_EQ(Rows(), expected);
+    std::vector<std::string> offered;
+    Drive<TFormSMSAddressBook>("TFormSMSAddressBook", [&](TFormSMSAddressBook& d) {
+        offered = ListRows(d.ListView1);
+        d.reject();
+    });
+    TFormSMSAddressBook choice;
+    choice.Execute();
+    EXPECT_EQ(offered, expected);
 }
 
 // A birthday as people type it into the contact dialog's three fields, starting in the day
