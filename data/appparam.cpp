@@ -71,6 +71,7 @@ void TAppParam::Load()
     sClientSiteSupport =
         f.ReadString("web-servers", "sClientSiteSupport", kDefaultClientSiteSupport);
     sValidPaymentOptions = f.ReadString("other-data", "sValidPaymentOptions", "");
+    iValidPaymentOptionsCustomer = f.ReadInteger("other-data", "iValidPaymentOptionsCustomer", -1);
     dtLowBalanceNoticed = f.ReadDateTime("other-data", "dtLowBalanceNoticed", 0);
     sLatestVersion = f.ReadString("update", "sLatestVersion", LoadStr(kProgramVersionId));
     bDontAskForUpdates = f.ReadBool("update", "bDontAskForUpdates", false);
@@ -118,6 +119,7 @@ void TAppParam::Save()
     const std::string proxyPassword = Credentials().ProxyPasswordForFile(ProxyInfo.Password);
     f.WriteString("internet", "sProxyPassword", proxyPassword);
     f.WriteString("other-data", "sValidPaymentOptions", sValidPaymentOptions);
+    f.WriteInteger("other-data", "iValidPaymentOptionsCustomer", iValidPaymentOptionsCustomer);
     f.WriteDateTime("other-data", "dtLowBalanceNoticed", dtLowBalanceNoticed);
     f.WriteString("update", "sLatestVersion", sLatestVersion);
     f.WriteBool("update", "bDontAskForUpdates", bDontAskForUpdates);
@@ -189,6 +191,12 @@ void TAppParam::SetHttpPort(int value)
 void TAppParam::SetValidPaymentOptions(const std::string& value)
 {
     if (Change(sValidPaymentOptions, value))
+        Save();
+}
+
+void TAppParam::SetValidPaymentOptionsCustomer(int customerId)
+{
+    if (Change(iValidPaymentOptionsCustomer, customerId))
         Save();
 }
 

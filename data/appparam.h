@@ -34,6 +34,8 @@ public:
     void SetConnectionSpeed(int value);
     void SetHttpPort(int value);
     void SetValidPaymentOptions(const std::string& value);
+    // The profile (customer id) the payment options were fetched for.
+    void SetValidPaymentOptionsCustomer(int customerId);
     void SetLowBalanceNoticed(TDateTime value);
     void SetPasswordsInFilesNoticed(bool value);
     // A new version also clears bDontAskForUpdates: a declined version does not silence the
@@ -79,6 +81,8 @@ public:
     std::string sClientSiteSupport;
     // [other-data]
     std::string sValidPaymentOptions;
+    // The profile the options belong to: another one logged in fetches its own (-1: unknown).
+    int iValidPaymentOptionsCustomer = -1;
     // When the tray last told that the balance is low (once a day).
     TDateTime dtLowBalanceNoticed = 0;
     // [update]

@@ -394,6 +394,7 @@ void FillTables()
     AppParam->sPreWireBankName = W("Frankfurter Volksbank Rhein-Main eG");
     AppParam->SetPricesDiscounts(15, 100, 100, 16.0, 2.21, 5.21);
     AppParam->SetValidPaymentOptions("<free-50><0190-50><0190-200><pre-wire><cc2>");
+    AppParam->SetValidPaymentOptionsCustomer(7);
     AppParam->SetDoNotRemindSaving(true);
 
     TClientDataSet& changes = sms.CDSCreditChanges;
