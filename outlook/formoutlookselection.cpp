@@ -124,10 +124,10 @@ void TFormOutlookSelection::showEvent(QShowEvent* event)
     CentreOnScreen(*this);
 }
 
-void TFormOutlookSelection::SetUnreadable(int count)
+void TFormOutlookSelection::SetUnreadable(const std::string& text)
 {
-    LUnreadable->setText(ToQString(Format(LoadStr(52105), count)));
-    LUnreadable->setVisible(count > 0);
+    LUnreadable->setText(ToQString(text));
+    LUnreadable->setVisible(!text.empty());
 }
 
 std::vector<int> TFormOutlookSelection::SelectedRows(const TSortedListView& list)

@@ -45,7 +45,8 @@ public:
     QPushButton* BtnCancel = nullptr;       // "Abbrechen"
 
     // How many items could not be read (a note above the buttons when not 0).
-    void SetUnreadable(int count);
+    // The entries that could not be read, by file (UnreadableText); empty: none.
+    void SetUnreadable(const std::string& text);
     // Puts the rows on the lists.
     void UpdateView();
 

@@ -54,6 +54,17 @@ TImportItem TParvionOutlookReader::Item(int index)
     throw EImportItemError("no such item");
 }
 
+std::string TParvionOutlookReader::SourceName(int index) const
+{
+    for (const auto& source : m_sources) {
+        const int n = source->Count();
+        if (index < n)
+            return source->Name();
+        index -= n;
+    }
+    return {};
+}
+
 void TParvionOutlookReader::Disconnect()
 {
     m_sources.clear();
@@ -151,6 +162,14 @@ std::string RemindBeforeText(double days)
 
 } // namespace
 
+std::string UnreadableText(const TReadResult& result)
+{
+    std::string text;
+    for (const auto& [source, count] : result.UnreadableBySource)
+        text += (text.empty() ? "" : "\n") + Format(LoadStr(11760), count, Utf8ToCp1252(source));
+    return text;
+}
+
 bool FoundAppointmentOf(const TImportAppointment& appointment, TDateTime now,
                         TFoundAppointment& row)
 {
@@ -200,6 +219,11 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
             item = reader.Item(i - 1);
         } catch (const EImportItemError& e) {
             ++result.Unreadable;
+            const std::string source = reader.SourceName(i - 1);
+            auto& bySource = result.UnreadableBySource;
+            if (bySource.empty() || bySource.back().first != source)
+                bySource.emplace_back(source, 0);
+            ++bySource.back().second;
             Trace(Format(std::string("import: item %d of %d skipped: %s"), i, n,
                          std::string(e.what())));
             continue;
@@ -217,6 +241,9 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
     }
     reader.Disconnect();
     result.Outcome = met ? TReadResult::Found : TReadResult::NothingFound;
+    // With something found the selection dialog tells it; without, nothing else would.
+    if (!met && result.Unreadable > 0)
+        MsgBox().Error(UnreadableText(result));
     return result;
 }
 

@@ -37,6 +37,8 @@ public:
     int Count() const;
     // Item 0 .. Count() - 1 across the sources; EImportItemError when it cannot be read.
     TImportItem Item(int index);
+    // What the user knows the source of item index by (a file's path, "Evolution").
+    std::string SourceName(int index) const;
     // Releases the sources.
     void Disconnect();
 
@@ -103,11 +105,19 @@ struct TReadResult
     std::vector<TFoundContact> Contacts;
     std::vector<TFoundAppointment> Appointments;
     int Unreadable = 0; // items skipped because they could not be read
+    // Those items by source, in the order of the sources: its name and the number skipped.
+    std::vector<std::pair<std::string, int>> UnreadableBySource;
 };
+
+// One line per source with items that could not be read: how many, and the source's name
+// (11760); empty when every item was read.
+std::string UnreadableText(const TReadResult& result);
 
 // The reading run: connect (the messages of unreadable sources, 11701 when there is nothing to
 // read), count (11702 / 11703 when there is nothing in the sources), read item by item with the
-// progress, disconnect. Messages go through MsgBox.
+// progress, disconnect. Items that cannot be read are skipped and counted by source; when no
+// item of the wanted kind was found, UnreadableText says what was skipped. Messages go
+// through MsgBox.
 TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
                              IReadProgress& progress, TDateTime now);
 
