@@ -4,10 +4,17 @@
 #include "account/registrationchecks.h"
 #include "data/appparam.h"
 #include "data/credentials.h"
+#include "data/datamoduleaddresses.h"
 #include "data/datamodulecust.h"
+#include "data/datamodulereminder.h"
 #include "platform/ezkerror.h"
 #include "platform/text.h"
 #include "platform/widgets/msgbox.h"
+#include "tasks/comtaskgetreminder.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
 
 namespace riz {
 namespace {
@@ -46,6 +53,19 @@ bool SendProfileChange(int code21Message)
     Customer().Post();
     DataModuleCust->CommitCustomerTables();
     return true;
+}
+
+// Whether the service's copy replaces the local one: at once when every local row is in it
+// (it drops nothing; it may add what another installation saved), else when the user says yes
+// to the question.
+template <typename TRowType>
+bool TakesOver(std::vector<TRowType> local, std::vector<TRowType> service, int questionId)
+{
+    std::sort(local.begin(), local.end());
+    std::sort(service.begin(), service.end());
+    if (std::includes(service.begin(), service.end(), local.begin(), local.end()))
+        return true;
+    return MsgBox().Question(questionId);
 }
 
 } // namespace
@@ -108,9 +128,42 @@ bool RefreshAccountData()
     DataModuleCust->CommitCustomerTables();
     DataModuleCust->LoggedInFirstName = ProfileField("FIRST_NAME");
     DataModuleCust->LoggedInLastName = ProfileField("LAST_NAME");
-    int ignored = 0;
-    if (RunCustomerTask(50443, ignored) == 1)
-        RunCustomerTask(50462, ignored);
+    // The address book and the reminder list as the service keeps them. Each replaces the
+    // local one only when that drops nothing the service lacks, or when the user agrees as
+    // "Adressen laden" asks: contacts and events never saved to the service would be gone.
+    if (ReloadAddressBook())
+        ReloadReminderList();
+    return true;
+}
+
+bool ReloadAddressBook()
+{
+    TDataModuleAddresses& addresses = *DataModuleAddresses;
+    addresses.LoadedBackup.clear();
+    addresses.HoldLoadedBackup = true;
+    const auto release = qScopeGuard([&addresses] { addresses.HoldLoadedBackup = false; });
+    int result = 0;
+    if (RunCustomerTask(50443, result) != 1)
+        return false;
+    if (result == 0 && TakesOver(addresses.BackupContacts(), addresses.LoadedBackup, 20803))
+        addresses.ReplaceContacts(addresses.LoadedBackup);
+    addresses.LoadedBackup.clear();
+    return true;
+}
+
+bool ReloadReminderList()
+{
+    TDataModuleReminder& reminders = *DataModuleReminder;
+    reminders.LoadedBackup.reset();
+    reminders.HoldLoadedBackup = true;
+    const auto release = qScopeGuard([&reminders] { reminders.HoldLoadedBackup = false; });
+    int result = 0;
+    if (RunCustomerTask(50462, result) != 1)
+        return false;
+    if (result == 0 && reminders.LoadedBackup &&
+        TakesOver(reminders.Events(), reminders.LoadedBackup->Events, 20931))
+        StoreReminderBackup(*reminders.LoadedBackup);
+    reminders.LoadedBackup.reset();
     return true;
 }
 

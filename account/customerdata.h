@@ -28,6 +28,11 @@ void SetRememberPassword(bool remember);
 // book (50443) and, unless that run was cancelled, the reminders (50462). True when the
 // profile was loaded.
 bool RefreshAccountData();
+// The service's address book (50443) and reminder list (50462) after a reload. Each replaces
+// the local one when every local contact or event is in it, else only when the user agrees
+// (20803, 20931); false when the task was cancelled.
+bool ReloadAddressBook();
+bool ReloadReminderList();
 
 // Birthday fields of a stored birth date: empty when the value is null or 0, else day, month
 // and year as plain numbers.

@@ -29,7 +29,8 @@ namespace {
 
 std::string Text(const QLineEdit* e)
 {
-    return FromQString(e->text());
+    return e->echoMode() == QLineEdit::Normal ? FromQString(e->text())
+                                              : PasswordFromQString(e->text());
 }
 
 bool ProfileExists(const std::string& email)

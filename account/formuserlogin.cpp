@@ -63,7 +63,7 @@ int TFormUserLogin::Execute()
 
 void TFormUserLogin::BtnLoginClick()
 {
-    const std::string typed = FromQString(EditPassword->text());
+    const std::string typed = PasswordFromQString(EditPassword->text());
     // Without a stored password there is nothing to compare with; the service checks it.
     if (m_password.empty() && typed.empty()) {
         MsgBox().Error(10602);

@@ -91,7 +91,8 @@ bool LoginAtStart(TLoginHost& host, bool forceList)
             return false;
         }
         if (stored.empty())
-            Credentials().SetSessionPassword(address, FromQString(login.EditPassword->text()));
+            Credentials().SetSessionPassword(address,
+                                             PasswordFromQString(login.EditPassword->text()));
         c.Edit();
         c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(login.CBRememberPassword->isChecked());
         c.Post();

@@ -53,7 +53,8 @@ void SetEditEnabled(QLineEdit* edit, bool enabled)
 
 std::string Text(const QLineEdit* edit)
 {
-    return FromQString(edit->text());
+    return edit->echoMode() == QLineEdit::Normal ? FromQString(edit->text())
+                                                 : PasswordFromQString(edit->text());
 }
 
 void SetUpNameListDialog(QDialog* dialog, const QString& caption, const QString& heading,

@@ -118,10 +118,13 @@ TFormSettings::TFormSettings(QWidget* parent) : QDialog(parent)
     RBProxySocks4 = new QRadioButton(QStringLiteral("SOCKS4 Proxy"), inet);
     RBProxySocks4a = new QRadioButton(QStringLiteral("SOCKS4a Proxy"), inet);
     RBProxySocks5 = new QRadioButton(QStringLiteral("SOCKS5 Proxy"), inet);
+    // SOCKS5 whose proxy looks the service's host up (socks5h:// of a proxy URL).
+    RBProxySocks5h = new QRadioButton(LoadQStr(52180), inet);
     RBProxySocks4->setChecked(true);
     auto* kindGroup = new QButtonGroup(inet);
     int column = 0;
-    for (QRadioButton* kind : {RBProxyHttp, RBProxySocks4, RBProxySocks4a, RBProxySocks5}) {
+    for (QRadioButton* kind :
+         {RBProxyHttp, RBProxySocks4, RBProxySocks4a, RBProxySocks5, RBProxySocks5h}) {
         kindGroup->addButton(kind);
         proxy->addWidget(kind, 0, column++);
     }
@@ -174,7 +177,7 @@ TFormSettings::TFormSettings(QWidget* parent) : QDialog(parent)
     for (QRadioButton* b : {RadioButtonPrompt, RadioButtonDefault})
         connect(b, &QRadioButton::toggled, this, [this] { RadioButtonPromptOrDefaultClick(); });
     for (QRadioButton* b : {RBInetConnectionDirect, RBInetConnectionProxy, RBProxyHttp,
-                            RBProxySocks4, RBProxySocks4a, RBProxySocks5})
+                            RBProxySocks4, RBProxySocks4a, RBProxySocks5, RBProxySocks5h})
         connect(b, &QRadioButton::toggled, this, [this] { RBInetConnectionClick(); });
 }
 
@@ -284,6 +287,8 @@ void TFormSettings::FillConnection()
         kind = RBProxySocks4a;
     else if (p.ProxyType == "SOCKS5")
         kind = RBProxySocks5;
+    else if (p.ProxyType == "SOCKS5h")
+        kind = RBProxySocks5h;
     kind->setChecked(true);
     EProxyAddress->setText(ToQString(p.Address));
     EProxyPort->setText(QString::number(p.Port));
@@ -295,14 +300,16 @@ void TFormSettings::FillConnection()
 void TFormSettings::RBInetConnectionClick()
 {
     const bool proxy = RBInetConnectionProxy->isChecked();
-    const bool socks5 = proxy && RBProxySocks5->isChecked();
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{RBProxyHttp, RBProxySocks4, RBProxySocks4a, RBProxySocks5,
-                                         LProxyAddress, EProxyAddress, LProxyPort, EProxyPort})
+    // The kinds that carry a login: SOCKS5 (both ways of looking names up) and HTTP.
+    const bool login = proxy && (RBProxySocks5->isChecked() || RBProxySocks5h->isChecked() ||
+                                 RBProxyHttp->isChecked());
+    for (QWidget* w : std::initializer_list<QWidget*>{RBProxyHttp, RBProxySocks4, RBProxySocks4a,
+                                                      RBProxySocks5, RBProxySocks5h, LProxyAddress,
+                                                      EProxyAddress, LProxyPort, EProxyPort})
         w->setEnabled(proxy);
     for (QWidget* w : std::initializer_list<QWidget*>{LProxyUserCode, EProxyUserCode,
                                                       LProxyPassword, EProxyPassword})
-        w->setEnabled(socks5);
+        w->setEnabled(login);
 }
 
 TProxyFields TFormSettings::ProxyFields() const
@@ -312,11 +319,12 @@ TProxyFields TFormSettings::ProxyFields() const
     f.Kind = RBProxyHttp->isChecked()      ? "HTTP"
              : RBProxySocks4a->isChecked() ? "SOCKS4a"
              : RBProxySocks5->isChecked()  ? "SOCKS5"
+             : RBProxySocks5h->isChecked() ? "SOCKS5h"
                                            : "SOCKS4";
     f.Address = FromQString(EProxyAddress->text());
     f.PortText = FromQString(EProxyPort->text());
     f.UserCode = FromQString(EProxyUserCode->text());
-    f.Password = FromQString(EProxyPassword->text());
+    f.Password = PasswordFromQString(EProxyPassword->text());
     return f;
 }
 

@@ -65,6 +65,7 @@ public:
     QRadioButton* RBProxySocks4 = nullptr;
     QRadioButton* RBProxySocks4a = nullptr;
     QRadioButton* RBProxySocks5 = nullptr;
+    QRadioButton* RBProxySocks5h = nullptr;
     QLabel* LProxyAddress = nullptr;
     QLineEdit* EProxyAddress = nullptr;
     QLabel* LProxyPort = nullptr;

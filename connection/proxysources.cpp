@@ -318,8 +318,10 @@ TProxyInfo ProxyFromUrl(const std::string& url, const std::string& defaultScheme
         kind = "SOCKS4";
     else if (scheme == "socks4a")
         kind = "SOCKS4a";
-    else if (scheme == "socks5" || scheme == "socks5h")
+    else if (scheme == "socks5")
         kind = "SOCKS5";
+    else if (scheme == "socks5h")
+        kind = "SOCKS5h"; // the proxy looks the names up (an ssh tunnel's way)
     else
         return {};
     rest = rest.substr(0, rest.find_first_of("/?#"));
@@ -405,13 +407,13 @@ TProxySlots SlotsFromPrefs(const std::string& prefs)
     if (PrefNumber(prefs, "network.proxy.type", 0) != 1)
         return found;
     if (const std::string socks = PrefText(prefs, "network.proxy.socks", ""); !socks.empty()) {
-        // Firefox's SOCKS settings: version 5 unless set to 4, which with remote name lookup
-        // is SOCKS4a.
-        std::string kind = "SOCKS5";
+        // Firefox's SOCKS settings: version 5 unless set to 4; with remote name lookup the
+        // names go to the proxy (SOCKS4a, SOCKS5h).
+        const bool remoteDns =
+            PrefRaw(prefs, "network.proxy.socks_remote_dns").value_or("") == "true";
+        std::string kind = remoteDns ? "SOCKS5h" : "SOCKS5";
         if (PrefNumber(prefs, "network.proxy.socks_version", 5) == 4)
-            kind = PrefRaw(prefs, "network.proxy.socks_remote_dns").value_or("") == "true"
-                       ? "SOCKS4a"
-                       : "SOCKS4";
+            kind = remoteDns ? "SOCKS4a" : "SOCKS4";
         found.Socks = EnabledProxy(kind, socks, PrefNumber(prefs, "network.proxy.socks_port", 0));
     } else if (const std::string old = PrefText(prefs, "network.hosts.socks_server", "");
                !old.empty()) {

@@ -51,7 +51,8 @@ TProxySlots ReadSystemProxy(const TProxySourceEnvironment& env);
 TProxySlots SlotsFromProxyServer(const std::string& text);
 
 // One proxy URL of the environment: [scheme://][user[:password]@]host:port[/]. The kind
-// follows the scheme ("http", "socks4", "socks4a", "socks5", "socks5h"; "socks" is SOCKS4);
+// follows the scheme ("http", "socks4", "socks4a", "socks5", "socks5h" is SOCKS5h; "socks" is
+// SOCKS4);
 // without a scheme defaultScheme applies. Disabled for another scheme or without a port.
 TProxyInfo ProxyFromUrl(const std::string& url, const std::string& defaultScheme);
 

@@ -11,7 +11,7 @@ namespace riz {
 struct TProxyFields
 {
     bool UseProxy = false;       // "Ja..." rather than "Nein"
-    std::string Kind = "SOCKS4"; // "HTTP", "SOCKS4", "SOCKS4a" or "SOCKS5"
+    std::string Kind = "SOCKS4"; // "HTTP", "SOCKS4", "SOCKS4a", "SOCKS5" or "SOCKS5h"
     std::string Address;
     std::string PortText; // the masked field of five digit places
     std::string UserCode;

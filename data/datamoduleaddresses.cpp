@@ -3,6 +3,7 @@
 #include "data/addressbookindex.h"
 #include "data/appparam.h"
 #include "data/datamodulecust.h"
+#include "data/datasetutils.h"
 #include "data/phonenumber.h"
 #include "data/tablesupport.h"
 #include "platform/clock.h"
@@ -224,6 +225,51 @@ void TDataModuleAddresses::CustomerDeleted(int customerId)
 {
     if (CDSAddressBook.Active())
         DeleteCustomerRows(CDSAddressBook, customerId);
+}
+
+std::vector<TBackupContact> TDataModuleAddresses::BackupContacts() const
+{
+    std::vector<TBackupContact> contacts;
+    if (!CDSAddressBook.Active())
+        return contacts;
+    const TAddressBookColumns c(CDSAddressBook);
+    const auto text = [](const TValue& value) {
+        const auto* s = std::get_if<std::string>(&value);
+        return s ? *s : std::string();
+    };
+    contacts.reserve(static_cast<std::size_t>(CDSAddressBook.RecordCount()));
+    for (int i = 0; i < CDSAddressBook.RecordCount(); ++i) {
+        const TRow& row = CDSAddressBook.VisibleRow(i);
+        TBackupContact& contact = contacts.emplace_back();
+        contact.Name = text(row.Values[c.Name]);
+        contact.Email = text(row.Values[c.Email]);
+        contact.HomePhone = text(row.Values[c.HomePhone]);
+        contact.WorkPhone = text(row.Values[c.WorkPhone]);
+        contact.CellPhone = text(row.Values[c.CellPhone]);
+        if (const auto* day = std::get_if<double>(&row.Values[c.Birthday]))
+            contact.Birthday = *day;
+        contact.Lists = text(row.Values[c.Lists]);
+    }
+    return contacts;
+}
+
+void TDataModuleAddresses::ReplaceContacts(const std::vector<TBackupContact>& contacts)
+{
+    TClientDataSet& book = CDSAddressBook;
+    DeleteAllRows(book);
+    for (const TBackupContact& contact : contacts) {
+        book.Append();
+        book.FieldByName("NAME").SetAsString(contact.Name);
+        book.FieldByName("EMAIL_ADDRESS").SetAsString(contact.Email);
+        book.FieldByName("HOME_PHONE").SetAsString(contact.HomePhone);
+        book.FieldByName("WORK_PHONE").SetAsString(contact.WorkPhone);
+        book.FieldByName("CELL_PHONE").SetAsString(contact.CellPhone);
+        if (contact.Birthday != 0)
+            book.FieldByName("BIRTHDAY").SetAsDateTime(contact.Birthday);
+        book.FieldByName("DISTRIBUTION_LIST").SetAsString(contact.Lists);
+        book.Post();
+    }
+    CommitAddressBook();
 }
 
 TAddressBookColumns::TAddressBookColumns(const TClientDataSet& book)

@@ -26,6 +26,16 @@ void DecodeBirthday(TDateTime value, int& year, int& month, int& day);
 // "dd.mm.yyyy" of a birthday as the lists show it (year 9999 when unknown).
 std::string FormatBirthday(TDateTime value);
 
+// A contact as the service's backup of the address book holds it.
+struct TBackupContact
+{
+    std::string Name, Email, HomePhone, WorkPhone, CellPhone;
+    TDateTime Birthday = 0; // 0: none
+    std::string Lists;      // DISTRIBUTION_LIST
+    bool operator==(const TBackupContact&) const = default;
+    auto operator<=>(const TBackupContact&) const = default;
+};
+
 // The address book: contacts and distribution lists of every profile, kept in NAME order.
 class TDataModuleAddresses final
 {
@@ -46,6 +56,17 @@ public:
     const std::string& AddressBookFile() const { return m_file; }
 
     int CustomerId = -1;
+
+    // The logged-in profile's contacts as a backup holds them, in NAME order.
+    std::vector<TBackupContact> BackupContacts() const;
+    // The logged-in profile's contacts become these (every list with them); written at once.
+    void ReplaceContacts(const std::vector<TBackupContact>& contacts);
+    // While set, a load of the service's backup (50443) leaves the address book as it is and
+    // keeps what the service sent in LoadedBackup, for a caller that decides itself whether it
+    // replaces the local book.
+    bool HoldLoadedBackup = false;
+    std::vector<TBackupContact> LoadedBackup;
+
     // Used by the receiver logic.
     std::string ReceiverText;
     std::string NumberResolvedNames;

@@ -1,6 +1,7 @@
 #include "data/datamodulereminder.h"
 
 #include "data/datamodulecust.h"
+#include "data/datasetutils.h"
 #include "data/tablesupport.h"
 
 namespace riz {
@@ -36,6 +37,41 @@ void TDataModuleReminder::OpenReminderList()
 void TDataModuleReminder::CommitReminderList()
 {
     CDSReminder.SaveToFile(m_file);
+}
+
+std::vector<TReminderEvent> TDataModuleReminder::Events() const
+{
+    std::vector<TReminderEvent> events;
+    if (!CDSReminder.Active())
+        return events;
+    const int date = CDSReminder.FindField("REMIND_DATE");
+    const int description = CDSReminder.FindField("DESCRIPTION");
+    const int when = CDSReminder.FindField("REMIND_WHEN");
+    for (int i = 0; i < CDSReminder.RecordCount(); ++i) {
+        const TRow& row = CDSReminder.VisibleRow(i);
+        TReminderEvent& event = events.emplace_back();
+        if (const auto* d = std::get_if<double>(&row.Values[date]))
+            event.RemindDate = *d;
+        if (const auto* text = std::get_if<std::string>(&row.Values[description]))
+            event.Description = *text;
+        if (const auto* days = std::get_if<double>(&row.Values[when]))
+            event.RemindWhen = *days;
+    }
+    return events;
+}
+
+void TDataModuleReminder::ReplaceEvents(const std::vector<TReminderEvent>& events)
+{
+    DeleteAllRows(CDSReminder);
+    std::int32_t id = 0;
+    for (const TReminderEvent& event : events) {
+        CDSReminder.Append();
+        CDSReminder.FieldByName("REMINDER_ID").SetAsInteger(++id);
+        CDSReminder.FieldByName("REMIND_DATE").SetAsDateTime(event.RemindDate);
+        CDSReminder.FieldByName("DESCRIPTION").SetAsString(event.Description);
+        CDSReminder.FieldByName("REMIND_WHEN").SetAsFloat(event.RemindWhen);
+        CDSReminder.Post();
+    }
 }
 
 void TDataModuleReminder::CustomerSelected(int customerId)

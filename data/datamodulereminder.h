@@ -2,13 +2,34 @@
 
 #include "data/clientdataset.h"
 
+#include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace riz {
 
 class TDataModuleCust;
 
 // The reminder list of every profile.
+// An event of the reminder list as the service's backup holds it.
+struct TReminderEvent
+{
+    TDateTime RemindDate = 0;
+    std::string Description;
+    double RemindWhen = 0; // days before
+    bool operator==(const TReminderEvent&) const = default;
+    auto operator<=>(const TReminderEvent&) const = default;
+};
+
+// The reminder list as the service's backup sends it: the five reminder options of the
+// profile (in the order of ReminderOptionNames) and the events.
+struct TReminderBackup
+{
+    std::array<bool, 5> Options{};
+    std::vector<TReminderEvent> Events;
+};
+
 class TDataModuleReminder final
 {
 public:
@@ -28,6 +49,17 @@ public:
     const std::string& ReminderFile() const { return m_file; }
 
     int CustomerId = -1;
+
+    // The logged-in profile's events in their order.
+    std::vector<TReminderEvent> Events() const;
+    // The logged-in profile's events become these, numbered 1, 2, 3 ... in their order, so
+    // that the reminder page tells them apart by REMINDER_ID. Not written.
+    void ReplaceEvents(const std::vector<TReminderEvent>& events);
+    // While set, a load of the service's backup (50462) changes neither the events nor the
+    // options and keeps what the service sent in LoadedBackup, for a caller that decides
+    // itself whether it replaces the local list.
+    bool HoldLoadedBackup = false;
+    std::optional<TReminderBackup> LoadedBackup;
 
 private:
     void CustomerSelected(int customerId);

@@ -1,6 +1,5 @@
 #include "media/formlogocategory.h"
 
-#include "data/datamodulesms.h"
 #include "media/catalogpictures.h"
 #include "media/formlogo.h"
 #include "media/formring.h"
@@ -101,7 +100,8 @@ int TFormLogoCategory::Run()
     if (m_catalog.CategoriesOutdated())
         m_catalog.FetchCategories();
     ListCategories();
-    DataModuleSMS->OwnLogo = false;
+    // OwnLogo stays as it is until a catalog item is chosen (ChooseCatalogItem): an own logo
+    // taken back from the queue is still the one to send when the catalog is cancelled.
     return DialogDriver::Exec(*this, "TFormLogoCategory");
 }
 

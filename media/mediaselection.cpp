@@ -87,8 +87,10 @@ void StoreMediaSelection(TClientDataSet& queue)
     queue.FieldByName("OPTION_ID").SetAsInteger(sms.OptionId);
     queue.FieldByName("OPTION_TYPE").SetAsString(sms.OptionType);
     queue.FieldByName("OPTION_NAME").SetAsString(sms.OptionName);
-    queue.FieldByName("OWN_LOGO").SetAsBoolean(sms.OwnLogo);
-    if (sms.OwnLogo)
+    // An own logo a message once carried is no part of a text message stored later.
+    const bool ownLogo = sms.SendOption == "logo" && sms.OwnLogo;
+    queue.FieldByName("OWN_LOGO").SetAsBoolean(ownLogo);
+    if (ownLogo)
         queue.FieldByName("OWN_LOGO_DATA").SetAsString(sms.OwnLogoData);
     else
         queue.FieldByName("OWN_LOGO_DATA").Clear();

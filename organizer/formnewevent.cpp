@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "platform/widgets/textfit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -58,6 +59,7 @@ TFormNewEvent::TFormNewEvent(QWidget* parent) : QDialog(parent)
     connect(BtnOK, &QPushButton::clicked, this, &TFormNewEvent::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(MDescription, &QPlainTextEdit::textChanged, this, &TFormNewEvent::DescriptionChanged);
+    FitTypedText(this);
 }
 
 void TFormNewEvent::Show(const TEventValues& event)

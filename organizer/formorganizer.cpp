@@ -3,6 +3,7 @@
 #include "organizer/folderpath.h"
 #include "organizer/historyexport.h"
 #include "organizer/organizericons.h"
+#include "platform/clock.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
@@ -15,6 +16,7 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -52,11 +54,12 @@ class TMessageItem final : public QTreeWidgetItem
 public:
     static constexpr int kColumns = 5;
 
-    TMessageItem(const TMessageRow& row, const QIcon& icon)
+    // A scheduled row has its own picture, slanted letters and a tip that says so.
+    TMessageItem(const TMessageRow& row, const QIcon& icon, const QString& toolTip = {})
         : QTreeWidgetItem(QTreeWidgetItem::UserType), m_texts{Q(row.Sender), Q(row.Receiver),
                                                               Q(row.Date), Q(row.Message),
                                                               Q(row.Id)},
-          m_icon(icon), m_rowId(row.RowId)
+          m_icon(icon), m_toolTip(toolTip), m_rowId(row.RowId)
     {}
 
     QVariant data(int column, int role) const override
@@ -68,6 +71,15 @@ public:
                 return m_icon;
             if (role == kRowIdRole && column == 0)
                 return QVariant::fromValue<qlonglong>(m_rowId);
+            if (!m_toolTip.isEmpty()) {
+                if (role == Qt::ToolTipRole)
+                    return m_toolTip;
+                if (role == Qt::FontRole) {
+                    QFont font;
+                    font.setItalic(true);
+                    return font;
+                }
+            }
         }
         return QTreeWidgetItem::data(column, role);
     }
@@ -75,6 +87,7 @@ public:
 private:
     QString m_texts[kColumns];
     QIcon m_icon;
+    QString m_toolTip;
     qlonglong m_rowId;
 };
 
@@ -114,6 +127,9 @@ TFormOrganizer::TFormOrganizer(QWidget* parent)
     : QDialog(parent), m_organizer(std::make_unique<TOrganizerTree>())
 {
     ExecDrag = [](QDrag& drag) { return drag.exec(Qt::MoveAction); };
+    ScheduleTimer = new QTimer(this);
+    ScheduleTimer->setSingleShot(true);
+    connect(ScheduleTimer, &QTimer::timeout, this, &TFormOrganizer::CheckScheduled);
     BuildWidgets();
     BuildMenus();
     m_organizer->OnClose = [this](TOrganizerResult result) {
@@ -359,6 +375,9 @@ void TFormOrganizer::UpdateView()
     }
     if (m_organizer->ContentVersion() != m_shownContent) {
         FillList();
+        // A list shown again for its scheduled marks keeps its selection.
+        if (!m_organizer->Selection().empty())
+            ApplySelection();
         m_shownContent = m_organizer->ContentVersion();
         m_shownSelection = m_organizer->SelectionVersion();
     } else if (m_organizer->SelectionVersion() != m_shownSelection) {
@@ -371,7 +390,27 @@ void TFormOrganizer::UpdateView()
     LStatus->setText(Q(m_organizer->StatusText()));
     LVHistory->SetSortOnColumnClick(m_organizer->ListSortable());
     UpdateToolbar();
+    ArmScheduleTimer();
     m_updating = false;
+}
+
+void TFormOrganizer::ArmScheduleTimer()
+{
+    const TDateTime next = m_organizer->NextScheduledTime();
+    if (next == 0) {
+        ScheduleTimer->stop();
+        return;
+    }
+    // Just after the time, at least a second from now (a fixed clock in a test never gets
+    // there), and at most an hour, so that a changed system clock is noticed.
+    const double ms = (next - Clock::Now()) * 86400000.0 + 500;
+    ScheduleTimer->start(static_cast<int>(std::clamp(ms, 1000.0, 3600000.0)));
+}
+
+void TFormOrganizer::CheckScheduled()
+{
+    m_organizer->CheckScheduled();
+    UpdateView();
 }
 
 void TFormOrganizer::UpdateToolbar()
@@ -424,10 +463,16 @@ void TFormOrganizer::FillList()
     LVHistory->clear();
     const std::vector<TMessageRow>& rows = m_organizer->Rows();
     const QIcon icon = OrganizerIcons().value(kImageMessage);
+    const QIcon scheduled = OrganizerIcons().value(kImageScheduled);
+    const std::string tip = LoadStr(52121);
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
-    for (const TMessageRow& row : rows)
-        items.push_back(new TMessageItem(row, icon));
+    for (const TMessageRow& row : rows) {
+        if (row.Scheduled)
+            items.push_back(new TMessageItem(row, scheduled, Q(Format(tip, row.Date))));
+        else
+            items.push_back(new TMessageItem(row, icon));
+    }
     // History rows come in date order, which is the list's own order while it sorts by date;
     // any other order is the list's to make.
     const bool dateOrdered = m_organizer->ShownContent() == TFolderContent::History &&

@@ -16,6 +16,7 @@ class QLabel;
 class QMenu;
 class QMimeData;
 class QPlainTextEdit;
+class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -78,6 +79,10 @@ public:
 
     // Puts the organizer's state on the widgets.
     void UpdateView();
+    // The time of a scheduled message in the list has come: its mark goes. ScheduleTimer runs
+    // until the next such time while the list shows one.
+    void CheckScheduled();
+    QTimer* ScheduleTimer = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,6 +97,7 @@ private:
     void FillList();
     void ApplySelection();
     void UpdateToolbar();
+    void ArmScheduleTimer();
     void TreeCurrentChanged(QTreeWidgetItem* item);
     void ListSelectionChanged();
     void ShowTreeMenu(const QPoint& pos);

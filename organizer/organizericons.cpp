@@ -89,6 +89,24 @@ QIcon MessageIcon()
     return QIcon(pm);
 }
 
+// A message that waits for its time: a clock face instead of the envelope.
+QIcon ScheduledIcon()
+{
+    QPixmap pm(kSize, kSize);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x9a, 0x5a, 0x10), 1.3));
+    p.setBrush(QColor(0xff, 0xe2, 0x96));
+    p.drawEllipse(QPointF(8, 8), 6.3, 6.3);
+    QPen hands(QColor(0x50, 0x30, 0x08), 1.5);
+    hands.setCapStyle(Qt::RoundCap);
+    p.setPen(hands);
+    p.drawLine(QPointF(8, 8), QPointF(8, 4));
+    p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
+    return QIcon(pm);
+}
+
 } // namespace
 
 const QList<QIcon>& OrganizerIcons()
@@ -102,6 +120,7 @@ const QList<QIcon>& OrganizerIcons()
         FolderIcon(QColor(0xf0, 0xc8, 0x40), kImageFolder),
         MessageIcon(),
         FolderIcon(QColor(0xf6, 0xe3, 0x9c), kImageEmptyFolder),
+        ScheduledIcon(),
     };
     return icons;
 }

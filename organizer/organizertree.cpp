@@ -2,7 +2,9 @@
 
 #include "data/appparam.h"
 #include "data/clientdataset.h"
+#include "data/credits.h"
 #include "data/datamoduleaddresses.h"
+#include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
 #include "data/datasetutils.h"
 #include "data/valueconv.h"
@@ -10,6 +12,7 @@
 #include "organizer/folderpath.h"
 #include "organizer/formrenamefolder.h"
 #include "organizer/organizerseams.h"
+#include "platform/clock.h"
 #include "platform/germanorder.h"
 #include "platform/strings.h"
 #include "platform/text.h"
@@ -31,6 +34,7 @@ constexpr int kEventText = 52005;
 constexpr int kNoQueueSending = 11520;
 constexpr int kNoQueueEditing = 11521;
 
+constexpr int kBalanceTask = 50452;
 constexpr int kLoadAddressBookTask = 50443;
 constexpr int kLoadHistoryTask = 50445;
 constexpr int kDeleteHistoryTask = 50446;
@@ -176,6 +180,31 @@ bool HasHistoryRows(const std::string& path)
             return true;
     }
     return false;
+}
+
+// Whether a history row below the path (lower-cased) was sent for a time that has not come.
+bool HasScheduledRowsBelow(const std::string& lowerPath)
+{
+    const TClientDataSet& h = History();
+    const int cTree = h.FindField("TREE");
+    const int cDate = h.FindField("SENT_DATE");
+    const TDateTime now = Clock::Now();
+    for (int i = 0; i < h.RecordCount(); ++i) {
+        const TRow& row = h.VisibleRow(i);
+        if (DateOf(row.Values[cDate]) > now &&
+            PathBeginsWithLower(TextOf(row.Values[cTree]), lowerPath))
+            return true;
+    }
+    return false;
+}
+
+// Makes the logged-in profile's row the current customer row, the one a task logs in with and
+// stores the balance into.
+void LocateLoggedInCustomer()
+{
+    if (DataModuleCust->LoggedInCustomerId >= 0)
+        DataModuleCust->CDSCustomer.Locate(
+            "CUSTOMER_ID", TValue(static_cast<std::int32_t>(DataModuleCust->LoggedInCustomerId)));
 }
 
 } // namespace
@@ -431,6 +460,7 @@ void TOrganizerTree::ShowContent()
     m_shownRow = 0;
     m_memo.clear();
     m_status.clear();
+    m_nextScheduled = 0;
     ++m_contentVersion;
     ++m_selectionVersion;
     if (!m_shown)
@@ -456,6 +486,7 @@ void TOrganizerTree::ShowContent()
             r.Receiver = TextOf(row.Values[cReceiver]);
             const double date = DateOf(row.Values[cDate]);
             r.Date = date == 0 ? now : FormatShortDateTime(date);
+            r.When = date;
             r.Message = TextOf(row.Values[cText]);
             const auto* id = std::get_if<std::int32_t>(&row.Values[cId]);
             r.Id = id ? std::to_string(*id) : std::string();
@@ -491,7 +522,8 @@ void TOrganizerTree::ShowContent()
             const std::string* name = names.NameOfNumber(receiver);
             r.Receiver = name ? *name : receiver;
             keys.push_back(0);
-            r.Date = ListDate(DateOf(row.Values[cDate]), keys.back());
+            r.When = DateOf(row.Values[cDate]);
+            r.Date = ListDate(r.When, keys.back());
             r.Message = TextOf(row.Values[cText]);
             r.Id = TextOf(row.Values[cIds]);
             m_rows.push_back(std::move(r));
@@ -507,10 +539,51 @@ void TOrganizerTree::ShowContent()
         for (const std::size_t i : order)
             sorted.push_back(std::move(m_rows[i]));
         m_rows = std::move(sorted);
-        m_status = Format(LoadStr(52011), static_cast<int>(m_rows.size()));
+        MarkScheduled();
         break;
     }
     }
+}
+
+void TOrganizerTree::MarkScheduled()
+{
+    m_nextScheduled = 0;
+    if (!m_shown || m_shown->Content != TFolderContent::History)
+        return;
+    const TDateTime now = Clock::Now();
+    int scheduled = 0;
+    for (TMessageRow& r : m_rows) {
+        r.Scheduled = r.When > now;
+        if (!r.Scheduled)
+            continue;
+        ++scheduled;
+        if (m_nextScheduled == 0 || r.When < m_nextScheduled)
+            m_nextScheduled = r.When;
+    }
+    const int count = static_cast<int>(m_rows.size());
+    m_status =
+        scheduled > 0 ? Format(LoadStr(52120), count, scheduled) : Format(LoadStr(52011), count);
+}
+
+void TOrganizerTree::CheckScheduled()
+{
+    if (m_nextScheduled == 0 || Clock::Now() < m_nextScheduled)
+        return;
+    MarkScheduled();
+    ++m_contentVersion;
+}
+
+bool TOrganizerTree::SelectionScheduled(const std::vector<std::int64_t>& rowIds) const
+{
+    if (ShownContent() != TFolderContent::History)
+        return false;
+    const TDateTime now = Clock::Now();
+    for (const std::int64_t id : rowIds) {
+        const TMessageRow* row = RowById(id);
+        if (row && row->When > now)
+            return true;
+    }
+    return false;
 }
 
 const TMessageRow* TOrganizerTree::RowById(std::int64_t rowId) const
@@ -696,34 +769,74 @@ void TOrganizerTree::RenameFolder()
     ++m_structureVersion;
 }
 
-bool TOrganizerTree::RunHistoryDeletion(std::size_t savePoint, std::vector<std::string> ids)
+TOrganizerTree::TTaskOutcome TOrganizerTree::FetchBalance(std::int64_t& credits)
+{
+    LocateLoggedInCustomer();
+    const TTaskOutcome outcome = RunTask(kBalanceTask);
+    if (outcome.Completed && outcome.Code == 0)
+        credits = LoggedInCredits();
+    return outcome;
+}
+
+bool TOrganizerTree::RunHistoryDeletion(std::size_t savePoint, std::vector<std::string> ids,
+                                        bool scheduled)
 {
     if (ids.empty())
         return true; // rows the service never had
+    // What the service does with a message that has not gone out is its own affair: the balance
+    // before the deletion is the measure of what comes back. Without it nothing is deleted, so
+    // that nothing is withdrawn unseen.
+    std::int64_t before = 0;
+    if (scheduled && !Succeeded(FetchBalance(before))) {
+        History().RollbackTo(savePoint);
+        return false;
+    }
     DataModuleSMS->HistoryIdsToDelete = std::move(ids);
     const TTaskOutcome outcome = RunTask(kDeleteHistoryTask);
     DataModuleSMS->HistoryIdsToDelete.clear();
-    if (Succeeded(outcome))
-        return true;
-    History().RollbackTo(savePoint);
-    return false;
+    if (!Succeeded(outcome)) {
+        History().RollbackTo(savePoint);
+        return false;
+    }
+    if (scheduled)
+        ReportRefund(before);
+    return true;
+}
+
+// Says what the balance shows after the deletion of scheduled messages, and nothing it does not.
+void TOrganizerTree::ReportRefund(std::int64_t before)
+{
+    std::int64_t after = 0;
+    const TTaskOutcome outcome = FetchBalance(after);
+    if (!outcome.Completed || outcome.Code != 0)
+        MsgBox().Info(30922);
+    else if (after > before)
+        MsgBox().Info(Format(LoadStr(30920), FormatCredits(after - before), FormatCredits(after)));
+    else
+        MsgBox().Info(Format(LoadStr(30921), FormatCredits(after)));
 }
 
 bool TOrganizerTree::DeleteHistoryRows(const std::vector<std::int64_t>& rowIds)
 {
     TClientDataSet& h = History();
     const int cIds = h.FindField("QUEUE_IDS");
+    const int cDate = h.FindField("SENT_DATE");
     const std::vector<int> positions = PositionsOf(h, rowIds);
+    const TDateTime now = Clock::Now();
     std::vector<std::string> ids;
+    bool scheduled = false;
     // Collected in list order, deleted from the last row.
-    for (auto p = positions.rbegin(); p != positions.rend(); ++p)
-        AppendQueueIds(TextOf(h.VisibleRow(*p).Values[cIds]), ids);
+    for (auto p = positions.rbegin(); p != positions.rend(); ++p) {
+        const TRow& row = h.VisibleRow(*p);
+        AppendQueueIds(TextOf(row.Values[cIds]), ids);
+        scheduled = scheduled || DateOf(row.Values[cDate]) > now;
+    }
     const std::size_t point = h.SavePoint();
     for (const int position : positions) {
         h.SetRecNo(position + 1);
         h.Delete();
     }
-    return RunHistoryDeletion(point, std::move(ids));
+    return RunHistoryDeletion(point, std::move(ids), scheduled);
 }
 
 bool TOrganizerTree::DeleteHistoryFolderRows(const std::string& lowerPath)
@@ -731,20 +844,24 @@ bool TOrganizerTree::DeleteHistoryFolderRows(const std::string& lowerPath)
     TClientDataSet& h = History();
     const int cTree = h.FindField("TREE");
     const int cIds = h.FindField("QUEUE_IDS");
+    const int cDate = h.FindField("SENT_DATE");
+    const TDateTime now = Clock::Now();
     std::vector<std::string> ids;
     bool any = false;
+    bool scheduled = false;
     for (int i = 0; i < h.RecordCount(); ++i) {
         const TRow& row = h.VisibleRow(i);
         if (PathBeginsWithLower(TextOf(row.Values[cTree]), lowerPath)) {
             any = true;
             AppendQueueIds(TextOf(row.Values[cIds]), ids);
+            scheduled = scheduled || DateOf(row.Values[cDate]) > now;
         }
     }
     if (!any)
         return true;
     const std::size_t point = h.SavePoint();
     DeleteRowsBelow(h, lowerPath);
-    return RunHistoryDeletion(point, std::move(ids));
+    return RunHistoryDeletion(point, std::move(ids), scheduled);
 }
 
 void TOrganizerTree::DeleteFolder()
@@ -758,9 +875,11 @@ void TOrganizerTree::DeleteFolder()
         MsgBox().Error(11504);
         return;
     }
-    if (!MsgBox().Question(Format(LoadStr(20921), folder->Name)))
-        return;
     const std::string lower = LowerPath(folder->Path);
+    const bool scheduled =
+        folder->Content == TFolderContent::History && HasScheduledRowsBelow(lower);
+    if (!MsgBox().Question(Format(LoadStr(scheduled ? 20941 : 20921), folder->Name)))
+        return;
     switch (folder->Content) {
     case TFolderContent::History:
         // When the service did not delete the messages, they are back in the history: the
@@ -821,7 +940,7 @@ void TOrganizerTree::DeleteMessages()
         MsgBox().Error(11604);
         return;
     }
-    if (!MsgBox().Question(20801))
+    if (!MsgBox().Question(SelectionScheduled(m_selection) ? 20940 : 20801))
         return;
     DeleteSelectedRows();
 }
@@ -832,7 +951,7 @@ void TOrganizerTree::DeleteShownMessage()
         MsgBox().Error(11604);
         return;
     }
-    if (!MsgBox().Question(20801))
+    if (!MsgBox().Question(SelectionScheduled({m_shownRow}) ? 20940 : 20801))
         return;
     m_selection = {m_shownRow};
     ++m_selectionVersion;

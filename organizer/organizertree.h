@@ -24,7 +24,8 @@ enum TOrganizerImage : int
     kImageSent = 4,             // "Gesendete SMS"
     kImageFolder = 5,           // a user folder with subfolders or messages
     kImageMessage = 6,          // a message in the list
-    kImageEmptyFolder = 7       // an empty user folder
+    kImageEmptyFolder = 7,      // an empty user folder
+    kImageScheduled = 8         // a sent message whose time has not come
 };
 
 // Which table holds the messages of a folder; it follows from the folder's program folder.
@@ -63,7 +64,11 @@ struct TMessageRow
     std::string Receiver;
     std::string Date; // date and time, or "sofort"
     std::string Message;
-    std::string Id; // QUEUE_IDS or QUEUE_ID
+    std::string Id;     // QUEUE_IDS or QUEUE_ID
+    TDateTime When = 0; // SENT_DATE or SEND_DATE
+    // A history row whose time has not come yet: sent for later, not gone out (as far as this
+    // computer's clock tells).
+    bool Scheduled = false;
 };
 
 // Where the keyboard focus is; it decides what the toolbar's "Löschen", "Senden" and
@@ -124,6 +129,12 @@ public:
     // The list's rows; history rows come in the order of their dates.
     const std::vector<TMessageRow>& Rows() const { return m_rows; }
     int ContentVersion() const { return m_contentVersion; }
+    // The earliest time of a shown scheduled message, when its mark is due to go; 0 when the
+    // list shows none.
+    TDateTime NextScheduledTime() const { return m_nextScheduled; }
+    // Takes the scheduled mark off the rows whose time has come by now, with the status text;
+    // the list, its selection and the memo stay. The window calls it at NextScheduledTime.
+    void CheckScheduled();
     // Sorting by a header click is off in "Empfangene SMS".
     bool ListSortable() const;
     const std::string& StatusText() const { return m_status; }
@@ -201,7 +212,15 @@ private:
     // service; undoes the local deletion when that does not succeed. True on success.
     bool DeleteHistoryRows(const std::vector<std::int64_t>& rowIds);
     bool DeleteHistoryFolderRows(const std::string& lowerPath);
-    bool RunHistoryDeletion(std::size_t savePoint, std::vector<std::string> ids);
+    // scheduled: a message among them whose time has not come. The service may withdraw such
+    // a message and give its credits back, or may not; the balance before and after tells the
+    // user which.
+    bool RunHistoryDeletion(std::size_t savePoint, std::vector<std::string> ids, bool scheduled);
+    // GET_SMS_CREDITS for the logged-in profile; credits is set when it answered 0.
+    TTaskOutcome FetchBalance(std::int64_t& credits);
+    void ReportRefund(std::int64_t before);
+    bool SelectionScheduled(const std::vector<std::int64_t>& rowIds) const;
+    void MarkScheduled();
     void DeleteSelectedRows();
     bool SendRefusedForReminders() const;
     void SendSelectedStored();
@@ -215,6 +234,7 @@ private:
     std::vector<TMessageRow> m_rows;
     std::vector<std::int64_t> m_selection;
     std::int64_t m_shownRow = 0;
+    TDateTime m_nextScheduled = 0;
     std::string m_memo;
     std::string m_status;
     TFocusArea m_focus = TFocusArea::Tree;

@@ -73,7 +73,9 @@ int TakeOverContacts(const std::vector<TFoundContact>& rows, const TAskNameClash
         if (ignoreAll)
             continue;
         int answer = caReplace;
-        if (!replaceAll) {
+        // "Alle ersetzen" replaces contacts without asking, but never a distribution list the
+        // user has not seen named: a list is asked about each time.
+        if (!replaceAll || group) {
             answer = ask ? ask(name, group, offerAll) : caIgnore;
             name = WithoutSemicolons(name).substr(0, kNameSize);
         }

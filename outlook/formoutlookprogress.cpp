@@ -97,11 +97,11 @@ void TFormOutlookProgress::Read()
     int answer = QDialog::Rejected;
     if (m_kind == TImportKind::Contacts) {
         TFormOutlookContacts dialog(std::move(result.Contacts), parentWidget());
-        dialog.SetUnreadable(UnreadableText(result));
+        dialog.SetUnreadable(UnreadableText(result), result.LostCharacters);
         answer = dialog.Execute();
     } else {
         TFormOutlookCalendar dialog(std::move(result.Appointments), parentWidget());
-        dialog.SetUnreadable(UnreadableText(result));
+        dialog.SetUnreadable(UnreadableText(result), result.LostCharacters);
         answer = dialog.Execute();
     }
     done(answer == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);

@@ -7,12 +7,14 @@
 #include "platform/widgets/msgbox.h"
 #include "widgets/dialogstyle.h"
 #include "widgets/sortedlistview.h"
+#include "widgets/windowactivation.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -114,6 +116,9 @@ TFormOutlookSelection::TFormOutlookSelection(const TTexts& texts, QWidget* paren
 
 void CentreOnScreen(QWidget& dialog)
 {
+    // A Wayland compositor places the dialog itself.
+    if (!CanPlaceTopLevelWindows())
+        return;
     if (const QScreen* screen = dialog.screen())
         dialog.move(screen->availableGeometry().center() - dialog.rect().center());
 }
@@ -124,10 +129,15 @@ void TFormOutlookSelection::showEvent(QShowEvent* event)
     CentreOnScreen(*this);
 }
 
-void TFormOutlookSelection::SetUnreadable(const std::string& text)
+void TFormOutlookSelection::SetUnreadable(const std::string& unreadable, int lostCharacters)
 {
-    LUnreadable->setText(ToQString(text));
-    LUnreadable->setVisible(!text.empty());
+    QStringList lines;
+    if (!unreadable.empty())
+        lines << ToQString(unreadable);
+    if (lostCharacters > 0)
+        lines << ToQString(Format(LoadStr(30932), lostCharacters));
+    LUnreadable->setText(lines.join(QLatin1Char('\n')));
+    LUnreadable->setVisible(!lines.isEmpty());
 }
 
 std::vector<int> TFormOutlookSelection::SelectedRows(const TSortedListView& list)

@@ -35,7 +35,7 @@ public:
     TSortedListView* LVRight = nullptr;
     QLabel* LLeft = nullptr;
     QLabel* LRight = nullptr;
-    QLabel* LUnreadable = nullptr;          // shown when items had to be skipped
+    QLabel* LUnreadable = nullptr;          // shown when items were skipped or lost characters
     QPushButton* BtnSelect = nullptr;       // "Auswählen >"
     QPushButton* BtnSelectAll = nullptr;    // "Alle auswählen >>"
     QPushButton* BtnSelectMobile = nullptr; // "Alle mit Handy >" (contacts only)
@@ -44,9 +44,9 @@ public:
     QPushButton* BtnTakeOver = nullptr;     // "Übernehmen"
     QPushButton* BtnCancel = nullptr;       // "Abbrechen"
 
-    // How many items could not be read (a note above the buttons when not 0).
-    // The entries that could not be read, by file (UnreadableText); empty: none.
-    void SetUnreadable(const std::string& text);
+    // The entries that could not be read, by file (UnreadableText; empty: none), and how many
+    // lost characters the code page lacks (notes above the buttons when there are any).
+    void SetUnreadable(const std::string& unreadable, int lostCharacters = 0);
     // Puts the rows on the lists.
     void UpdateView();
 

@@ -71,12 +71,16 @@ void TParvionOutlookReader::Disconnect()
 }
 
 namespace {
-// Most values of a card are plain ASCII, the same bytes in both encodings.
-std::string ToCp1252(const std::string& utf8)
+// Most values of a card are plain ASCII, the same bytes in both encodings. `lost` is set when
+// characters the code page lacks went without a replacement (FitToCp1252).
+std::string ToCp1252(const std::string& utf8, bool& lost)
 {
     for (char c : utf8)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return Utf8ToCp1252(utf8);
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            TCp1252Fit fit = FitUtf8ToCp1252(utf8);
+            lost = lost || fit.LostSomething();
+            return std::move(fit.Text);
+        }
     return utf8;
 }
 } // namespace
@@ -84,11 +88,13 @@ std::string ToCp1252(const std::string& utf8)
 TFoundContact FoundContactOf(const TImportContact& contact, TDateTime now)
 {
     TFoundContact row;
-    row.Name = ToCp1252(contact.FullName);
-    row.Email = ToCp1252(contact.Email1Address);
-    row.HomePhone = ToCp1252(contact.HomeTelephoneNumber);
-    row.WorkPhone = ToCp1252(contact.BusinessTelephoneNumber);
-    row.CellPhone = ToCp1252(contact.MobileTelephoneNumber);
+    row.Name = ToCp1252(contact.FullName, row.LostCharacters);
+    if (row.LostCharacters) // "Anna" and an emoji is "Anna"
+        row.Name = Trim(row.Name);
+    row.Email = ToCp1252(contact.Email1Address, row.LostCharacters);
+    row.HomePhone = ToCp1252(contact.HomeTelephoneNumber, row.LostCharacters);
+    row.WorkPhone = ToCp1252(contact.BusinessTelephoneNumber, row.LostCharacters);
+    row.CellPhone = ToCp1252(contact.MobileTelephoneNumber, row.LostCharacters);
     if (contact.BirthMonth != 0) {
         bool keep = contact.BirthYear == 9999;
         TDateTime date = 0;
@@ -178,7 +184,9 @@ bool FoundAppointmentOf(const TImportAppointment& appointment, TDateTime now,
         return false;
     row.Start = appointment.Start;
     FormatRowDateTime(appointment.Start, row.Date, row.Time);
-    row.Subject = Utf8ToCp1252(appointment.Subject);
+    row.Subject = ToCp1252(appointment.Subject, row.LostCharacters);
+    if (row.Subject.empty()) // nothing but emoji: no subject either
+        return false;
     row.RemindBefore = RemindBeforeText(remind);
     return true;
 }
@@ -232,11 +240,21 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
             continue;
         met = true;
         if (contacts) {
-            result.Contacts.push_back(FoundContactOf(item.Contact, now));
+            TFoundContact row = FoundContactOf(item.Contact, now);
+            if (row.Name.empty()) {
+                // A name of emoji only: no name, as a card without one.
+                ++result.Unreadable;
+                Trace(Format(std::string("import: item %d of %d skipped: no name left"), i, n));
+                continue;
+            }
+            result.LostCharacters += row.LostCharacters ? 1 : 0;
+            result.Contacts.push_back(std::move(row));
         } else {
             TFoundAppointment row;
-            if (FoundAppointmentOf(item.Appointment, now, row))
+            if (FoundAppointmentOf(item.Appointment, now, row)) {
+                result.LostCharacters += row.LostCharacters ? 1 : 0;
                 result.Appointments.push_back(std::move(row));
+            }
         }
     }
     reader.Disconnect();

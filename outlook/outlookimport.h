@@ -58,6 +58,7 @@ struct TFoundContact
     std::string CellPhone;
     std::string Birthday; // "dd.mm.yyyy" (9999 when the year is unknown), empty for none
     int BirthYear = 0, BirthMonth = 0, BirthDay = 0;
+    bool LostCharacters = false; // a text lost characters the code page lacks (FitToCp1252)
 
     bool operator==(const TFoundContact&) const = default;
 };
@@ -70,6 +71,7 @@ struct TFoundAppointment
     std::string Subject;      // as the source has it (line breaks kept)
     std::string RemindBefore; // RemindBeforeToText
     TDateTime Start = 0;
+    bool LostCharacters = false; // the subject lost characters the code page lacks
 
     bool operator==(const TFoundAppointment&) const = default;
 };
@@ -104,8 +106,9 @@ struct TReadResult
     TOutcome Outcome = Cancelled;
     std::vector<TFoundContact> Contacts;
     std::vector<TFoundAppointment> Appointments;
-    int Unreadable = 0; // items skipped because they could not be read
-    // Those items by source, in the order of the sources: its name and the number skipped.
+    int Unreadable = 0;     // items skipped because they could not be read
+    int LostCharacters = 0; // rows whose texts lost characters the code page lacks
+    // The items skipped, by source, in the order of the sources: its name and the number.
     std::vector<std::pair<std::string, int>> UnreadableBySource;
 };
 

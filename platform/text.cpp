@@ -2,7 +2,14 @@
 
 #include "platform/germanorder.h"
 
+#include <QChar>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <vector>
 
 namespace riz {
 namespace {
@@ -20,14 +27,304 @@ char32_t ByteToCodePoint(unsigned char b)
     return b;
 }
 
+bool ToByte(char32_t cp, char& out)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+        out = static_cast<char>(cp);
+        return true;
+    }
+    for (size_t i = 0; i < kHigh.size(); ++i)
+        if (kHigh[i] == cp) {
+            out = static_cast<char>(0x80 + i);
+            return true;
+        }
+    return false;
+}
+
 char CodePointToByte(char32_t cp)
 {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return static_cast<char>(cp);
-    for (size_t i = 0; i < kHigh.size(); ++i)
-        if (kHigh[i] == cp)
-            return static_cast<char>(0x80 + i);
-    return '?';
+    char b = '?';
+    ToByte(cp, b);
+    return b;
+}
+
+// The closest forms that Unicode's decompositions do not give: letters with a stroke or a bar,
+// the dotless i, Hungarian ő ű (the code page's ö ü), apostrophes written as modifier letters,
+// quotes, dashes and a few signs with a plain form. `To` is Windows-1252.
+struct TFold
+{
+    char16_t From;
+    const char* To;
+};
+constexpr TFold kFolds[] = {
+    {0x0110, "D"},  {0x0111, "d"},    {0x0126, "H"},    {0x0127, "h"},    {0x0131, "i"},
+    {0x0138, "k"},  {0x013F, "L"},    {0x0140, "l"},    {0x0141, "L"},    {0x0142, "l"},
+    {0x0149, "'n"}, {0x014A, "N"},    {0x014B, "n"},    {0x0150, "\xD6"}, {0x0151, "\xF6"},
+    {0x0166, "T"},  {0x0167, "t"},    {0x0170, "\xDC"}, {0x0171, "\xFC"}, {0x0180, "b"},
+    {0x0181, "B"},  {0x018A, "D"},    {0x018E, "E"},    {0x018F, "E"},    {0x0190, "E"},
+    {0x0197, "I"},  {0x0198, "K"},    {0x0199, "k"},    {0x01B5, "Z"},    {0x01B6, "z"},
+    {0x01DD, "e"},  {0x01E4, "G"},    {0x01E5, "g"},    {0x0253, "b"},    {0x0257, "d"},
+    {0x0259, "e"},  {0x025B, "e"},    {0x0268, "i"},    {0x02B9, "'"},    {0x02BA, "\""},
+    {0x02BB, "'"},  {0x02BC, "'"},    {0x02BD, "'"},    {0x02C8, "'"},    {0x1E9E, "SS"},
+    {0x2010, "-"},  {0x2011, "-"},    {0x2012, "-"},    {0x2015, "-"},    {0x201B, "'"},
+    {0x201F, "\""}, {0x2023, "\x95"}, {0x2028, " "},    {0x2029, " "},    {0x2032, "'"},
+    {0x2033, "\""}, {0x2035, "'"},    {0x2036, "\""},   {0x2043, "-"},    {0x2044, "/"},
+    {0x2212, "-"},  {0x2215, "/"},    {0x2248, "~"},    {0x2260, "!="},   {0x2264, "<="},
+    {0x2265, ">="}, {0x275B, "'"},    {0x275C, "'"},    {0x275D, "\""},   {0x275E, "\""},
+    {0xFFFD, "?"},
+};
+
+// Cyrillic and Greek as passports spell them (ICAO 9303): а..я, ѐ..џ, α..ω.
+constexpr const char* kCyrillic[32] = {
+    "a", "b", "v", "g", "d", "e",  "zh", "z",  "i",  "i",    "k",  "l", "m", "n", "o",  "p",
+    "r", "s", "t", "u", "f", "kh", "ts", "ch", "sh", "shch", "ie", "y", "",  "e", "iu", "ia"};
+constexpr const char* kCyrillicMore[16] = {"e", "e",  "d",  "g", "ie", "dz", "i", "i",
+                                           "j", "lj", "nj", "c", "k",  "i",  "u", "dz"};
+constexpr const char* kGreek[25] = {"a", "v", "g", "d", "e",  "z",  "i", "th", "i",
+                                    "k", "l", "m", "n", "x",  "o",  "p", "r",  "s",
+                                    "s", "t", "y", "f", "ch", "ps", "o"};
+
+bool Fold(char32_t c, std::string& out)
+{
+    const auto spelled = [&out](const char* text, bool capital) {
+        out = text;
+        if (capital && !out.empty() && out[0] >= 'a' && out[0] <= 'z')
+            out[0] = static_cast<char>(out[0] - 32);
+        return true;
+    };
+    if (c >= 0x0410 && c <= 0x042F)
+        return spelled(kCyrillic[c - 0x0410], true);
+    if (c >= 0x0430 && c <= 0x044F)
+        return spelled(kCyrillic[c - 0x0430], false);
+    if (c >= 0x0400 && c <= 0x040F)
+        return spelled(kCyrillicMore[c - 0x0400], true);
+    if (c >= 0x0450 && c <= 0x045F)
+        return spelled(kCyrillicMore[c - 0x0450], false);
+    if (c == 0x0490 || c == 0x0491)
+        return spelled("g", c == 0x0490);
+    if (c >= 0x0391 && c <= 0x03A9 && c != 0x03A2)
+        return spelled(kGreek[c - 0x0391], true);
+    if (c >= 0x03B1 && c <= 0x03C9)
+        return spelled(kGreek[c - 0x03B1], false);
+    for (const TFold& f : kFolds)
+        if (f.From == c) {
+            out = f.To;
+            return true;
+        }
+    return false;
+}
+
+bool IsMark(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+bool IsLetter(QChar::Category category)
+{
+    return category >= QChar::Letter_Uppercase && category <= QChar::Letter_Other;
+}
+
+// A base character with as many of its accents as one character of the code page holds:
+// "ễ" (e, circumflex, tilde) gives "ê", "ą" gives "a". `all` tells whether every accent stayed.
+bool Compose(char32_t base, const std::vector<char32_t>& marks, char& out, bool& all)
+{
+    const size_t n = std::min<size_t>(marks.size(), 4);
+    for (int size = static_cast<int>(n); size >= 0; --size)
+        for (unsigned mask = 0; mask < (1u << n); ++mask) {
+            if (std::popcount(mask) != size)
+                continue;
+            std::u32string chars(1, base);
+            for (size_t i = 0; i < n; ++i)
+                if (mask & (1u << i))
+                    chars += marks[i];
+            const QString composed =
+                QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()))
+                    .normalized(QString::NormalizationForm_C);
+            if (composed.size() == 1 && ToByte(composed.at(0).unicode(), out)) {
+                all = static_cast<size_t>(size) == marks.size();
+                return true;
+            }
+        }
+    return false;
+}
+
+// The closest form of a character the code page lacks; false when it has none.
+bool ClosestForm(char32_t c, std::string& out)
+{
+    if (Fold(c, out))
+        return true;
+    const QChar::Category category = QChar::category(c);
+    if (category == QChar::Separator_Space) {
+        out = " ";
+        return true;
+    }
+    if (category == QChar::Number_DecimalDigit && QChar::digitValue(c) >= 0) {
+        out.assign(1, static_cast<char>('0' + QChar::digitValue(c)));
+        return true;
+    }
+    // The compatibility decomposition: accents apart from their letters, ligatures and
+    // circled, full-width or superscript forms as their plain letters and digits.
+    const QList<uint> parts =
+        QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD).toUcs4();
+    if (parts.size() == 1 && parts[0] == c)
+        return false;
+    // An accent dropped from a letter keeps the letter; from a sign ("≠" is "=" with a
+    // stroke) it would say something else.
+    const bool letter = IsLetter(category);
+    std::string form;
+    for (qsizetype i = 0; i < parts.size();) {
+        const char32_t base = parts[i++];
+        if (IsMark(base))
+            return false;
+        std::vector<char32_t> marks;
+        while (i < parts.size() && IsMark(parts[i]))
+            marks.push_back(parts[i++]);
+        char byte = 0;
+        bool all = false;
+        std::string folded;
+        if (Compose(base, marks, byte, all)) {
+            if (!all && !letter)
+                return false;
+            form += byte;
+        } else if (Fold(base, folded)) {
+            if (!marks.empty() && !letter)
+                return false;
+            form += folded;
+        } else {
+            return false;
+        }
+    }
+    out = form;
+    return true;
+}
+
+enum class TFate
+{
+    Kept,     // the code page holds it
+    Replaced, // by its closest form
+    Unknown,  // a letter or digit without any: "?"
+    Dropped,  // a symbol, an emoji
+    Hidden,   // an accent without its letter, a joiner, a variation selector: goes unnamed
+};
+
+TFate FateOf(char32_t c, std::string& form)
+{
+    char byte = 0;
+    if (ToByte(c, byte)) {
+        form.assign(1, byte);
+        return TFate::Kept;
+    }
+    if (ClosestForm(c, form))
+        return TFate::Replaced;
+    form = "?";
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Other_Control:
+        return TFate::Hidden;
+    case QChar::Other_Surrogate: // half of a pair: broken text, as an invalid byte
+        return TFate::Unknown;
+    default:
+        return IsLetter(QChar::category(c)) || (QChar::category(c) >= QChar::Number_DecimalDigit &&
+                                                QChar::category(c) <= QChar::Number_Other)
+                   ? TFate::Unknown
+                   : TFate::Dropped;
+    }
+}
+
+TCp1252Fit FitComposed(const QString& text)
+{
+    TCp1252Fit fit;
+    fit.Text.reserve(static_cast<size_t>(text.size()));
+    const auto note = [&fit](const QString& from, const std::string& to, bool lost) {
+        for (const TCp1252Change& c : fit.Changes)
+            if (c.From == from && c.To == to)
+                return;
+        fit.Changes.push_back({from, to, lost});
+    };
+    // Dropped characters in a row are one change: an emoji with its joiners and modifiers.
+    QString dropped;
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text.at(i).unicode();
+        qsizetype length = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = 2;
+        }
+        const QString piece = text.mid(i, length);
+        i += length;
+        std::string form;
+        const TFate fate = FateOf(c, form);
+        if (fate == TFate::Dropped || (fate == TFate::Hidden && !dropped.isEmpty())) {
+            dropped += piece;
+            continue;
+        }
+        if (!dropped.isEmpty()) {
+            note(dropped, std::string(), true);
+            dropped.clear();
+        }
+        if (fate == TFate::Hidden)
+            continue;
+        fit.Text += form;
+        if (fate != TFate::Kept)
+            note(piece, form, fate == TFate::Unknown);
+    }
+    if (!dropped.isEmpty())
+        note(dropped, std::string(), true);
+    return fit;
+}
+
+// UTF-8 as code points; a byte that starts no valid sequence is U+FFFD.
+template <typename F> void DecodeUtf8(std::string_view utf8, F&& take)
+{
+    size_t i = 0;
+    const size_t n = utf8.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = 0;
+        int extra = 0;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            extra = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            extra = 3;
+        } else {
+            take(char32_t(0xFFFD));
+            ++i;
+            continue;
+        }
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= n) {
+                ok = false;
+                break;
+            }
+            const unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) {
+            take(char32_t(0xFFFD));
+            ++i;
+            continue;
+        }
+        take(cp);
+        i += extra + 1;
+    }
 }
 
 void AppendUtf8(std::string& out, char32_t cp)
@@ -100,54 +397,45 @@ std::string Cp1252ToUtf8(const std::string& cp1252)
     return out;
 }
 
+bool TCp1252Fit::LostSomething() const
+{
+    return std::any_of(Changes.begin(), Changes.end(),
+                       [](const TCp1252Change& c) { return c.Lost; });
+}
+
+TCp1252Fit FitToCp1252(QStringView text)
+{
+    // Composed first: "e" followed by a combining acute is the code page's "é".
+    return FitComposed(text.toString().normalized(QString::NormalizationForm_C));
+}
+
+TCp1252Fit FitUtf8ToCp1252(std::string_view utf8)
+{
+    // Byte by byte while the code page holds every character (nearly always).
+    TCp1252Fit fit;
+    fit.Text.reserve(utf8.size());
+    bool outside = false;
+    DecodeUtf8(utf8, [&fit, &outside](char32_t cp) {
+        char byte = '?';
+        if (cp != 0xFFFD && !ToByte(cp, byte))
+            outside = true;
+        fit.Text += byte;
+    });
+    if (!outside)
+        return fit;
+    QString text;
+    text.reserve(static_cast<qsizetype>(utf8.size()));
+    DecodeUtf8(utf8, [&text](char32_t cp) {
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            cp = 0xFFFD;
+        text += QString::fromUcs4(&cp, 1);
+    });
+    return FitToCp1252(text);
+}
+
 std::string Utf8ToCp1252(const std::string& utf8)
 {
-    std::string out;
-    out.reserve(utf8.size());
-    size_t i = 0;
-    const size_t n = utf8.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        char32_t cp = 0;
-        int extra = 0;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            out += '?';
-            ++i;
-            continue;
-        }
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= n) {
-                ok = false;
-                break;
-            }
-            unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-            if ((cc & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out += CodePointToByte(cp);
-        i += extra + 1;
-    }
-    return out;
+    return FitUtf8ToCp1252(utf8).Text;
 }
 
 QString ToQString(std::string_view cp1252)
@@ -163,6 +451,19 @@ QString ToQString(std::string_view cp1252)
 }
 
 std::string FromQString(const QString& text)
+{
+    std::string out;
+    out.reserve(static_cast<size_t>(text.size()));
+    for (const QChar ch : text) {
+        char byte = 0;
+        if (!ToByte(ch.unicode(), byte))
+            return FitToCp1252(text).Text;
+        out += byte;
+    }
+    return out;
+}
+
+std::string PasswordFromQString(const QString& text)
 {
     std::string out;
     out.reserve(static_cast<size_t>(text.size()));

@@ -98,9 +98,13 @@ void THttpCom::Get(const std::string& url, int port, int answerTimeoutMs, int co
         m_proxy.address = proxy.Address;
         m_proxy.port = proxy.Port & 0xFFFF;
         if (proxy.ProxyType == "HTTP" || proxy.ProxyType == "SOCKS4" ||
-            proxy.ProxyType == "SOCKS4a" || proxy.ProxyType == "SOCKS5")
+            proxy.ProxyType == "SOCKS4a" || proxy.ProxyType == "SOCKS5" ||
+            proxy.ProxyType == "SOCKS5h")
             m_proxy.kind = proxy.ProxyType;
-        if (proxy.ProxyType == "SOCKS5") {
+        // A login goes to the kinds that can carry one: SOCKS5 and an HTTP proxy (whose user and
+        // password a proxy URL such as http://user:password@host:port names).
+        if (proxy.ProxyType == "SOCKS5" || proxy.ProxyType == "SOCKS5h" ||
+            proxy.ProxyType == "HTTP") {
             m_proxy.user = proxy.UserCode;
             m_proxy.password = proxy.Password;
         } else {
@@ -160,8 +164,10 @@ void THttpCom::Get(const std::string& url, int port, int answerTimeoutMs, int co
             type = CURLPROXY_SOCKS4A;
         else if (m_proxy.kind == "SOCKS5")
             type = CURLPROXY_SOCKS5;
+        else if (m_proxy.kind == "SOCKS5h")
+            type = CURLPROXY_SOCKS5_HOSTNAME; // the proxy looks the service's host up
         m_curl->easy_setopt(m_easy, CURLOPT_PROXYTYPE, type);
-        if (m_proxy.kind == "SOCKS5" && !m_proxy.user.empty()) {
+        if (!m_proxy.user.empty()) {
             m_curl->easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, m_proxy.user.c_str());
             m_curl->easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_proxy.password.c_str());
         }

@@ -68,7 +68,7 @@ public:
     {
         std::string address; // empty: direct connection
         int port = 0;
-        std::string kind; // "HTTP", "SOCKS4", "SOCKS4a", "SOCKS5"
+        std::string kind; // "HTTP", "SOCKS4", "SOCKS4a", "SOCKS5", "SOCKS5h"
         std::string user;
         std::string password;
     };

@@ -8,6 +8,9 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git clang-format
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev libgl-dev libxkbcommon-dev
+  # Wayland sessions: Qt's Wayland platform, and the window activation the program asks the
+  # compositor for itself (Qt's platform interface, the client library, the protocol's XML)
+  qt6-wayland qt6-base-private-dev libwayland-dev wayland-protocols
   libgmp-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libical-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev rapidjson-dev
@@ -16,6 +19,8 @@ PACKAGES=(
   # GUI tests, screenshots and proxy tests
   xvfb xauth x11-apps x11-utils xdotool imagemagick librsvg2-bin openbox trayer dante-server tinyproxy
   libio-socket-socks-perl
+  # the desktop tests under a headless Wayland compositor, and its screenshots
+  sway grim
   # the desktop's proxy settings the connection search reads (GNOME's through gsettings)
   libglib2.0-bin gsettings-desktop-schemas
   # passwords in the desktop's secret store; its tests run GNOME Keyring on a private bus

@@ -128,7 +128,12 @@ std::string AdminPage(TServiceCore& core, const THttpListener::TStats& connectio
                 {'d', 't', 't', 't', 't'});
         Section(page, db, "Geplante SMS", {"Queue-ID", "Kunde", "An", "Zeit", "Text"},
                 "SELECT queue_id, customer_id, receiver, send_at, text FROM messages "
-                "WHERE delivered = 0 ORDER BY send_at",
+                "WHERE delivered = 0 AND deleted = 0 ORDER BY send_at",
+                {'t', 't', 't', 'd', 't'});
+        Section(page, db, "Stornierte SMS (letzte 200)",
+                {"Queue-ID", "Kunde", "An", "Zeit", "Text"},
+                "SELECT queue_id, customer_id, receiver, send_at, text FROM messages "
+                "WHERE delivered = 0 AND deleted = 1 ORDER BY queue_id DESC LIMIT 200",
                 {'t', 't', 't', 'd', 't'});
         Section(page, db, "Anfragen (letzte 100)", {"Zeit", "Anfrage", "E-Mail", "rslt", "Fehler"},
                 "SELECT at, name, email, rslt, error FROM request_log ORDER BY id DESC LIMIT 100",

@@ -68,9 +68,9 @@ void DeliverScheduled(TServiceDb& db, double now, std::vector<std::string>& faul
     TTransaction tx(db);
     std::vector<TDue> due;
     {
-        auto st =
-            db.Prepare("SELECT queue_id, receiver, sender, text, sms_type, logo_type "
-                       "FROM messages WHERE delivered = 0 AND send_at <= ?1 ORDER BY queue_id");
+        auto st = db.Prepare("SELECT queue_id, receiver, sender, text, sms_type, logo_type "
+                             "FROM messages WHERE delivered = 0 AND deleted = 0 AND send_at <= ?1 "
+                             "ORDER BY queue_id");
         st.Bind(1, now);
         while (st.Step()) {
             try {

@@ -271,6 +271,10 @@ int HandleLoadSmsHistory(TRequestContext& ctx)
 
 namespace {
 
+// The statement's reason for the credits of withdrawn messages; clients show reasons they do
+// not know as the service wrote them, so it is a German text rather than a code.
+constexpr const char* kWithdrawnReason = "Geplante SMS storniert";
+
 bool ParseQueueId(const std::string& text, std::int64_t& id)
 {
     if (text.empty() || text.size() > 18 ||
@@ -282,19 +286,40 @@ bool ParseQueueId(const std::string& text, std::int64_t& id)
 
 } // namespace
 
+// Deleting takes a message out of the customer's history. A part that has not gone out yet
+// (a scheduled send whose time has not come, or came after the scheduler's last pass) is
+// withdrawn as well: the scheduler passes over deleted parts, and what the part was charged
+// comes back, in one statement row for the request. The request runs under the lock the
+// scheduler takes too, so a part is either delivered or withdrawn, never both.
 int HandleDeleteSmsHistory(TRequestContext& ctx)
 {
     TCSTable ids = ctx.Table("queue_id");
+    long long refund = 0;
     ids.First();
     for (int r = 0; r < ids.RowCount(); ++r, ids.Next()) {
         std::int64_t id = 0;
         if (!ParseQueueId(ids.CurrentCell("queue_id").AsString(), id))
             continue;
-        ctx.Db.Prepare("UPDATE messages SET deleted = 1 WHERE queue_id = ?1 AND customer_id = ?2")
+        bool withdrawn = false;
+        {
+            auto part = ctx.Db.Prepare("SELECT delivered, charged FROM messages WHERE queue_id = "
+                                       "?1 AND customer_id = ?2 AND deleted = 0");
+            part.Bind(1, id).Bind(2, ctx.Customer.Id);
+            if (!part.Step())
+                continue; // another customer's, unknown, or deleted before
+            withdrawn = part.Int(0) == 0;
+            if (withdrawn)
+                refund += part.Int(1);
+        }
+        ctx.Db
+            .Prepare("UPDATE messages SET deleted = 1, charged = CASE WHEN ?2 THEN 0 ELSE charged "
+                     "END WHERE queue_id = ?1")
             .Bind(1, id)
-            .Bind(2, ctx.Customer.Id)
+            .Bind(2, withdrawn ? 1 : 0)
             .Run();
     }
+    if (refund > 0)
+        ChangeCredits(ctx.Db, ctx.Customer.Id, static_cast<int>(refund), kWithdrawnReason, ctx.Now);
     return rslt::kOk;
 }
 

@@ -70,7 +70,8 @@ std::string TCliRequest::ToJson() const
                     {"file", Q(File)},
                     {"format", Q(Format)},
                     {"folder", Q(Folder)},
-                    {"replace", Replace}});
+                    {"replace", Replace},
+                    {"activationToken", Q(ActivationToken)}});
 }
 
 bool TCliRequest::FromJson(const std::string& json, TCliRequest& out)
@@ -91,6 +92,7 @@ bool TCliRequest::FromJson(const std::string& json, TCliRequest& out)
     out.Format = S(o.value("format"));
     out.Folder = S(o.value("folder"));
     out.Replace = o.value("replace").toBool();
+    out.ActivationToken = S(o.value("activationToken"));
     return true;
 }
 

@@ -59,7 +59,7 @@ TCliResult RunGuarded(const TCliRequest& cli)
 } // namespace
 
 bool TakeCliRequest(const std::string& request, TInstanceServer::TReply reply, QObject& program,
-                    std::function<bool()> started)
+                    std::function<bool()> started, std::function<void(const TCliRequest&)> done)
 {
     const std::string prefix = "cli\t";
     if (request.compare(0, prefix.size(), prefix) != 0)
@@ -73,7 +73,7 @@ bool TakeCliRequest(const std::string& request, TInstanceServer::TReply reply, Q
     // Not from inside the socket's signal: the work runs the runner's event loop.
     auto* timer = new QTimer(&program);
     auto deadline = std::make_shared<QDeadlineTimer>(kWaitMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, cli, reply, started] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, cli, reply, started, done] {
         // A command given up (its process ended, Ctrl+C) is not carried out later.
         if (!reply.CallerWaiting()) {
             Trace("the command line went before its work began: " + cli.Command);
@@ -96,6 +96,8 @@ bool TakeCliRequest(const std::string& request, TInstanceServer::TReply reply, Q
         timer->stop();
         timer->deleteLater();
         reply.Answer(Answer(RunGuarded(cli)));
+        if (done)
+            done(cli);
     });
     timer->start(kPollMs);
     return true;

@@ -7,6 +7,8 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "shell/clistandalone.h"
+#include "widgets/desktopidentity.h"
+#include "widgets/windowactivation.h"
 
 #include <QApplication>
 #include <QDate>
@@ -33,6 +35,8 @@ int PrintVersion(std::ostream& out)
     out << Format(Text(51911), ProgramFolder()) << "\n";
     const std::string table = StringTableFile();
     out << Format(Text(51912), table.empty() ? Text(51913) : table) << "\n";
+    // The name the desktop knows the program by (its desktop entry, icon and window id).
+    out << Format(Text(52181), std::string(kApplicationId)) << "\n";
     return 0;
 }
 
@@ -67,8 +71,12 @@ constexpr int kProgramAnswerMs = 15 * 60 * 1000;
 // same tables and its windows show the result); else this process does it alone.
 TCliResult RunCli(const TCliRequest& request)
 {
+    // The running program may bring its window to the front with the desktop's permission,
+    // which this command's launcher gave it.
+    TCliRequest handed = request;
+    handed.ActivationToken = TakeEnvironmentActivationToken();
     std::string answer;
-    switch (AskInstance(ProgramFolder(), "cli\t" + request.ToJson(), answer, kProgramAnswerMs)) {
+    switch (AskInstance(ProgramFolder(), "cli\t" + handed.ToJson(), answer, kProgramAnswerMs)) {
     case TInstanceReply::NoProgram:
         return RunCliAlone(request);
     case TInstanceReply::NoAnswer: {
@@ -88,6 +96,29 @@ TCliResult RunCli(const TCliRequest& request)
     result.Message = Format(Text(51996), answer.substr(answer.find('\t') + 1));
     result.ViaProgram = true;
     return result;
+}
+
+// The text as Windows-1252 will carry it (FitToCp1252), again as UTF-8; what was replaced or
+// dropped is added to `notes` as text `id` names it.
+std::string FitForTheService(const std::string& utf8, int id, std::vector<std::string>& notes)
+{
+    const TCp1252Fit fit = FitUtf8ToCp1252(utf8);
+    if (fit.Changes.empty())
+        return utf8;
+    constexpr size_t kNamedAtMost = 20;
+    std::string list;
+    for (size_t i = 0; i < fit.Changes.size() && i <= kNamedAtMost; ++i) {
+        const TCp1252Change& c = fit.Changes[i];
+        list += i == 0 ? "" : ", ";
+        if (i == kNamedAtMost)
+            list += "\xE2\x80\xA6"; // …
+        else if (c.To.empty())
+            list += Format(Text(52133), c.From.toStdString());
+        else
+            list += Format(Text(52132), c.From.toStdString(), Cp1252ToUtf8(c.To));
+    }
+    notes.push_back(Format(Text(id), list));
+    return Cp1252ToUtf8(fit.Text);
 }
 
 } // namespace
@@ -178,18 +209,12 @@ TParsedCommand ParseCommand(const std::vector<std::string>& args, std::istream& 
             if (!r.Text.empty() && r.Text.back() == '\r')
                 r.Text.pop_back();
         }
+        // Only Windows-1252 reaches the service: the text and the receivers go as the window
+        // would send them, and the command says what it replaced.
+        r.Text = FitForTheService(r.Text, 52130, p.Notes);
+        r.To = FitForTheService(r.To, 52131, p.Notes);
         if (Trim(r.Text).empty())
             return fail(Text(51975));
-        // Only Windows-1252 reaches the service; anything else would arrive as "?".
-        if (Cp1252ToUtf8(Utf8ToCp1252(r.Text)) != r.Text) {
-            std::string lost;
-            for (const char32_t c : QString::fromStdString(r.Text).toUcs4()) {
-                const std::string one = QString::fromUcs4(&c, 1).toStdString();
-                if (Cp1252ToUtf8(Utf8ToCp1252(one)) != one && lost.find(one) == std::string::npos)
-                    lost += one;
-            }
-            return fail(Format(Text(51978), lost.empty() ? std::string("?") : lost));
-        }
         if (!r.Later.empty()) {
             TDateTime when = 0;
             if (!ParseLater(r.Later, when))
@@ -274,6 +299,8 @@ std::optional<int> RunCommandLine(const std::vector<std::string>& args, std::ist
     }
 
     const TParsedCommand parsed = ParseCommand(args, in);
+    for (const std::string& note : parsed.Notes)
+        err << note << "\n";
     if (parsed.Help) {
         out << Text(51970) << "\n";
         return 0;

@@ -18,7 +18,8 @@ struct TParsedCommand
     TCliRequest Request;
     bool Json = false;
     bool Help = false;
-    std::string Error; // empty: fine
+    std::string Error;              // empty: fine
+    std::vector<std::string> Notes; // what was replaced in the text or the receivers (UTF-8)
 };
 TParsedCommand ParseCommand(const std::vector<std::string>& args, std::istream& in);
 

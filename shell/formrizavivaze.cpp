@@ -21,9 +21,11 @@
 #include "tasks/taskfactory.h"
 #include "ui_formrizavivaze.h"
 #include "widgets/formimages.h"
+#include "widgets/menubutton.h"
 #include "widgets/orvotrayicon.h"
 #include "widgets/shellrequests.h"
 #include "widgets/webaddress.h"
+#include "widgets/windowactivation.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -96,7 +98,8 @@ void TFormRIZAvivaze::EnsureUi() const
     m_ui->PageControl->tabBar()->setStyleSheet(QStringLiteral(
         "QTabBar::tab { width: 82px; height: 22px; padding: 0px 3px; margin: 0px; }"));
     m_ui->LVersion->setText(ToQString(VersionLabelText(m_dataCollection->ResellerId)));
-    m_ui->Label3->installEventFilter(self);
+    // The tray's own menu, so that what the tray offers is there without a tray as well.
+    m_ui->BtnMenu->SetMenu(&self->m_popupMenu);
     connect(m_ui->PageControl, &QTabWidget::currentChanged, self, &TFormRIZAvivaze::PageChanged);
     if (!m_pendingHomeAddress.empty())
         m_ui->TSHome->Navigate(m_pendingHomeAddress);
@@ -178,7 +181,9 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
         // The command line's work (riz-avivaze send ...) is done here while the program runs.
         m_instanceServer->OnDeferredRequest = [this](const std::string& r,
                                                      TInstanceServer::TReply reply) {
-            return TakeCliRequest(r, std::move(reply), *this, [this] { return m_started; });
+            return TakeCliRequest(
+                r, std::move(reply), *this, [this] { return m_started; },
+                [this](const TCliRequest& cli) { AfterCommand(cli.ActivationToken); });
         };
         m_instanceServer->Listen(m_dataCollection->ProgramDir);
     }
@@ -190,6 +195,8 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
             &TFormRIZAvivaze::MenuItemRIZAvivazeClick);
     connect(m_trayIcon.get(), &TOrvoTrayIcon::DoubleClicked, this,
             &TFormRIZAvivaze::MenuItemRIZAvivazeClick);
+    connect(m_trayIcon.get(), &TOrvoTrayIcon::TrayPresenceChanged, this,
+            &TFormRIZAvivaze::TrayPresenceChanged);
 
     for (const QKeySequence& key :
          {QKeySequence(Qt::ALT | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Return),
@@ -207,9 +214,16 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
     // The steps of the start, bound to this window.
     m_startup.IsOnlyInstance = [this] {
         if (!m_isOnlyInstance) {
-            // The running program shows its window; this one ends without a word.
+            // The running program shows its window, with the activation token this start's
+            // launcher gave (the desktop's permission to take the focus); this one ends
+            // without a word.
+            const std::string token = TakeStartActivationToken();
+            const std::string request = token.empty() ? "show" : "show\t" + token;
             std::string answer;
-            if (SendInstanceRequest(m_dataCollection->ProgramDir, "show", answer))
+            bool answered = SendInstanceRequest(m_dataCollection->ProgramDir, request, answer);
+            if (answered && answer == "error\tunknown request" && !token.empty())
+                answered = SendInstanceRequest(m_dataCollection->ProgramDir, "show", answer);
+            if (answered)
                 Trace("the running program answered: " + answer);
             else
                 Trace("no running program answered on its socket");
@@ -228,7 +242,7 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
         SetTrayIconVisible(true);
         Trace("tray icon shown");
         // Without a notification area the program would be unreachable: show the window.
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
+        if (!m_trayIcon->TrayPresent())
             m_startup.Popup = true;
         m_trayStepDone = true;
         TellWherePasswordsAreKept();
@@ -241,7 +255,8 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
         else
             m_pendingHomeAddress = m_appParam->sClientSiteHome;
     };
-    m_startup.ShowMainWindow = [this] { ShowMainWindow(); };
+    // The token of this start's launcher lets the window take the focus on Wayland.
+    m_startup.ShowMainWindow = [this] { ShowMainWindow(TakeStartActivationToken()); };
     m_startup.CheckForUpdate = [this] { CheckForUpdate(TUpdateOffer::umStart); };
     m_startup.Terminate = [] { QCoreApplication::exit(0); };
 
@@ -364,27 +379,60 @@ void TFormRIZAvivaze::StartupTimerTimer()
 
 std::string TFormRIZAvivaze::InstanceRequest(const std::string& request)
 {
-    if (request == "show") {
+    // "show", or "show" and the later start's activation token after a tab.
+    const std::string show = "show";
+    if (request == show || request.compare(0, show.size() + 1, show + "\t") == 0) {
+        const std::string token =
+            request.size() > show.size() ? request.substr(show.size() + 1) : std::string();
         // Not from inside the socket's signal: the window may open a page or a dialog.
-        QTimer::singleShot(0, this, [this] { BringToFront(); });
+        QTimer::singleShot(0, this, [this, token] { BringToFront(token); });
         return "ok";
     }
     return "error\tunknown request";
 }
 
-void TFormRIZAvivaze::BringToFront()
+void TFormRIZAvivaze::BringToFront(const std::string& activationToken)
 {
     if (m_startup.Terminating)
         return;
-    Trace("a later start asks for the window");
-    if (!m_started)
+    Trace(activationToken.empty() ? "a later start asks for the window"
+                                  : "a later start asks for the window, with its activation token");
+    // A dialog that is open (the login at start, the settings) is what the user must answer:
+    // it gets the focus (one token activates one window).
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!m_started) {
         m_startup.Popup = true; // the start shows the window when it is done
-    else
-        ShowMainWindow();
-    // A dialog that is open (the login at start, the settings) is what the user must answer.
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        modal->raise();
-        modal->activateWindow();
+    } else if (modal) {
+        if (isMinimized())
+            showNormal();
+        show();
+    } else {
+        ShowMainWindow(activationToken);
+    }
+    if (modal)
+        ActivateWindow(modal, activationToken);
+}
+
+void TFormRIZAvivaze::AfterCommand(const std::string& activationToken)
+{
+    if (activationToken.empty() || !isVisible() || m_startup.Terminating)
+        return;
+    Trace("a command of the command line brings the window to the front");
+    ShowMainWindow(activationToken);
+}
+
+bool TFormRIZAvivaze::TrayPresent() const
+{
+    return m_trayIcon->TrayPresent();
+}
+
+void TFormRIZAvivaze::TrayPresenceChanged(bool present)
+{
+    // The tray went while the program waited in it: the window stands in for it (shown, without
+    // taking the focus from the user's work; closing it minimises it from now on).
+    if (!present && m_trayStepDone && !isVisible() && !m_startup.Terminating) {
+        Trace("no notification area any more: the window stands in for it");
+        show();
     }
 }
 
@@ -440,22 +488,23 @@ void TFormRIZAvivaze::TellWherePasswordsAreKept()
     }
     if (!credentials.FellBackToFiles() || m_appParam->bPasswordsInFilesNoticed)
         return;
-    bool told = true;
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        told = m_trayIcon->ShowMessage(LoadQStr(51851), LoadQStr(30111));
-    else
-        MsgBox().Info(30111); // the window stands in for the missing tray, a box for its message
+    // In the tray, else through the desktop's notification service; where neither is, the
+    // window stands in for the missing tray and a box for its message.
+    bool told = m_trayIcon->ShowMessage(LoadQStr(51851), LoadQStr(30111));
+    if (!told && !m_trayIcon->TrayPresent()) {
+        MsgBox().Info(30111);
+        told = true;
+    }
     if (told)
         m_appParam->SetPasswordsInFilesNoticed(true);
 }
 
-void TFormRIZAvivaze::ShowMainWindow()
+void TFormRIZAvivaze::ShowMainWindow(const std::string& activationToken)
 {
     if (isMinimized())
         showNormal();
     show();
-    raise();
-    activateWindow();
+    ActivateWindow(this, activationToken);
 }
 
 QWidget* TFormRIZAvivaze::PageWidget(Page page) const
@@ -488,10 +537,10 @@ QString TFormRIZAvivaze::VersionLabel() const
     return m_ui->LVersion->text();
 }
 
-QWidget* TFormRIZAvivaze::MenuLabel() const
+TMenuButton* TFormRIZAvivaze::MenuButton() const
 {
     EnsurePages();
-    return m_ui->Label3;
+    return m_ui->BtnMenu;
 }
 
 void TFormRIZAvivaze::ShowPage(Page page)
@@ -541,8 +590,10 @@ void TFormRIZAvivaze::showEvent(QShowEvent* event)
 
 void TFormRIZAvivaze::FormShow()
 {
-    // Bottom right corner on the bottom right of the work area.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    // Bottom right corner on the bottom right of the work area, where the window system lets
+    // the program place its windows; a Wayland compositor places them itself.
+    QScreen* screen = CanPlaceTopLevelWindows() ? QGuiApplication::primaryScreen() : nullptr;
+    if (screen) {
         const QRect area = screen->availableGeometry();
         const QRect frame = frameGeometry(); // move() places the frame
         move(area.right() - frame.width() + 1, area.bottom() - frame.height() + 1);
@@ -569,18 +620,16 @@ void TFormRIZAvivaze::closeEvent(QCloseEvent* event)
         QCoreApplication::quit();
         return;
     }
-    hide();
     event->ignore();
-}
-
-bool TFormRIZAvivaze::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_ui->Label3 && event->type() == QEvent::MouseButtonPress) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        m_trayIcon->ShowMenu(mouse->globalPosition().toPoint());
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    // Into the tray; without one the window would be gone with no way back but a new start:
+    // it is minimised instead and stays in the task bar or the dock.
+    if (m_trayIcon->TrayPresent())
+        hide();
+    else // after the close event: an X11 window manager ignores an iconify asked during it
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                showMinimized();
+        });
 }
 
 void TFormRIZAvivaze::SendKey()
@@ -685,8 +734,9 @@ void TFormRIZAvivaze::MenuItemLogOffUserClick()
 
 void TFormRIZAvivaze::TellMessageStoredAgain(bool iconStays)
 {
-    if (iconStays && QSystemTrayIcon::isSystemTrayAvailable() && m_trayIcon->Visible() &&
-        m_trayIcon->ShowMessage(LoadQStr(51852), LoadQStr(30112)))
+    // In the tray, or without one through the desktop's notification service (which shows it
+    // after the program ended).
+    if (iconStays && m_trayIcon->ShowMessage(LoadQStr(51852), LoadQStr(30112)))
         return;
     MsgBox().Info(30112);
 }
@@ -697,7 +747,7 @@ void TFormRIZAvivaze::MenuItemExitClick()
         return;
     m_exiting = true;
     if (SharedHooks().StoreBeforeEnd && SharedHooks().StoreBeforeEnd()) {
-        const bool tray = QSystemTrayIcon::isSystemTrayAvailable() && m_trayIcon->Visible();
+        const bool tray = m_trayIcon->TrayPresent() && m_trayIcon->Visible();
         TellMessageStoredAgain(true);
         if (tray) {
             // The icon stays a moment with its message; the window goes at once.

@@ -21,6 +21,7 @@ namespace riz {
 class TAppParam;
 class TDataCollection;
 class TInstanceServer;
+class TMenuButton;
 class TMsgBox;
 class TOrvoTrayIcon;
 class TSingleInstance;
@@ -117,11 +118,17 @@ public:
     static constexpr int kReleaseBrowsersMs = 5 * 60 * 1000;
     QTimer& ReleaseBrowsersTimer() { return m_releaseBrowsersTimer; }
 
-    // Shows the window if hidden and brings it to the front.
-    void ShowMainWindow();
-    // What a second start asks for ("show"): the window to the front once the start is done,
-    // during the start the dialog it shows, and the window after it.
-    void BringToFront();
+    // Shows the window if hidden or minimised and brings it to the front (ActivateWindow): with
+    // the desktop's activation token a later start or the command line handed over, else as
+    // the desktop allows the program by itself.
+    void ShowMainWindow(const std::string& activationToken = {});
+    // What a second start asks for ("show", "show<TAB>token"): the window to the front once the
+    // start is done, during the start the dialog it shows, and the window after it.
+    void BringToFront(const std::string& activationToken = {});
+    // After a command of the command line was done here: an open window comes to the front
+    // with the command's activation token, to show what the command changed. Without a token
+    // (a script, a cron job) or with the window in the tray nothing moves.
+    void AfterCommand(const std::string& activationToken);
     // Answers a request that came over the instance channel (see platform/instancechannel.h).
     std::string InstanceRequest(const std::string& request);
     TInstanceServer* InstanceServer() const { return m_instanceServer.get(); }
@@ -156,7 +163,11 @@ public:
     TWebPage* HelpPage() const;
     const THelpPageState& HelpState() const { return m_help; }
     QString VersionLabel() const;
-    QWidget* MenuLabel() const;
+    // "Menü": the button that opens the tray menu (the same menu) from the window.
+    TMenuButton* MenuButton() const;
+    // Whether the desktop has a notification area: without one the window stands in for the
+    // tray (closing it minimises it).
+    bool TrayPresent() const;
     // The parameters; none in a second program, which ends at once.
     TAppParam* Params() const { return m_appParam.get(); }
     TDataCollection& Folders() const { return *m_dataCollection; }
@@ -167,7 +178,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate(const QStringList& arguments, const std::string& programDir);
@@ -180,6 +190,7 @@ private:
     void SendKey();
     void FinishExit();
     void UpdateMenuAvailability();
+    void TrayPresenceChanged(bool present);
     std::function<int(int, int&)> RunTaskHook() const;
 
     std::unique_ptr<Ui::TFormRIZAvivaze> m_ui;

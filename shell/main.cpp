@@ -12,8 +12,10 @@
 #include "shell/startup.h"
 #include "tasks/communicationscreen.h"
 #include "tasks/taskfactory.h"
+#include "widgets/desktopidentity.h"
 #include "widgets/formimages.h"
 #include "widgets/qttexts.h"
+#include "widgets/windowactivation.h"
 
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -39,11 +41,15 @@ void AllowWebEngineAsRoot()
 
 int main(int argc, char** argv)
 {
-    // Commands beside the window need no display and never touch the window's start.
+    // Commands beside the window need no display and never touch the window's start (a command
+    // reads its launcher's activation token itself).
     if (const auto rc = riz::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc),
                                             std::cin, std::cout, std::cerr))
         return *rc;
     AllowWebEngineAsRoot();
+    // The activation token of this start's launcher: for the window the start shows, or for
+    // the running program a second start hands over to. Taken before any thread starts.
+    riz::KeepStartActivationToken();
     // The large table files are read on a thread of their own while Qt starts; the start-up
     // step takes their rows (OpenAllTables). Whatever it did not take goes when main ends.
     const std::string programDir = riz::ProgramFolder();
@@ -65,6 +71,9 @@ int main(int argc, char** argv)
     riz::TRizApplication app(argc, argv);
     try {
         app.setApplicationName(QStringLiteral("Parvion RIZ Avivaze"));
+        // The desktop entry's name: the Wayland application id and X11's desktop file hint,
+        // by which docks and task switchers find the program's name and icon.
+        QGuiApplication::setDesktopFileName(QString::fromLatin1(riz::kApplicationId));
         app.setQuitOnLastWindowClosed(false); // a tray program runs on without windows
         riz::InstallQtGermanTexts(app);
         // The pictures come first: the tray icon copies the application's icon when it is

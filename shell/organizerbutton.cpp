@@ -5,6 +5,7 @@
 #include "organizer/formorganizer.h"
 #include "organizer/organizerseams.h"
 #include "sms/formsmspage.h"
+#include "sms/sendflow.h"
 #include "widgets/shellrequests.h"
 
 namespace riz {
@@ -26,9 +27,13 @@ void RunOrganizer(TFormSMSPage& smsPage)
         text = organizer.MessageText();
     }
     TSMSPage& page = smsPage.Page();
-    if (result == TOrganizerResult::SendAgain)
+    if (result == TOrganizerResult::SendAgain) {
+        // The text replaces the page's message: a message taken back from the queue goes back
+        // there first.
+        if (TSendFlow* flow = SendFlow())
+            flow->StoreTakenBackMessage();
         page.SetMessageText(text);
-    else if (result == TOrganizerResult::EditStored && OrganizerSeams().EditStoredMessage)
+    } else if (result == TOrganizerResult::EditStored && OrganizerSeams().EditStoredMessage)
         OrganizerSeams().EditStoredMessage();
     DataModuleSMS->CommitMessageTables();
     const TSMSPage::THooks& hooks = page.Hooks();
@@ -37,6 +42,9 @@ void RunOrganizer(TFormSMSPage& smsPage)
     // "Auto Ordner" loads an empty address book from the service.
     if (hooks.FillAddressBookList)
         hooks.FillAddressBookList();
+    // Deleting a scheduled message fetched the balance, which may have credits back.
+    if (hooks.UpdateCreditLabel)
+        hooks.UpdateCreditLabel();
     smsPage.UpdateView();
     RequestUpdateCheck(1);
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "shell/formrizavivaze.h"
+#include "widgets/menubutton.h"
 #include "widgets/orvotrayicon.h"
 
 #include <QCoreApplication>
@@ -48,7 +49,7 @@ void ArmScreenshots(TFormRIZAvivaze& form)
         QTimer::singleShot(settleMs, f, [f, dir] {
             f->grab().save(dir + QStringLiteral("/main-window.png"));
             // The tray menu opened from the "Menü" label, as a user would open it.
-            const QPoint at = f->MenuLabel()->mapToGlobal(QPoint(4, 4));
+            const QPoint at = f->MenuButton()->mapToGlobal(QPoint(4, 4));
             f->TrayIcon()->ShowMenu(at - QPoint(0, f->PopupMenu()->sizeHint().height()));
             QTimer::singleShot(700, f, [f, dir] {
                 if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "platform/widgets/textfit.h"
 #include "sms/addresswidgets.h"
 #include "widgets/datefields.h"
 
@@ -96,6 +97,7 @@ TFormContactProperties::TFormContactProperties(TMode mode, const TContactValues&
 
     connect(BtnOK, &QPushButton::clicked, this, &TFormContactProperties::BtnOKClick);
     connect(CBYearUnknown, &QCheckBox::clicked, this, &TFormContactProperties::CBYearUnknownClick);
+    FitTypedText(this);
     EName->setFocus();
 }
 

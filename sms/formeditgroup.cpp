@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "platform/widgets/textfit.h"
 #include "sms/addresswidgets.h"
 #include "sms/contactrules.h"
 #include "widgets/sortedlistview.h"
@@ -46,6 +47,7 @@ TFormEditGroup::TFormEditGroup(std::string group, QWidget* parent)
     body->addWidget(new QLabel(QStringLiteral("Verteilername:"), this));
     EName = new QLineEdit(ToQString(m_group), this);
     EName->setMaxLength(100);
+    FitTypedText(EName);
     body->addWidget(EName);
     body->addWidget(new QLabel(QString::fromUtf8("Mitglieder auswählen"), this));
     LVMember = AddMemberList(this, body);

@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "platform/widgets/textfit.h"
 #include "sms/addresswidgets.h"
 #include "sms/contactrules.h"
 #include "widgets/sortedlistview.h"
@@ -24,6 +25,7 @@ TFormNewGroup::TFormNewGroup(QWidget* parent) : QDialog(parent)
     body->addWidget(new QLabel(QStringLiteral("Verteilername:"), this));
     EName = new QLineEdit(this);
     EName->setMaxLength(100);
+    FitTypedText(EName);
     body->addWidget(EName);
     body->addWidget(new QLabel(QString::fromUtf8("Mitglieder auswählen"), this));
     LVMember = AddMemberList(this, body);

@@ -1,6 +1,7 @@
 #include "sms/formsmspage.h"
 
 #include "platform/text.h"
+#include "platform/widgets/textfit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -267,6 +268,8 @@ void TFormSMSPage::Connect()
     EReceiver->installEventFilter(this);
     EOtherSender->installEventFilter(this);
     LFree->installEventFilter(this);
+    // Receivers, sender and message show at once what will be sent (and counted).
+    FitTypedText(this);
 }
 
 bool TFormSMSPage::eventFilter(QObject* watched, QEvent* event)

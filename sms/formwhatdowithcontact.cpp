@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "platform/widgets/textfit.h"
 #include "sms/addresswidgets.h"
 #include "sms/contactrules.h"
 
@@ -33,6 +34,7 @@ TFormWhatDoWithContact::TFormWhatDoWithContact(const std::string& name, bool cla
     EName = new QLineEdit(ToQString(name), this);
     EName->setMaxLength(100);
     EName->setEnabled(false);
+    FitTypedText(EName);
     body->addWidget(EName);
 
     auto* grid = new QGridLayout();

@@ -19,6 +19,9 @@
 #include "tasks/taskcontext.h"
 #include "widgets/shellrequests.h"
 
+#include <QScopeGuard>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -27,6 +30,8 @@ namespace riz {
 namespace {
 
 constexpr int kTaskSendSms = 50441;
+// The characters of one paid SMS.
+constexpr std::size_t kCharsOfOneSms = 160;
 
 TSendFlow* g_sendFlow = nullptr;
 
@@ -98,6 +103,36 @@ std::vector<int> SelectedQueueIds(const std::string& selection)
             ids.push_back(id);
     }
     return ids;
+}
+
+// What the page has chosen to send besides text; the send values hold it, and a queue run
+// loads each row's own into them.
+struct TMediaSelection
+{
+    std::string SendOption;
+    std::int32_t OptionId = 0;
+    std::string OptionName;
+    std::string OptionType;
+    bool OwnLogo = false;
+    std::string OwnLogoData;
+};
+
+TMediaSelection CurrentMediaSelection()
+{
+    const TDataModuleSMS& sms = *DataModuleSMS;
+    return {sms.SendOption, sms.OptionId, sms.OptionName,
+            sms.OptionType, sms.OwnLogo,  sms.OwnLogoData};
+}
+
+void SetMediaSelection(const TMediaSelection& selection)
+{
+    TDataModuleSMS& sms = *DataModuleSMS;
+    sms.SendOption = selection.SendOption;
+    sms.OptionId = selection.OptionId;
+    sms.OptionName = selection.OptionName;
+    sms.OptionType = selection.OptionType;
+    sms.OwnLogo = selection.OwnLogo;
+    sms.OwnLogoData = selection.OwnLogoData;
 }
 
 bool HistoryHoldsQueueIds(const std::string& queueIds)
@@ -185,7 +220,8 @@ bool TSendFlow::CheckBeforeSend()
         m_hooks.PrepareMediaSend();
         Changed();
     }
-    if (m_page.ComposedText.empty()) {
+    // A text of blanks only reaches nobody: the service refuses it (84), so it is as empty.
+    if (Trim(m_page.ComposedText).empty()) {
         MsgBox().Error(11003);
         return false;
     }
@@ -356,7 +392,9 @@ void TSendFlow::HandleSent(bool showSuccess)
             RequestSponsorBanner(nullptr);
     }
     if (failed.empty()) {
-        BtnResetClick();
+        // A queue row was never on the page: what the page holds stays there.
+        if (!m_sendingQueueId)
+            BtnResetClick();
         if (!bannerDue && showSuccess)
             MsgBox().Info(30401);
     } else if (failed.size() == 1) {
@@ -374,7 +412,15 @@ std::string TSendFlow::ErrorText(int responseCode) const
     int id = ReceiverErrorTextId(responseCode);
     if (id == 0 && m_hooks.MediaSendErrorTextId)
         id = m_hooks.MediaSendErrorTextId(responseCode);
-    return id == 0 ? std::string() : LoadStr(id);
+    std::string text = id == 0 ? std::string() : LoadStr(id);
+    // The service gives no reason with 84. A text of blanks never gets this far, so a text
+    // longer than one SMS was most likely refused for its length: the user learns how long.
+    if (responseCode == 84) {
+        const std::size_t length = RemoveLineBreaks(DataModuleSMS->SmsText).size();
+        if (length > kCharsOfOneSms)
+            text += " " + Format(LoadStr(11098), static_cast<int>(length));
+    }
+    return text;
 }
 
 void TSendFlow::AddHistoryEntry(const std::string& name)
@@ -401,6 +447,8 @@ void TSendFlow::UpdateQueueCounter()
 
 void TSendFlow::BtnSendQueueClick()
 {
+    // A message an earlier run took back is stored again first, so that "all" includes it.
+    StoreTakenBackMessage();
     MarkQueueEntries("all");
     SendQueue();
     Changed();
@@ -420,26 +468,58 @@ bool TSendFlow::LocateQueueRow(int queueId)
 
 void TSendFlow::MarkQueueEntries(const std::string& selection)
 {
+    // The marks are the chosen rows and no others: a mark an earlier run left behind (in the
+    // file of an older version, say) must not send a row nobody chose now.
+    const bool all = selection == "all";
+    const std::vector<int> ids = all ? std::vector<int>() : SelectedQueueIds(selection);
     TClientDataSet& queue = DataModuleSMS->CDSSMSQueue;
-    const auto mark = [&queue] {
-        queue.Edit();
-        queue.FieldByName("SEND").SetAsBoolean(true);
-        queue.Post();
-    };
-    if (selection == "all") {
-        for (queue.First(); !queue.Eof(); queue.Next())
-            mark();
-        return;
+    for (queue.First(); !queue.Eof(); queue.Next()) {
+        const int id = queue.FieldByName("QUEUE_ID").AsInteger();
+        const bool chosen = all || std::find(ids.begin(), ids.end(), id) != ids.end();
+        if (queue.FieldByName("SEND").AsBoolean() != chosen) {
+            queue.Edit();
+            queue.FieldByName("SEND").SetAsBoolean(chosen);
+            queue.Post();
+        }
     }
-    for (const int id : SelectedQueueIds(selection))
-        if (LocateQueueRow(id))
-            mark();
+}
+
+void TSendFlow::UnmarkQueueEntries()
+{
+    TClientDataSet& queue = DataModuleSMS->CDSSMSQueue;
+    const int sendColumn = queue.FindField("SEND");
+    for (int i = 0; i < queue.RecordCount(); ++i) {
+        const auto* marked = std::get_if<bool>(&queue.VisibleRow(i).Values[sendColumn]);
+        if (marked && *marked) {
+            queue.SetRecNo(i + 1);
+            queue.Edit();
+            queue.FieldByName("SEND").SetAsBoolean(false);
+            queue.Post();
+        }
+    }
 }
 
 void TSendFlow::SendQueue()
 {
     TDataModuleSMS& sms = *DataModuleSMS;
     TClientDataSet& queue = sms.CDSSMSQueue;
+    // A row that fails is taken onto the page: a message taken back earlier goes back into the
+    // queue first (unmarked: the run sends what was chosen).
+    StoreTakenBackMessage();
+    // Every row is loaded into the send values, the media selection too, which is also what
+    // the page shows: it is the page's again when the run ends, unless a row was taken onto
+    // the page. The run's marks end with the run, however it ends: a later send sends what the
+    // user chooses then, and nothing left over.
+    const TMediaSelection pageSelection = CurrentMediaSelection();
+    const auto endOfRun = qScopeGuard([this, &pageSelection] {
+        try {
+            UnmarkQueueEntries();
+        } catch (const std::exception& e) {
+            Trace(std::string("queue marks not taken off: ") + e.what());
+        }
+        if (!m_takenBack)
+            SetMediaSelection(pageSelection);
+    });
     TQueueJournal journal = QueueJournal();
     // A row whose send was under way when an earlier run ended.
     const std::optional<TQueueSending> unfinished = journal.Read();
@@ -462,6 +542,13 @@ void TSendFlow::SendQueue()
         }
         const auto* id = std::get_if<std::int32_t>(&row.Values[idColumn]);
         const int queueId = id ? *id : 0;
+        // The row's state ends with the row, also when a table write throws: a later send
+        // from the page is no queue row, and must neither be journalled nor stamped as one.
+        const auto endOfRow = qScopeGuard([this] {
+            m_sendingQueueId.reset();
+            m_resumeStamp.reset();
+            m_resumedRow = false;
+        });
         queue.SetRecNo(i + 1);
         sms.LoadQueueEntry();
         m_sendingQueueId = queueId;
@@ -471,9 +558,6 @@ void TSendFlow::SendQueue()
             m_resumeStamp = unfinished->Stamp;
         const std::string receiver = queue.FieldByName("RECEIVER").AsString();
         const bool sent = m_recipients.CheckReceivers(receiver) && SendMessage(false);
-        m_sendingQueueId.reset();
-        m_resumeStamp.reset();
-        m_resumedRow = false;
         // The send moved the queue's current row (dialogs, refreshes); back to this one.
         if (!LocateQueueRow(queueId)) {
             Trace("queue row " + std::to_string(queueId) + " vanished during its send");
@@ -509,37 +593,45 @@ void TSendFlow::RestoreQueueEntry()
     TClientDataSet& queue = DataModuleSMS->CDSSMSQueue;
     if (queue.IsEmpty())
         return;
-    // Sender: the customer's own number in its national form, or the text.
-    const std::string sender = queue.FieldByName("SMS_SENDER").AsString();
-    std::string national, country;
-    const bool ownNumber = SplitPhoneNumber(LoggedInCellPhone(), '0', "49", national, country) &&
-                           !national.empty() && "0" + national == sender;
-    m_page.RBMySelf.Checked = ownNumber;
-    m_page.RBOtherSender.Checked = !ownNumber;
-    if (!ownNumber)
-        m_page.SetSenderText(sender);
-    m_page.RBOtherSenderClick();
-
-    m_page.SetReceiverText(queue.FieldByName("RECEIVER").AsString());
-    m_page.SetMessageText(queue.FieldByName("SMS_TEXT").AsString());
-
-    const TDateTime sendDate = queue.FieldByName("SEND_DATE").AsDateTime();
-    m_page.RBLater.Checked = sendDate != 0;
-    m_page.RBNow.Checked = sendDate == 0;
-    if (sendDate != 0) {
-        m_page.SendDateTime = sendDate;
-        m_page.SendTimeChosen = true;
-    }
-    m_page.RBSendTimeClick();
-
-    m_page.CBDontCutLastWord.Checked = queue.FieldByName("DONT_SPLIT").AsBoolean();
+    // The free mode first. Switching it on puts its own sender and send time on the page, and
+    // switching it off gives back what the page had before: either would overwrite the row's
+    // values if they were already there. So the mode follows the row's FREE (switched off also
+    // when it was on for the page), and then the row's own values go on.
     const bool free = queue.FieldByName("FREE").AsBoolean();
-    // The free mode follows the box either way: switched on for a free message, and switched
-    // off (sender, send time and part length given back) when it was on for the page.
     if (free || m_page.CBFree.Checked) {
+        // The row's text replaces the page's; a long one on the page would only be asked about.
+        if (free && !m_page.CBFree.Checked)
+            m_page.SetMessageText(std::string());
         m_page.CBFree.Checked = free;
         m_page.CBFreeClick();
     }
+
+    if (!free) {
+        // Sender: the customer's own number in its national form, or the text.
+        const std::string sender = queue.FieldByName("SMS_SENDER").AsString();
+        std::string national, country;
+        const bool ownNumber =
+            SplitPhoneNumber(LoggedInCellPhone(), '0', "49", national, country) &&
+            !national.empty() && "0" + national == sender;
+        m_page.RBMySelf.Checked = ownNumber;
+        m_page.RBOtherSender.Checked = !ownNumber;
+        if (!ownNumber)
+            m_page.SetSenderText(sender);
+        m_page.RBOtherSenderClick();
+
+        const TDateTime sendDate = queue.FieldByName("SEND_DATE").AsDateTime();
+        m_page.RBLater.Checked = sendDate != 0;
+        m_page.RBNow.Checked = sendDate == 0;
+        if (sendDate != 0) {
+            m_page.SendDateTime = sendDate;
+            m_page.SendTimeChosen = true;
+        }
+        m_page.RBSendTimeClick();
+    }
+
+    m_page.SetReceiverText(queue.FieldByName("RECEIVER").AsString());
+    m_page.SetMessageText(queue.FieldByName("SMS_TEXT").AsString());
+    m_page.CBDontCutLastWord.Checked = queue.FieldByName("DONT_SPLIT").AsBoolean();
     m_page.MMessageChange();
 
     if (DataModuleSMS->SendOption != "logo")
@@ -576,6 +668,10 @@ void TSendFlow::EditStoredMessage()
     if (queue.IsEmpty())
         return;
     const int queueId = queue.FieldByName("QUEUE_ID").AsInteger();
+    // The chosen row replaces the page: a message taken back earlier goes back into the queue
+    // first (which moves the queue's current row).
+    if (StoreTakenBackMessage() && !LocateQueueRow(queueId))
+        return;
     sms.LoadQueueEntry();
     RestoreQueueEntry();
     // Restoring may have moved the queue's current row (a refresh of the page).

@@ -120,6 +120,8 @@ private:
     std::string ErrorText(int responseCode) const;
     // The queue row whose QUEUE_ID that is, made current; false when there is none.
     bool LocateQueueRow(int queueId);
+    // Takes the marks off every row of the profile's queue.
+    void UnmarkQueueEntries();
     void Changed();
 
     TSMSPage& m_page;

@@ -4,6 +4,7 @@
 #include "platform/widgets/msgbox.h"
 #include "tasks/taskfactory.h"
 #include "widgets/dialogstyle.h"
+#include "widgets/windowactivation.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -91,9 +92,10 @@ int TCommunicationScreen::Execute(int taskId)
 void TCommunicationScreen::CenterOnScreen()
 {
     // Centred on the screen: Qt would centre it over its parent, the main window, which is
-    // usually hidden in the tray or sits in a corner of the screen.
+    // usually hidden in the tray or sits in a corner of the screen. A Wayland compositor
+    // places the dialog itself (over its parent, or where it sees fit).
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!screen || !CanPlaceTopLevelWindows())
         return;
     // The frame's size is known once the dialog was shown; before that it is the dialog's.
     const QRect frame = frameGeometry();

@@ -25,27 +25,26 @@ void TComTaskLoadSMSAddressBook::AnalyseResult(TCSDataString& answer)
         std::array<std::int32_t, 7> c{};
         for (std::size_t i = 0; i < c.size(); ++i)
             c[i] = RequiredColumn(book, columns[i]);
-        static const std::array<const char*, 7> fields = {
-            "NAME",       "EMAIL_ADDRESS", "HOME_PHONE",       "WORK_PHONE",
-            "CELL_PHONE", "BIRTHDAY",      "DISTRIBUTION_LIST"};
 
-        TClientDataSet& table = DataModuleAddresses->CDSAddressBook;
-        DeleteAllRows(table);
+        std::vector<TBackupContact> contacts;
+        contacts.reserve(static_cast<std::size_t>(book.RowCount()));
         for (std::int32_t row = 0; row < book.RowCount(); ++row) {
-            table.Append();
+            TBackupContact& contact = contacts.emplace_back();
+            std::string* texts[] = {&contact.Name,      &contact.Email,     &contact.HomePhone,
+                                    &contact.WorkPhone, &contact.CellPhone, nullptr,
+                                    &contact.Lists};
             for (std::size_t i = 0; i < c.size(); ++i) {
                 const std::string_view cell = book.CodedCell(row, c[i]);
-                if (i == 5) {
-                    // An empty cell is a contact without a birthday.
-                    if (!cell.empty())
-                        table.FieldByName(fields[i]).SetAsDateTime(coding::DecodeDateTime(cell));
-                } else {
-                    table.FieldByName(fields[i]).SetAsString(coding::DecodeText(cell));
-                }
+                if (texts[i])
+                    *texts[i] = coding::DecodeText(cell);
+                else if (!cell.empty()) // an empty cell is a contact without a birthday
+                    contact.Birthday = coding::DecodeDateTime(cell);
             }
-            table.Post();
         }
-        DataModuleAddresses->CommitAddressBook();
+        if (DataModuleAddresses->HoldLoadedBackup)
+            DataModuleAddresses->LoadedBackup = std::move(contacts);
+        else
+            DataModuleAddresses->ReplaceContacts(contacts);
         CheckLatestVersion(answer);
     }
     ReportDone(r);

@@ -18,9 +18,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number nobody uses yet.
+# A display number nobody uses yet, or the one RIZ_DESKTOP_DISPLAY names (a developer's own).
 for _ in $(seq 50); do
-  N=$((100 + RANDOM % 400))
+  N=${RIZ_DESKTOP_DISPLAY:-$((100 + RANDOM % 400))}
   [ -e "/tmp/.X$N-lock" ] || [ -e "/tmp/.X11-unix/X$N" ] || break
 done
 Xvfb ":$N" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &

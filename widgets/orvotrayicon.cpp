@@ -1,5 +1,8 @@
 #include "widgets/orvotrayicon.h"
 
+#include "widgets/desktopnotifier.h"
+#include "widgets/traypresence.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
@@ -10,8 +13,17 @@ namespace riz {
 
 TOrvoTrayIcon::TOrvoTrayIcon(QObject* parent)
     : QObject(parent), m_tray(std::make_unique<QSystemTrayIcon>()),
-      m_icon(QApplication::windowIcon())
+      m_presence(std::make_unique<TTrayPresence>()), m_icon(QApplication::windowIcon())
 {
+    connect(m_presence.get(), &TTrayPresence::Changed, this, [this](bool present) {
+        // A tray that comes (back) gets the icon anew: a StatusNotifierItem host that started
+        // after the icon was registered does not know it.
+        if (present && m_visible) {
+            m_tray->hide();
+            m_tray->show();
+        }
+        emit TrayPresenceChanged(present);
+    });
     connect(m_tray.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 switch (reason) {
@@ -86,10 +98,18 @@ void TOrvoTrayIcon::SetDefaultIcon()
     Update();
 }
 
+bool TOrvoTrayIcon::TrayPresent() const
+{
+    return m_presence->Present();
+}
+
 bool TOrvoTrayIcon::ShowMessage(const QString& title, const QString& text)
 {
     if (!m_visible)
         return false;
+    // No balloon without a tray: the desktop's notification service carries it.
+    if (!TrayPresent())
+        return TDesktopNotifier::Notify(title, text);
     m_messages.emplace_back(title, text);
     if (!m_messageTimer.isActive())
         ShowNextMessage();

@@ -14,6 +14,8 @@ class QSystemTrayIcon;
 
 namespace riz {
 
+class TTrayPresence;
+
 // The program's icon in the notification area. Visible, Hint and IconIndex act at once;
 // a left click emits Clicked, a double click DoubleClicked (after Clicked), and the context
 // menu is the popup menu when one is set.
@@ -52,7 +54,13 @@ public:
     // A notification beside the icon; nothing while the icon is hidden (false). A message
     // stands MessageMs; one that comes meanwhile waits its turn (a desktop without a
     // notification service shows one balloon at a time, and the next would replace it unread).
+    // Without a notification area the message goes to the desktop's notification service at
+    // once; false when there is none either.
     bool ShowMessage(const QString& title, const QString& text);
+    // Whether the desktop has a notification area now; TrayPresenceChanged tells when that
+    // changes (a panel that ends or starts while the program runs).
+    bool TrayPresent() const;
+    TTrayPresence& Presence() const { return *m_presence; }
     static constexpr int kMessageMs = 10000;
     void SetMessageTime(int ms) { m_messageMs = ms; } // tests shorten it
     // Messages waiting for the one that stands.
@@ -66,12 +74,14 @@ public:
 signals:
     void Clicked();
     void DoubleClicked();
+    void TrayPresenceChanged(bool present);
 
 private:
     void Update();
     void ShowNextMessage();
 
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<TTrayPresence> m_presence;
     bool m_visible = false;
     QString m_hint;
     QMenu* m_popup = nullptr;

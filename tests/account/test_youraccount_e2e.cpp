@@ -16,7 +16,9 @@
 #include "account/paymentinfos.h"
 #include "account/yaforms.h"
 #include "data/appparam.h"
+#include "data/datamoduleaddresses.h"
 #include "data/datamodulecust.h"
+#include "data/datamodulereminder.h"
 #include "platform/clock.h"
 #include "platform/modalhook.h"
 #include "platform/strings.h"
@@ -24,6 +26,7 @@
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
 #include "tests/service/serviceclient.h"
+#include "tests/support/addressbookfixture.h"
 #include "tests/support/clientinstall.h"
 #include "tests/support/modalhistory.h"
 #include "tests/support/serviceprocess.h"
@@ -37,6 +40,7 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -400,4 +404,67 @@ TEST_F(YourAccountE2E, ReloadBringsChangesMadeAtTheService)
     // The reloaded address can be changed at once: its row keeps the normalised names.
     DataModuleCust->GoToAddress(office);
     EXPECT_EQ(DataModuleCust->CDSCustAddr().FieldByName("NORM_CITY_NAME").AsString(), "ERFURT");
+}
+
+TEST_F(YourAccountE2E, ReloadDropsNoContactOrEventTheServiceLacksWithoutAsking)
+{
+    // Five contacts and two events are saved to the service.
+    const auto addEvent = [](const std::string& text, double inDays) {
+        TClientDataSet& events = DataModuleReminder->CDSReminder;
+        events.Append();
+        events.FieldByName("REMINDER_ID").SetAsInteger(events.RecordCount() + 1);
+        events.FieldByName("REMIND_DATE").SetAsDateTime(std::floor(Clock::Now()) + inDays);
+        events.FieldByName("DESCRIPTION").SetAsString(text);
+        events.FieldByName("REMIND_WHEN").SetAsFloat(1);
+        events.Post();
+        DataModuleReminder->CommitReminderList();
+    };
+    for (int i = 1; i <= 5; ++i)
+        test::AddContact("Gesichert " + std::to_string(i), "0171 100000" + std::to_string(i));
+    DataModuleAddresses->CommitAddressBook();
+    ASSERT_EQ(client->Execute(50442), 1);
+    ASSERT_EQ(client->ResultCode(), 0);
+    addEvent("Zahnarzt", 10);
+    addEvent("Geburtstag Oma", 20);
+    ASSERT_EQ(client->Execute(50461), 1);
+    ASSERT_EQ(client->ResultCode(), 0);
+    // Nineteen contacts and an event exist here only.
+    for (int i = 1; i <= 19; ++i)
+        test::AddContact("Nur hier " + std::to_string(i), "0160 200000" + std::to_string(i));
+    DataModuleAddresses->CommitAddressBook();
+    addEvent("Nur hier", 30);
+
+    // "Nein" keeps each.
+    ModalHook::ClearHistory();
+    ModalHook::PushAnswer("question", TMsgBox::mrNo);
+    ModalHook::PushAnswer("question", TMsgBox::mrNo);
+    ASSERT_TRUE(RefreshAccountData());
+    EXPECT_EQ(test::Shown("question"), (std::vector<std::string>{LoadStr(20803), LoadStr(20931)}));
+    EXPECT_EQ(test::ContactNames().size(), 24U);
+    EXPECT_EQ(DataModuleReminder->CDSReminder.RecordCount(), 3);
+    client->Reopen();
+    EXPECT_EQ(test::ContactNames().size(), 24U);
+    EXPECT_EQ(DataModuleReminder->CDSReminder.RecordCount(), 3);
+
+    // "Ja" takes the service's copies.
+    ModalHook::ClearHistory();
+    ModalHook::PushAnswer("question", TMsgBox::mrYes);
+    ModalHook::PushAnswer("question", TMsgBox::mrYes);
+    ASSERT_TRUE(RefreshAccountData());
+    EXPECT_EQ(test::Shown("question").size(), 2U);
+    EXPECT_EQ(test::ContactNames().size(), 5U);
+    EXPECT_EQ(DataModuleReminder->CDSReminder.RecordCount(), 2);
+
+    // Where the service's copy holds everything the local one has, nothing is asked: a contact
+    // deleted here comes back from the service.
+    ModalHook::ClearHistory();
+    DataModuleAddresses->CDSAddressBook.First();
+    DataModuleAddresses->CDSAddressBook.Delete();
+    DataModuleAddresses->CommitAddressBook();
+    ASSERT_TRUE(RefreshAccountData());
+    EXPECT_TRUE(test::Shown("question").empty());
+    EXPECT_EQ(test::ContactNames().size(), 5U);
+    client->Reopen();
+    EXPECT_EQ(test::ContactNames().size(), 5U);
+    EXPECT_EQ(DataModuleReminder->CDSReminder.RecordCount(), 2);
 }

@@ -70,11 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"PerProtocol", "gnome-manual", {}, {"HTTP", "h", 3128}, {"SOCKS4", "s", 1081}},
         SourceCase{"SocksOnly", "gnome-socks-only", {}, {}, {"SOCKS4", "s", 1080}},
         SourceCase{"BareHostWithoutPort", "", {{"http_proxy", "proxy"}}},
+        // socks5h:// leaves the name lookup to the proxy; socks5:// looks names up here.
         SourceCase{"Socks5hWithUserAndPassword",
                    "",
                    {{"all_proxy", "socks5h://u:p@s:1080"}},
                    {},
-                   {"SOCKS5", "s", 1080, "u", "p"}},
+                   {"SOCKS5h", "s", 1080, "u", "p"}},
+        SourceCase{"Socks5LooksUpHere",
+                   "",
+                   {{"all_proxy", "socks5://s5:1080"}},
+                   {},
+                   {"SOCKS5", "s5", 1080}},
         SourceCase{
             "UpperCaseUrlAndSocks4a",
             "",
@@ -131,6 +137,33 @@ TEST(ProxyServerText, PerProtocolEntriesAndWholeText)
         const TProxySlots s = SlotsFromProxyServer(c.text);
         ExpectSlot(s.Http, c.http, "HTTP");
         ExpectSlot(s.Socks, c.socks, "SOCKS");
+    }
+}
+
+// Firefox's SOCKS version and its "remote DNS" choice: with it the proxy looks the names up.
+TEST(PrefsJs, SocksKindFollowsVersionAndRemoteLookup)
+{
+    struct Case
+    {
+        const char* version; // "" when the preference is missing (Firefox's default 5)
+        const char* remoteDns;
+        const char* kind;
+    };
+    const Case cases[] = {{"", "", "SOCKS5"},       {"5", "false", "SOCKS5"},
+                          {"5", "true", "SOCKS5h"}, {"", "true", "SOCKS5h"},
+                          {"4", "false", "SOCKS4"}, {"4", "true", "SOCKS4a"}};
+    for (const Case& c : cases) {
+        std::string prefs = "user_pref(\"network.proxy.type\", 1);\n"
+                            "user_pref(\"network.proxy.socks\", \"s\");\n"
+                            "user_pref(\"network.proxy.socks_port\", 1080);\n";
+        if (*c.version)
+            prefs +=
+                std::string("user_pref(\"network.proxy.socks_version\", ") + c.version + ");\n";
+        if (*c.remoteDns)
+            prefs += std::string("user_pref(\"network.proxy.socks_remote_dns\", ") + c.remoteDns +
+                     ");\n";
+        SCOPED_TRACE(prefs);
+        ExpectSlot(SlotsFromPrefs(prefs).Socks, {c.kind, "s", 1080}, "SOCKS");
     }
 }
 

@@ -168,20 +168,29 @@ TEST_F(Settings, NoProxyStoresAnEmptyKindAndTheNextShowingChecksSocks4)
     });
 }
 
-TEST_F(Settings, HttpProxyDisablesUserCodeAndPasswordButKeepsTheirTexts)
+// User code and password are for the kinds that send a login (SOCKS5 either way and an HTTP
+// proxy); the others disable them and keep their texts. SOCKS5h comes back as it was stored.
+TEST_F(Settings, LoginFieldsFollowTheKindsThatSendALogin)
 {
-    AppParam->SetProxyInfo({true, "SOCKS5", "socks.example", 1080, "anna", "geheim"});
+    AppParam->SetProxyInfo({true, "SOCKS5h", "socks.example", 1080, "anna", "geheim"});
     Run([](TFormSettings& f) {
+        EXPECT_TRUE(f.RBProxySocks5h->isChecked());
         QWidget* const credentials[] = {f.LProxyUserCode, f.EProxyUserCode, f.LProxyPassword,
                                         f.EProxyPassword};
-        for (QWidget* w : credentials)
-            EXPECT_TRUE(w->isEnabled());
         EXPECT_EQ(f.EProxyPassword->echoMode(), QLineEdit::Normal);
+        const std::pair<QRadioButton*, bool> kinds[] = {{f.RBProxySocks4, false},
+                                                        {f.RBProxyHttp, true},
+                                                        {f.RBProxySocks4a, false},
+                                                        {f.RBProxySocks5, true},
+                                                        {f.RBProxySocks5h, true}};
+        for (const auto& [kind, login] : kinds) {
+            kind->setChecked(true);
+            for (QWidget* w : credentials)
+                EXPECT_EQ(w->isEnabled(), login) << kind->text().toStdString();
+            EXPECT_TRUE(f.EProxyAddress->isEnabled());
+            EXPECT_EQ(f.EProxyUserCode->text(), QStringLiteral("anna"));
+        }
         f.RBProxyHttp->setChecked(true);
-        for (QWidget* w : credentials)
-            EXPECT_FALSE(w->isEnabled());
-        EXPECT_TRUE(f.EProxyAddress->isEnabled());
-        EXPECT_EQ(f.EProxyUserCode->text(), QStringLiteral("anna"));
         f.BtnOK->click();
     });
     EXPECT_EQ(AppParam->ProxyInfo,

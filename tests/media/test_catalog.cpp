@@ -87,7 +87,8 @@ TEST_F(Catalog, CategoriesAlternateBetweenTwoListsOfTheirMode)
                            EXPECT_TRUE(f.LVCategory2->item(0)->icon().isNull());
                        }),
         QDialog::Rejected);
-    EXPECT_FALSE(DataModuleSMS->OwnLogo);
+    // Opening and cancelling the catalog leaves an own logo the one to send.
+    EXPECT_TRUE(DataModuleSMS->OwnLogo);
 
     TFormLogoCategory ringForm(TCatalogMode::Ringtone);
     ShowCategories(ringForm, [](TFormLogoCategory& f) {

@@ -284,6 +284,19 @@ TEST_F(LogoPage, OwnLogoFromTheQueueSendsItsPictureAndNoId)
     EXPECT_EQ(params.count("option_id"), 0u);
     EXPECT_EQ(params.at("own_logo_data"), picture);
     EXPECT_EQ(params.at("logo_type"), "NGG");
+
+    // "Anderes Logo auswählen", and the catalog cancelled: still the own logo, shown and sent.
+    AppParam->dtLogoCategoriesLastUpdated = kNow;
+    PutCategory({1, "NOL_NGG", "Liebe", ""}, kNow);
+    DialogDriver::Push("TFormLogoCategory", [](QDialog& d) { d.reject(); });
+    page->BtnOtherLogo->click();
+    EXPECT_FALSE(DialogDriver::HasPending("TFormLogoCategory"));
+    EXPECT_EQ(host.page, "logo");
+    EXPECT_TRUE(DataModuleSMS->OwnLogo);
+    EXPECT_EQ(page->PrepareSend(), "Eigenes Logo \"mein.bmp\" versendet.");
+    params = Send();
+    EXPECT_EQ(params.count("option_id"), 0u);
+    EXPECT_EQ(params.at("own_logo_data"), picture);
 }
 
 TEST_F(LogoPage, ALogoNoLongerInTheCacheShowsNothingAndIsSentAllTheSame)

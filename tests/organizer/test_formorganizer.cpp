@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -119,9 +120,10 @@ protected:
         AddFolder("Gesendete SMS;Kunden;Berlin;");
         AddFolder("Gesendete SMS;Privat;");
         AddFolder("Event Reminder;Arbeit;");
-        m1 = AddHistory("Gesendete SMS;Kunden;Berlin;", "491711234567", "1,", "Angebot", kNow);
-        m2 = AddHistory("Gesendete SMS;Kunden;Berlin;", "4930123456", "2,", "Termin", kNow + 1);
-        m3 = AddHistory("Gesendete SMS;Kunden;Berlin;", "491609998887", "3,", "Rechnung", kNow + 2);
+        // All gone out before now (scheduled messages have a test of their own).
+        m1 = AddHistory("Gesendete SMS;Kunden;Berlin;", "491711234567", "1,", "Angebot", kNow - 2);
+        m2 = AddHistory("Gesendete SMS;Kunden;Berlin;", "4930123456", "2,", "Termin", kNow - 1);
+        m3 = AddHistory("Gesendete SMS;Kunden;Berlin;", "491609998887", "3,", "Rechnung", kNow);
         AddHistory("Event Reminder;Arbeit;", "491725555555", "4,", "Meeting");
         AppParam->SetLastSelectedNode("Gesendete SMS;Kunden;Berlin;");
         Commit();
@@ -405,6 +407,45 @@ TEST_F(FormOrganizer, ListSortsByDateAndNotInTheReceivedFolder)
     QTest::mouseClick(form->TVHistory->viewport(), Qt::LeftButton, {},
                       Center(form->TVHistory, Item("Empfangene SMS;")));
     EXPECT_FALSE(form->LVHistory->SortOnColumnClick());
+}
+
+// A message sent for later shows its time with the picture of a waiting message, slanted, and
+// a tip that it has not gone out; the status counts it. At its time the window takes the mark
+// off by itself, keeping the selection.
+TEST_F(FormOrganizer, AScheduledMessageLooksScheduledUntilItsTime)
+{
+    const double minute = 1.0 / 1440;
+    const auto later = AddHistory("Gesendete SMS;Kunden;Berlin;", "491711234567", "5,", "Gleich",
+                                  kNow + 3 * minute);
+    Commit();
+    Open();
+    EXPECT_EQ(ListColumn(3), QStringList({"Angebot", "Termin", "Rechnung", "Gleich"}));
+    const auto& icons = OrganizerIcons();
+    QTreeWidgetItem* row = form->LVHistory->topLevelItem(3);
+    EXPECT_EQ(row->icon(0).cacheKey(), icons[kImageScheduled].cacheKey());
+    EXPECT_EQ(row->text(2), QStringLiteral("09.12.2025 12:03:00"));
+    EXPECT_EQ(row->toolTip(1), QString::fromUtf8("Geplant für 09.12.2025 12:03:00, noch nicht "
+                                                 "versendet"));
+    EXPECT_TRUE(row->font(0).italic());
+    QTreeWidgetItem* sent = form->LVHistory->topLevelItem(2);
+    EXPECT_EQ(sent->icon(0).cacheKey(), icons[kImageMessage].cacheKey());
+    EXPECT_TRUE(sent->toolTip(1).isEmpty());
+    EXPECT_FALSE(sent->font(0).italic());
+    EXPECT_EQ(form->LStatus->text(),
+              QStringLiteral("4 SMS, davon 1 geplant und noch nicht versendet"));
+    EXPECT_TRUE(form->ScheduleTimer->isActive());
+
+    QTest::mouseClick(form->LVHistory->viewport(), Qt::LeftButton, {}, RowCenter(3));
+    Clock::Advance(3 * minute + 1.0 / 86400);
+    form->CheckScheduled();
+    row = form->LVHistory->topLevelItem(3);
+    EXPECT_EQ(row->icon(0).cacheKey(), icons[kImageMessage].cacheKey());
+    EXPECT_TRUE(row->toolTip(1).isEmpty());
+    EXPECT_EQ(form->LStatus->text(), QStringLiteral("4 versendete SMS"));
+    EXPECT_TRUE(row->isSelected());
+    EXPECT_THAT(form->Organizer().Selection(), ElementsAre(later));
+    EXPECT_EQ(form->MMessage->toPlainText(), QStringLiteral("Gleich"));
+    EXPECT_FALSE(form->ScheduleTimer->isActive());
 }
 
 TEST_F(FormOrganizer, NameDialogEscapeClearsTheFieldAndCancels)

@@ -159,6 +159,8 @@ TEST_F(Organizer, SentFolderShowsMeNamesAndDatesInDateOrder)
     AddContact("Petra", "+49 171 1234567"); // the same number, later in the address book
     AddContact("Zoe", "0160/9998887");
     const double day = 46000;
+    Clock::SetNow(day + 10); // every message has gone out
+
     AddHistory(kSent, "491711234567", "5,", "dritte", day + 0.75);
     AddHistory(kSent, "+491609998887", "3,", "erste", day - 1, "Anna");
     AddHistory(kSent, "01609998887", "4,", "zweite", day + 0.25, "+49 172 5555555");
@@ -468,9 +470,10 @@ TEST_F(Organizer, AFolderStaysWhenTheServiceDidNotDeleteItsMessages)
 TEST_F(Organizer, DeletingMessagesRunsTheServerStepAndUndoesItWhenItFails)
 {
     AddFolder("Gesendete SMS;A;");
-    const auto a = AddHistory("Gesendete SMS;A;", "1", "17,18,", "a", kNow);
-    const auto b = AddHistory("Gesendete SMS;A;", "1", "", "b", kNow + 1);
-    const auto c = AddHistory("Gesendete SMS;A;", "1", "19,", "c", kNow + 2);
+    // Sent before now: messages whose time has not come are the subject of a test of their own.
+    const auto a = AddHistory("Gesendete SMS;A;", "1", "17,18,", "a", kNow - 2);
+    const auto b = AddHistory("Gesendete SMS;A;", "1", "", "b", kNow - 1);
+    const auto c = AddHistory("Gesendete SMS;A;", "1", "19,", "c", kNow);
     Open();
     Select("Gesendete SMS;A;");
     Err();
@@ -532,6 +535,195 @@ TEST_F(Organizer, DeletingStoredMessagesNeedsNoServer)
     ASSERT_EQ(tree->Rows().size(), 1u);
     EXPECT_EQ(tree->Rows()[0].Id, "2");
     EXPECT_EQ(tree->StatusText(), "1 gelagerte SMS");
+}
+
+// A message whose time has not come is marked as scheduled, and the status says how many of
+// the folder's messages have not gone out yet; once the clock passes its time it looks sent.
+TEST_F(Organizer, AScheduledMessageIsMarkedUntilItsTime)
+{
+    const double minute = 1.0 / 1440;
+    AddHistory(kSent, "1", "1,", "vorhin", kNow - minute);
+    const auto soon = AddHistory(kSent, "2", "2,", "gleich", kNow + 5 * minute);
+    const auto later = AddHistory(kSent, "3", "3,", "morgen", kNow + 1);
+    AddQueued(1, "a", "gelagert", kNow + 1);
+    Open();
+    const auto marked = [this] {
+        std::vector<bool> flags;
+        for (const TMessageRow& r : tree->Rows())
+            flags.push_back(r.Scheduled);
+        return flags;
+    };
+    EXPECT_THAT(Column(&TMessageRow::Message), ElementsAre("vorhin", "gleich", "morgen"));
+    EXPECT_THAT(marked(), ElementsAre(false, true, true));
+    // Its time is what the date column shows.
+    EXPECT_EQ(tree->Rows()[1].Date, FormatShortDateTime(kNow + 5 * minute));
+    EXPECT_EQ(tree->StatusText(), "3 SMS, davon 2 geplant und noch nicht versendet");
+    EXPECT_DOUBLE_EQ(tree->NextScheduledTime(), kNow + 5 * minute);
+
+    // Nothing passed: the list stays as it is.
+    SelectRows({soon, later});
+    const int version = tree->ContentVersion();
+    tree->CheckScheduled();
+    EXPECT_EQ(tree->ContentVersion(), version);
+
+    Clock::Advance(5 * minute + 1.0 / 86400);
+    tree->CheckScheduled();
+    EXPECT_NE(tree->ContentVersion(), version);
+    EXPECT_THAT(marked(), ElementsAre(false, false, true));
+    EXPECT_EQ(tree->StatusText(), "3 SMS, davon 1 geplant und noch nicht versendet");
+    EXPECT_THAT(tree->Selection(), ElementsAre(soon, later)) << "the selection stays";
+    EXPECT_EQ(tree->MemoText(), "gleich");
+    EXPECT_DOUBLE_EQ(tree->NextScheduledTime(), kNow + 1);
+
+    Clock::Advance(1);
+    tree->CheckScheduled();
+    EXPECT_THAT(marked(), ElementsAre(false, false, false));
+    EXPECT_EQ(tree->StatusText(), "3 versendete SMS");
+    EXPECT_EQ(tree->NextScheduledTime(), 0);
+
+    // Stored messages are no sent ones, whatever their date.
+    Select("Gelagerte SMS;");
+    ASSERT_EQ(tree->Rows().size(), 1u);
+    EXPECT_FALSE(tree->Rows()[0].Scheduled);
+    EXPECT_EQ(tree->NextScheduledTime(), 0);
+}
+
+// Deleting a message whose time has not come asks the service to withdraw it. What the service
+// did with it shows only in the balance: it is fetched before and after, and the user is told
+// the credits that came back, or that none did; nothing is claimed that was not seen.
+TEST_F(Organizer, DeletingAScheduledMessageSaysWhatTheBalanceShows)
+{
+    const double minute = 1.0 / 1440;
+    const std::string question =
+        "question: Unter den gewählten Einträgen sind geplante SMS, die noch nicht versendet "
+        "wurden.  Beim Löschen werden sie beim Server zurückgezogen, soweit er das noch kann; "
+        "danach wird Ihr Kontostand abgefragt.  Wollen Sie die gewählten Einträge wirklich "
+        "löschen?";
+    const std::string refunded = "info: Ihrem Konto wurden für gelöschte geplante SMS 3 Credits "
+                                 "wieder gutgeschrieben.  Aktueller Kontostand: 100 Credits.";
+    const std::string notRefunded =
+        "info: Der Server hat für die gelöschten geplanten SMS keine Credits gutgeschrieben "
+        "(Kontostand: 97 Credits); vermutlich waren sie schon versendet.";
+    const std::string unknown =
+        "info: Die SMS wurden gelöscht, aber der Kontostand konnte danach nicht abgefragt "
+        "werden.  Ob Credits für geplante SMS gutgeschrieben wurden, sehen Sie auf der Seite "
+        "\"Credits\" mit \"Aktualisieren\".";
+    const std::string badLogin = "error: Ihre Anmeldedaten sind ungültig.";
+    const auto balance = [](int tenths) {
+        return [tenths] {
+            TClientDataSet& c = DataModuleCust->CDSCustomer;
+            c.Edit();
+            c.FieldByName("CREDITS").SetAsInteger(tenths);
+            c.Post();
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        double sent; // the message's SENT_DATE
+        std::vector<TTaskAnswer> answers;
+        std::vector<int> tasks;
+        std::vector<std::string> prompts; // after the question
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"the credits came back",
+         kNow + 4 * minute,
+         {{1, 0, balance(970)}, {}, {1, 0, balance(1000)}},
+         {50452, 50446, 50452},
+         {refunded},
+         true},
+        {"the service kept them",
+         kNow + 4 * minute,
+         {{1, 0, balance(970)}, {}, {1, 0, balance(970)}},
+         {50452, 50446, 50452},
+         {notRefunded},
+         true},
+        {"no balance afterwards",
+         kNow + 4 * minute,
+         {{1, 0, balance(970)}, {}, {2, 0, nullptr}},
+         {50452, 50446, 50452},
+         {unknown},
+         true},
+        {"no balance before: nothing is deleted",
+         kNow + 4 * minute,
+         {{2, 0, nullptr}},
+         {50452},
+         {},
+         false},
+        {"the balance refused: nothing is deleted",
+         kNow + 4 * minute,
+         {{1, 11, nullptr}},
+         {50452},
+         {badLogin},
+         false},
+        {"its time has passed: deleted as ever", kNow - minute, {{}}, {50446}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataModuleSMS->CDSSMSHistory.First();
+        while (!DataModuleSMS->CDSSMSHistory.IsEmpty())
+            DataModuleSMS->CDSSMSHistory.Delete();
+        AddHistory(kSent, "1", "30,31,", "vorhin", kNow - 2 * minute);
+        const auto m = AddHistory(kSent, "2", "40,41,", "geplant", c.sent);
+        Open();
+        Tasks.clear();
+        DeletedIds.clear();
+        Answers.assign(c.answers.begin(), c.answers.end());
+        SelectRows({m});
+        Yes();
+        for (const std::string& p : c.prompts)
+            ModalHook::PushAnswer(p.rfind("info", 0) == 0 ? "info" : "error", 1);
+        tree->DeleteMessages();
+        std::vector<std::string> expected = c.prompts;
+        expected.insert(expected.begin(),
+                        c.sent > kNow ? question
+                                      : "question: Wollen Sie die gewählten Einträge wirklich "
+                                        "löschen??");
+        EXPECT_EQ(Prompts(), expected);
+        EXPECT_EQ(Tasks, c.tasks);
+        const std::vector<std::string> shown = c.deleted
+                                                   ? std::vector<std::string>{"vorhin"}
+                                                   : std::vector<std::string>{"vorhin", "geplant"};
+        EXPECT_EQ(Column(&TMessageRow::Message), shown);
+        if (c.deleted)
+            EXPECT_THAT(DeletedIds, ElementsAre(ElementsAre("40", "41")));
+    }
+}
+
+// A folder holding a scheduled message says so in its question and reports the balance as the
+// deletion of the message itself does.
+TEST_F(Organizer, DeletingAFolderWithAScheduledMessageReportsTheBalance)
+{
+    AddFolder("Gesendete SMS;A;");
+    AddFolder("Gesendete SMS;A;B;");
+    AddHistory("Gesendete SMS;A;", "1", "1,", "alt", kNow - 1);
+    AddHistory("Gesendete SMS;A;B;", "1", "2,", "geplant", kNow + 0.01);
+    Open();
+    Select("Gesendete SMS;A;");
+    const auto balance = [](int tenths) {
+        return [tenths] {
+            TClientDataSet& c = DataModuleCust->CDSCustomer;
+            c.Edit();
+            c.FieldByName("CREDITS").SetAsInteger(tenths);
+            c.Post();
+        };
+    };
+    Answers = {{1, 0, balance(70)}, {}, {1, 0, balance(100)}};
+    Yes();
+    Inf();
+    tree->DeleteFolder();
+    EXPECT_THAT(Prompts(),
+                ElementsAre("question: Der Ordner \"A\" enthält geplante SMS, die noch nicht "
+                            "versendet wurden.  Beim Löschen werden sie beim Server "
+                            "zurückgezogen, soweit er das noch kann; danach wird Ihr Kontostand "
+                            "abgefragt.  Soll der Ordner mit seinem gesamten Inhalt wirklich "
+                            "gelöscht werden?",
+                            "info: Ihrem Konto wurden für gelöschte geplante SMS 3 Credits "
+                            "wieder gutgeschrieben.  Aktueller Kontostand: 10 Credits."));
+    EXPECT_THAT(Tasks, ElementsAre(50452, 50446, 50452));
+    EXPECT_THAT(DeletedIds, ElementsAre(ElementsAre("1", "2")));
+    EXPECT_EQ(Folder("Gesendete SMS;A;"), nullptr);
 }
 
 TEST_F(Organizer, MessagesMoveWithinTheirProgramFolderOnly)

@@ -13,6 +13,7 @@
 #include "tests/organizer/remindertest.h"
 #include "tests/support/guiapp.h"
 #include "tests/support/nobrowser.h"
+#include "tests/support/typetext.h"
 #include "widgets/sortedlistview.h"
 
 #include <QAction>
@@ -228,6 +229,31 @@ TEST_F(ReminderForm, EventDialogRefusesUntilTheEntryIsFine)
     });
     Click(form.BtnNew);
     EXPECT_EQ(form.LVRemindList->topLevelItemCount(), 1);
+}
+
+// The description shows at once what the event list keeps and the service is sent: a
+// character Windows-1252 lacks as its closest form, emoji dropped.
+TEST_F(ReminderForm, DescriptionShowsWhatIsKept)
+{
+    Clock::SetNow(EncodeDate(2026, 3, 10) + EncodeTime(9, 50, 20, 0));
+    TFormReminderPage form;
+    form.show();
+    form.RefreshEventList();
+    DialogDriver::Push("TFormNewEvent", [](QDialog& d) {
+        auto& f = static_cast<TFormNewEvent&>(d);
+        f.TPTime->setTime(QTime(12, 0));
+        f.MDescription->setFocus();
+        test::TypeText(f.MDescription, QString::fromUtf8("Ślub 💍 Zofii – „Kraków“"));
+        EXPECT_EQ(f.MDescription->toPlainText(), QString::fromUtf8("Slub  Zofii – „Kraków“"));
+        Click(f.BtnOK);
+    });
+    Click(form.BtnNew);
+    EXPECT_EQ(Rows(form.LVRemindList),
+              std::vector<std::string>{"10.03.2026 | 12:00:00 | Slub  Zofii – „Kraków“ | "
+                                       "15 Minuten | 1"});
+    TEventValues stored;
+    ASSERT_TRUE(FindEvent(1, stored));
+    EXPECT_EQ(stored.Description, Utf8ToCp1252("Slub  Zofii – „Kraków“"));
 }
 
 TEST_F(ReminderForm, ListSelectionMenuAndDoubleClick)

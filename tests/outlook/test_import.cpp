@@ -88,6 +88,46 @@ TEST_F(ImportFixture, ReadingRunCountsSkipsAndFilters)
     EXPECT_TRUE(Prompts().empty());
 }
 
+// Names and subjects as the program keeps them: a character Windows-1252 lacks as its closest
+// form (they were stored with "?"), emoji dropped; the rows that lost something are counted
+// for the dialog's note, and a name or subject of emoji only is no name or subject at all.
+TEST_F(ImportFixture, ReadingRunGivesTheClosestFormsAndCountsWhatLostCharacters)
+{
+    TImportSources contacts;
+    contacts.push_back(TVCardFileSource::FromText(
+        "telefon.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ay\xC5\x9F"
+                       "e Y\xC4\xB1lmaz\r\n"
+                       "TEL;TYPE=CELL:\xEF\xBC\x8B"
+                       "49 171 1111111\r\nEND:VCARD\r\n"
+                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna \xF0\x9F\x8C\xB8\r\nEND:VCARD\r\n"
+                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xF0\x9F\x8C\xB8\r\nEND:VCARD\r\n"
+                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:J\xC3\xBCrgen\r\nEND:VCARD\r\n"));
+    TParvionOutlookReader reader(std::move(contacts));
+    RecordingProgress progress;
+    const TReadResult read = ReadOutlookItems(TImportKind::Contacts, reader, progress, Now());
+    ASSERT_EQ(read.Contacts.size(), 3u);
+    EXPECT_EQ(read.Contacts[0].Name, "Ayse Yilmaz");
+    EXPECT_EQ(read.Contacts[0].CellPhone, "+49 171 1111111");
+    EXPECT_FALSE(read.Contacts[0].LostCharacters);
+    EXPECT_EQ(read.Contacts[1].Name, "Anna");
+    EXPECT_TRUE(read.Contacts[1].LostCharacters);
+    EXPECT_EQ(read.Contacts[2].Name, "J\xFCrgen");
+    EXPECT_EQ(read.LostCharacters, 1);
+    EXPECT_EQ(read.Unreadable, 1);
+
+    TParvionOutlookReader calendar(CalendarText(
+        "BEGIN:VCALENDAR\r\n"
+        "BEGIN:VEVENT\r\nDTSTART:20260602T100000\r\nSUMMARY:\xC5\x9Alub \xF0\x9F\x92\x8D Zofii\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART:20260603T100000\r\nSUMMARY:\xF0\x9F\x8E\x82\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n"));
+    const TReadResult events = ReadOutlookItems(TImportKind::Calendar, calendar, progress, Now());
+    ASSERT_EQ(events.Appointments.size(), 1u);
+    EXPECT_EQ(events.Appointments[0].Subject, "Slub  Zofii");
+    EXPECT_EQ(events.LostCharacters, 1);
+    EXPECT_TRUE(Prompts().empty());
+}
+
 TEST_F(ImportFixture, ReadingRunMessages)
 {
     struct Case
@@ -404,6 +444,12 @@ TEST_F(ImportFixture, NameClashes)
          {"Anna [alle]", "Bodo [alle]"},
          {"Anna |  |  |  |  |  | ", "Anna Neu |  |  |  | 1 |  | ",
           "Bodo |  |  |  |  |  | Verein;"}},
+        {"\"Alle ersetzen\" does not take a list away unseen: the list's clash is asked about",
+         {Found("anna", "1"), Found("verein", "4"), Found("bodo", "2")},
+         {caReplaceAll, caIgnore},
+         {},
+         {"anna [alle]", "verein (Gruppe) [alle]"},
+         {"anna |  |  |  | 1 |  | ", "bodo |  |  |  | 2 |  | Verein;"}},
         {"a list of that name: \"Bestehende Gruppe Löschen\" takes the list away",
          {Found("verein", "4")},
          {caReplace},

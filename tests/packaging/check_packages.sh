@@ -47,6 +47,25 @@ done
 desktop-file-validate "$DEST/usr/share/applications/de.parvion.RIZAvivaze.desktop"
 appstreamcli validate --no-net "$DEST/usr/share/metainfo/de.parvion.RIZAvivaze.metainfo.xml"
 
+# One name for the program on the desktop: the desktop entry's file name, its icon, the
+# AppStream id, what the AppStream data launches and shows, the installed icon and the
+# application id the program gives its windows (Wayland's app_id) are all the same, so that
+# docks and task switchers find the program's name and icon for its windows.
+APP_ID=$(env -u RIZ_AVIVAZE_HOME HOME="$WORK" "$DEST/usr/bin/riz-avivaze" --version |
+  sed -n 's/^Anwendungs-ID: //p')
+[ -n "$APP_ID" ] || fail "the program names no application id"
+DESKTOP_FILE=$(cd "$DEST/usr/share/applications" && ls ./*.desktop)
+METAINFO=$DEST/usr/share/metainfo/$APP_ID.metainfo.xml
+[ "$DESKTOP_FILE" = "./$APP_ID.desktop" ] || fail "desktop entry $DESKTOP_FILE is not $APP_ID.desktop"
+grep -qx "Icon=$APP_ID" "$DEST/usr/share/applications/$APP_ID.desktop" || fail "desktop entry's icon is not $APP_ID"
+[ -f "$METAINFO" ] || fail "no AppStream data $APP_ID.metainfo.xml"
+grep -q "<id>$APP_ID</id>" "$METAINFO" || fail "AppStream id is not $APP_ID"
+grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$METAINFO" ||
+  fail "AppStream data launches another entry"
+grep -q "<icon type=\"stock\">$APP_ID</icon>" "$METAINFO" || fail "AppStream icon is not $APP_ID"
+[ -f "$DEST/usr/share/icons/hicolor/scalable/apps/$APP_ID.svg" ] || fail "no icon $APP_ID.svg"
+echo "one name on the desktop: $APP_ID"
+
 # The installed program: its texts from share/riz-avivaze, the user's data in the home even
 # though root may write to usr/bin.
 HOME_DIR=$WORK/home
@@ -96,8 +115,10 @@ dpkg-deb --contents "$CLIENT_DEB"
 dpkg-deb --info "$SERVICE_DEB"
 dpkg-deb --contents "$SERVICE_DEB"
 CLIENT_DEPENDS=$(dpkg-deb --field "$CLIENT_DEB" Depends)
+# qt6-wayland: Qt's Wayland platform, which Qt loads itself in a Wayland session (without it Qt
+# falls back to X11 through Xwayland); libwayland-client0 for the activation of the window.
 for lib in libqt6widgets6 libqt6webenginewidgets6 libqt6multimedia6 libqt6keychain1 libcurl4 \
-  libical3 libsqlite3-0 libgmp10; do
+  libical3 libsqlite3-0 libgmp10 qt6-wayland libwayland-client0; do
   grep -q "$lib" <<<"$CLIENT_DEPENDS" || fail "riz-avivaze does not depend on $lib"
 done
 SERVICE_DEPENDS=$(dpkg-deb --field "$SERVICE_DEB" Depends)

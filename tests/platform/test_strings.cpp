@@ -30,8 +30,9 @@ TEST(StringTable, RangesAndTaskTexts)
                    50451, 50452, 50453, 50454, 50455, 50456, 50457, 50461, 50462, 50470, 50471,
                    50472, 50473, 50474, 50475, 50401, 50402, 20001, 10904, 10905, 10906, 10907})
         EXPECT_TRUE(HasStr(id)) << id;
-    // The kinds' ranges, with room above the given ids for the texts added since (errors up to
-    // 11999, questions 20999, information 30999, labels 52999).
+    // Texts of this program's own beyond the old table's continue each kind's range in the
+    // same thousand (errors to 11999, questions to 20999, information to 30999, labels to
+    // 52999).
     for (int id : AllStringIds()) {
         const bool inRange = (id >= 1 && id <= 4) || (id >= 10001 && id <= 11999) ||
                              (id >= 19001 && id <= 19999) || (id >= 20001 && id <= 20999) ||

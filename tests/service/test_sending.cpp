@@ -407,6 +407,87 @@ TEST_F(SendingTest, HistoryFoldersAndDeletion)
               (std::vector<std::vector<std::string>>{{ids2[0]}}));
 }
 
+// Deleting a message whose time has not come withdraws it: it never reaches the phone, and its
+// credits come back with a statement row. A message that went out is only taken out of the
+// history, as is another customer's id, and nothing is given back twice.
+TEST_F(SendingTest, DeletingAScheduledMessageBeforeItsTimeWithdrawsItAndGivesItsCreditsBack)
+{
+    const std::string email = NewCustomer("withdraw", 1000);
+    const auto queueIds = [this, &email](const Send& s) {
+        auto r = Do(email, s);
+        EXPECT_EQ(r.Rslt(), 0);
+        return Split(TableRows(r.Message, "sms_queue_ids", {"queue_ids"}).at(0).at(0));
+    };
+    Send s;
+    s.SendDate = NowDays() + 1.0 / 24;
+    s.Text = std::string(170, 'w'); // two parts, 30 tenths
+    s.Receivers = {{1, "+491725555631"}};
+    const auto withdrawn = queueIds(s);
+    ASSERT_EQ(withdrawn.size(), 2u);
+    s.Text = "bleibt";
+    s.Receivers = {{1, "+491725555632"}};
+    const auto kept = queueIds(s);
+    s.SendDate = 0;
+    s.Text = "sofort";
+    s.Receivers = {{1, "+491725555633"}};
+    const auto sentAtOnce = queueIds(s);
+    ASSERT_EQ(Service().Credits(email), 1000 - 30 - 15 - 15);
+
+    ServiceClient client = Client();
+    const auto remove = [&client](const std::string& who, const std::vector<std::string>& ids) {
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string& id : ids)
+            rows.push_back({id});
+        auto r = client.Call("DELETE_SMS_HISTORY",
+                             {TCSParam::Table("queue_id", MakeTextTable({"queue_id"}, rows))}, who,
+                             "geheim");
+        EXPECT_EQ(r.Rslt(), 0);
+    };
+    const auto statement = [&client](const std::string& who) {
+        auto r = client.Call("LOAD_CREDIT_CHANGES", {}, who, "geheim");
+        return TableRows(r.Message, "changes", {"change", "reason"});
+    };
+
+    // Another customer's deletion touches nothing of this one's and gives nobody anything.
+    const std::string other = NewCustomer("withdraw", 100);
+    remove(other, kept);
+    EXPECT_EQ(Service().Credits(other), 100);
+    EXPECT_TRUE(statement(other).empty());
+
+    remove(email, {withdrawn[0], withdrawn[1], sentAtOnce[0]});
+    EXPECT_EQ(Service().Credits(email), 1000 - 15 - 15);
+    auto balance = client.Call("GET_SMS_CREDITS", {}, email, "geheim");
+    EXPECT_EQ(balance.Message.GetParam("credits").AsInt(), 1000 - 15 - 15);
+    const auto changes = statement(email);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back(), (std::vector<std::string>{"30", "Geplante SMS storniert"}));
+    // Deleted again: nothing more comes back.
+    remove(email, withdrawn);
+    EXPECT_EQ(Service().Credits(email), 1000 - 15 - 15);
+    EXPECT_EQ(statement(email).size(), changes.size());
+    auto h = client.Call("LOAD_SMS_HISTORY", {}, email, "geheim");
+    EXPECT_EQ(TableRows(h.Message, "history", {"queue_id"}),
+              (std::vector<std::vector<std::string>>{{kept[0]}}));
+
+    // The service's clock moves past the time: the kept message goes out, the withdrawn one
+    // never does (both were due in the same pass of the scheduler).
+    Service().Query("UPDATE messages SET send_at = send_at - 2.0 / 24");
+    std::vector<PhoneSms> inbox;
+    for (int i = 0; i < 100 && inbox.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        inbox = Service().PhoneInbox("+491725555632");
+    }
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_TRUE(Service().PhoneInbox("+491725555631").empty());
+
+    // Deleted after it went out: gone from the history, the credits stay spent.
+    remove(email, kept);
+    EXPECT_EQ(Service().Credits(email), 1000 - 15 - 15);
+    EXPECT_EQ(statement(email).size(), changes.size());
+    h = client.Call("LOAD_SMS_HISTORY", {}, email, "geheim");
+    EXPECT_EQ(h.Message.GetParam("history").AsTable().RowCount(), 0);
+}
+
 TEST_F(SendingTest, ARequestTextSentAgainIsCarriedOutOnceWithinTheReplayWindow)
 {
     for (const bool window : {false, true}) {

@@ -107,12 +107,8 @@ TEST_F(CommandLine, WrongCallsAreRefusedWithTheirReason)
         {{"send", "-t", "Anna", "--later", "2026-03-10 11:00", "Hi"},
          "",
          Format(text(51977), "2026-03-10 11:00")},
-        // Characters no SMS of the service carries would arrive as "?".
-        {{"send", "-t", "Anna",
-          "Gr\xC3\xBC\xC3\x9F"
-          "e \xF0\x9F\x98\x80 \xE2\x82\xAC \xC5\x81"},
-         "",
-         Format(text(51978), "\xF0\x9F\x98\x80\xC5\x81")},
+        // Nothing left once the emoji are dropped.
+        {{"send", "-t", "Anna", "\xF0\x9F\x98\x80 \xE2\x9D\xA4\xEF\xB8\x8F"}, "", text(51975)},
         {{"send", "--send-queue", "-t", "Anna"}, "", Format(text(51981), "-t")},
         {{"send", "--balance", "--send-queue"}, "", Format(text(51981), "--balance")},
         {{"export-contacts"}, "", text(51979)},
@@ -127,8 +123,36 @@ TEST_F(CommandLine, WrongCallsAreRefusedWithTheirReason)
         SCOPED_TRACE(c.args.back());
         EXPECT_EQ(Parse(c.args, c.input).Error, c.error);
     }
-    // The euro sign is one of Windows-1252: only the others are named.
-    EXPECT_EQ(Parse({"send", "-t", "Anna", "5 \xE2\x82\xAC"}).Error, "");
+}
+
+// The text and the receivers go as the window would send them: what Windows-1252 lacks as its
+// closest form, emoji dropped; standard error says what was replaced.
+TEST_F(CommandLine, CharactersOutsideTheCodePageAreReplacedAndNamed)
+{
+    const auto text = [](int id) { return Cp1252ToUtf8(LoadStr(id)); };
+    const TParsedCommand p = Parse({"send", "-t",
+                                    "\xC5\x81ukasz; Ay\xC5\x9F"
+                                    "e",
+                                    "\xC5\x81\xC3\xB3"
+                                    "d\xC5\xBA \xE2\x80\x9E"
+                                    "a\xE2\x80\x9C \xF0\x9F\x98\x80 5 \xE2\x82\xAC \xC5\x81"});
+    ASSERT_EQ(p.Error, "");
+    // ó, the German quotes and the euro sign are Windows-1252 and stay.
+    EXPECT_EQ(p.Request.Text, "L\xC3\xB3"
+                              "dz \xE2\x80\x9E"
+                              "a\xE2\x80\x9C  5 \xE2\x82\xAC L");
+    EXPECT_EQ(p.Request.To, "Lukasz; Ayse");
+    const std::string L = Format(text(52132), "\xC5\x81", "L");
+    EXPECT_EQ(p.Notes, (std::vector<std::string>{
+                           Format(text(52130), L + ", " + Format(text(52132), "\xC5\xBA", "z") +
+                                                   ", " + Format(text(52133), "\xF0\x9F\x98\x80")),
+                           Format(text(52131), L + ", " + Format(text(52132), "\xC5\x9F", "s"))}));
+
+    const TParsedCommand plain = Parse({"send", "-t", "Anna",
+                                        "Gr\xC3\xBC\xC3\x9F"
+                                        "e, 5 \xE2\x82\xAC"});
+    EXPECT_EQ(plain.Error, "");
+    EXPECT_TRUE(plain.Notes.empty());
 }
 
 TEST_F(CommandLine, ResultsSurviveJson)
@@ -151,9 +175,11 @@ TEST_F(CommandLine, ResultsSurviveJson)
     request.To = "Anna;Bernd";
     request.Text = "zwei\nZeilen";
     request.Queue = true;
+    request.ActivationToken = "launcher-token"; // the command's launcher's, for the window
     TCliRequest again;
     ASSERT_TRUE(TCliRequest::FromJson(request.ToJson(), again));
     EXPECT_EQ(again.ToJson(), request.ToJson());
+    EXPECT_EQ(again.ActivationToken, "launcher-token");
     // One line on the program's socket.
     EXPECT_EQ(request.ToJson().find('\n'), std::string::npos);
     EXPECT_FALSE(TCliRequest::FromJson("{\"to\":\"x\"}", again));

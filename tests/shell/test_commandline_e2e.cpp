@@ -180,6 +180,20 @@ TEST_F(CommandLineE2E, SendToAContactAndANumberReachesPhonesAndHistory)
     EXPECT_EQ(Phone("+491601234567"), std::vector<std::string>{Utf8ToCp1252("Grüße\r\nvom Chor")});
 }
 
+// A text with characters Windows-1252 lacks is sent as the window would send it (it was refused
+// with 64); standard error says what was replaced, standard output has the result as always.
+TEST_F(CommandLineE2E, CharactersOutsideTheCodePageAreSentAsTheirClosestForm)
+{
+    const TRun r = Run({"send", "-t", "Hans Meier", QString::fromUtf8("Łódź 😀 um 8")});
+    ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Out, "gesendet: Hans Meier (+491725555555)\n"
+                     "SMS wurde erfolgreich gesendet.\n");
+    EXPECT_EQ(r.Err, "Im Text ersetzt, da eine SMS diese Zeichen nicht übertragen kann: "
+                     "„Ł“ durch „L“, „ź“ durch „z“, „😀“ entfernt\n");
+    EXPECT_EQ(Phone("+491725555555"), std::vector<std::string>{Utf8ToCp1252("Lódz  um 8")});
+    EXPECT_EQ(History(), std::vector<std::string>{"Hans Meier: Lódz  um 8"});
+}
+
 TEST_F(CommandLineE2E, RefusalsHaveTheirExitStatusAndMessage)
 {
     struct Case

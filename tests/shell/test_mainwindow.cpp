@@ -23,8 +23,10 @@
 #include "tasks/taskfactory.h"
 #include "tests/support/guiapp.h"
 #include "tests/support/testpaths.h"
+#include "widgets/menubutton.h"
 #include "widgets/orvotrayicon.h"
 #include "widgets/shellrequests.h"
+#include "widgets/traypresence.h"
 #include "widgets/webaddress.h"
 
 #include <QAction>
@@ -41,6 +43,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace riz {
 namespace {
@@ -274,7 +278,9 @@ TEST_F(MainWindow, SecondProgramEndsSilentlyWhileTheFirstRuns)
     const bool iniBefore = QFile::exists(QString::fromStdString(dir + "/RIZAvivaze.ini"));
 
     QProcess second;
-    second.setProcessEnvironment(env);
+    QProcessEnvironment launched = env; // started by a launcher that gave it a token
+    launched.insert("XDG_ACTIVATION_TOKEN", "launcher-token-7");
+    second.setProcessEnvironment(launched);
     second.start(program, {"popup"});
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
@@ -289,7 +295,8 @@ TEST_F(MainWindow, SecondProgramEndsSilentlyWhileTheFirstRuns)
     EXPECT_TRUE(secondSaid.contains("another program holds the folder: no tables read ahead"));
     EXPECT_FALSE(secondSaid.contains("reading the tables ahead"));
     QTest::qWait(200);
-    EXPECT_TRUE(first.readAllStandardError().contains("a later start asks for the window"));
+    EXPECT_TRUE(first.readAllStandardError().contains(
+        "a later start asks for the window, with its activation token"));
 
     first.kill();
     first.waitForFinished();
@@ -309,6 +316,12 @@ TEST_F(MainWindow, LaterStartBringsTheWindowOrTheOpenDialogToTheFront)
     form->hide();
     EXPECT_EQ(form->InstanceRequest("show"), "ok");
     EXPECT_FALSE(form->isVisible()) << "not from inside the socket's signal";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->isVisible());
+    // A later start hands over its launcher's activation token (the desktop's permission to
+    // take the focus on Wayland) after a tab.
+    form->hide();
+    EXPECT_EQ(form->InstanceRequest("show\tsway-token-42"), "ok");
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->isVisible());
     ASSERT_NE(form->InstanceServer(), nullptr);
@@ -348,6 +361,7 @@ TEST_F(MainWindow, PageThatDoesNotLoadShowsTheOfflinePageAndAReloadTriesAgain)
 TEST_F(MainWindow, BrowsersAreReleasedWhenTheWindowStaysHiddenAndComeBackOnTheNextShow)
 {
     Create();
+    form->TrayIcon()->Presence().SetProbe([] { return true; }); // closed into the tray
     form->StartupTimerTimer();
     const std::string home = form->HomePage()->Address();
     ASSERT_FALSE(home.empty());
@@ -457,6 +471,7 @@ TEST_F(MainWindow, DamagedTableFileAtStartIsReportedAndKept)
 TEST_F(MainWindow, CloseHidesAndTheProgramRunsOnUntilBeenden)
 {
     Create();
+    form->TrayIcon()->Presence().SetProbe([] { return true; }); // a desktop with a tray
     form->StartupTimerTimer();
     form->ShowMainWindow();
     ASSERT_TRUE(form->isVisible());
@@ -486,21 +501,64 @@ TEST_F(MainWindow, StartStaysInTheTrayUnlessPopupOrNoTray)
     struct Case
     {
         QStringList args;
+        bool tray;
         bool shown;
     };
-    // The test platform has no notification area, so the window comes up even without
-    // "popup"; with a tray only "popup" shows it.
-    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
-    for (const Case& c : {Case{{"riz-avivaze"}, !tray}, Case{{"riz-avivaze", "POPUP"}, true}}) {
+    // Without a notification area the window comes up even without "popup"; with a tray only
+    // "popup" shows it.
+    for (const Case& c : {Case{{"riz-avivaze"}, true, false}, Case{{"riz-avivaze"}, false, true},
+                          Case{{"riz-avivaze", "POPUP"}, true, true}}) {
         Create(c.args);
+        form->TrayIcon()->Presence().SetProbe([&c] { return c.tray; });
         form->StartupTimerTimer();
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Parvion RIZ Avivaze  "));
         EXPECT_TRUE(form->TrayIcon()->Visible());
-        EXPECT_EQ(form->isVisible(), c.shown) << c.args.join(' ').toStdString();
+        EXPECT_EQ(form->isVisible(), c.shown) << c.args.join(' ').toStdString() << c.tray;
         EXPECT_EQ(form->HomePage()->Address(), form->Params()->sClientSiteHome);
         form.reset();
         DestroyDataModules();
     }
+}
+
+// A desktop without a tray (GNOME as Debian ships it), or a tray that goes while the program
+// runs: the window stands in for it. Closing it minimises it, a later start brings it back,
+// and the program ends from the window's "Menü" with the keyboard, all without a tray.
+TEST_F(MainWindow, TrayThatGoesLeavesTheWindowToStandInForIt)
+{
+    Create();
+    bool tray = true;
+    form->TrayIcon()->Presence().SetProbe([&] { return tray; });
+    form->StartupTimerTimer();
+    ASSERT_FALSE(form->isVisible()) << "waits in the tray";
+
+    tray = false; // the panel ends
+    form->TrayIcon()->Presence().Recheck();
+    EXPECT_TRUE(form->isVisible()) << "reachable without the tray";
+    EXPECT_FALSE(form->TrayPresent());
+    QTimer::singleShot(0, form.get(), [&] { EXPECT_FALSE(form->close()); });
+    QTimer::singleShot(50, form.get(), [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 7) << "the program runs on";
+    EXPECT_TRUE(form->isVisible()) << "closing minimised the window instead of hiding it";
+    EXPECT_TRUE(form->isMinimized());
+
+    // A later start brings it back.
+    EXPECT_EQ(form->InstanceRequest("show"), "ok");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+
+    // "Beenden" from the window's own menu button, by keyboard.
+    QTimer::singleShot(0, form.get(), [&] {
+        form->MenuButton()->setFocus();
+        QTest::keyClick(form->MenuButton(), Qt::Key_Space);
+        QMenu* menu = form->PopupMenu();
+        for (int i = 0; i < 20 && menu->activeAction() != form->MenuItem("MenuItemExit"); ++i)
+            QTest::keyClick(menu, Qt::Key_Up);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTimer::singleShot(5000, form.get(), [] { QCoreApplication::exit(9); });
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "ended from the window";
+    EXPECT_FALSE(form->isVisible());
 }
 
 // The program's start installs the parts with the pages left for the window's first showing:
@@ -761,16 +819,108 @@ TEST_F(MainWindow, WebsiteItemOpensTheBrowser)
               Format(LoadStr(10102), std::string("http://www.parvion.example/")));
 }
 
-TEST_F(MainWindow, MenuLabelOpensTheTrayMenuAtTheMouse)
+TEST_F(MainWindow, MenuButtonOpensTheTrayMenuAtTheMouse)
 {
     Create();
     form->StartupTimerTimer();
     form->ShowMainWindow();
-    form->move(0, 0); // room for the menu below the label
-    QTest::mousePress(form->MenuLabel(), Qt::LeftButton, {}, QPoint(3, 3));
+    form->move(0, 0); // room for the menu below the button
+    EXPECT_EQ(form->MenuButton()->menu(), form->PopupMenu()) << "the tray's own menu";
+    QTest::mousePress(form->MenuButton(), Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_TRUE(form->PopupMenu()->isVisible());
-    EXPECT_EQ(form->PopupMenu()->pos(), form->MenuLabel()->mapToGlobal(QPoint(3, 3)));
+    EXPECT_EQ(form->PopupMenu()->pos(), form->MenuButton()->mapToGlobal(QPoint(3, 3)));
     form->PopupMenu()->close();
+}
+
+// Every item of the tray menu from the window's "Menü" button with the keyboard alone: the
+// button opens the menu with Space, Enter, Return or Down, the arrow keys walk to the item
+// (Right into "Schnelle Einstellungen") and Return chooses it.
+TEST_F(MainWindow, MenuButtonReachesEveryTrayItemByKeyboard)
+{
+    WriteIni("[web-servers]\nsWebsiteHome=http://www.parvion.example/\n"
+             "sClientSiteSupport=http://web.example/support.html\n");
+    std::map<std::string, int> ran;
+    auto count = [&ran](const char* name) { return [&ran, name] { ++ran[name]; }; };
+    TFormRIZAvivaze::Hooks& h = TFormRIZAvivaze::SharedHooks();
+    h.YourAccount = count("MenuItemYourAccount");
+    h.Settings = count("MenuItemSettings");
+    h.AddNewAccount = count("MenuItemAddNewAccount");
+    h.GetWelcomeCredits = count("MenuItemGetWelcomeCredits");
+    h.LogOff = count("MenuItemLogOffUser");
+    h.RunTask = [&ran](int taskId, int&) {
+        ++ran[taskId == 50435 ? "MenuItemAutomaticUpdate" : "another task"];
+        return 2; // cancelled: nothing more to answer
+    };
+    SetWebAddressOpener([&ran](const std::string& a) {
+        if (a == "http://www.parvion.example/")
+            ++ran["MenuItemZKWebsite"];
+        return true;
+    });
+    Create();
+    form->StartupTimerTimer();
+    DataModuleCust->LoggedInEmail = "anna@example.de";
+    form->UpdateLogOffMenuItem();
+    form->ShowMainWindow();
+
+    auto choose = [&](const char* item, Qt::Key openKey) {
+        SCOPED_TRACE(item);
+        TMenuButton* button = form->MenuButton();
+        button->setFocus();
+        QTest::keyClick(button, openKey);
+        QMenu* menu = form->PopupMenu();
+        ASSERT_TRUE(menu->isVisible());
+        QAction* target = form->MenuItem(item);
+        QMenu* quick = form->MenuItem("MenuItemQuickSettings")->menu();
+        const bool inQuick = quick->actions().contains(target);
+        QAction* stop = inQuick ? quick->menuAction() : target;
+        for (int i = 0; i < 20 && menu->activeAction() != stop; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction(), stop);
+        QMenu* current = menu;
+        if (inQuick) {
+            QTest::keyClick(menu, Qt::Key_Right);
+            ASSERT_TRUE(quick->isVisible());
+            for (int i = 0; i < 5 && quick->activeAction() != target; ++i)
+                QTest::keyClick(quick, Qt::Key_Down);
+            ASSERT_EQ(quick->activeAction(), target);
+            current = quick;
+        }
+        QTest::keyClick(current, Qt::Key_Return);
+        EXPECT_FALSE(menu->isVisible());
+    };
+    const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Down};
+    int k = 0;
+
+    form->showMinimized();
+    choose("MenuItemRIZAvivaze", keys[k++ % 4]);
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_TRUE(form->isVisible());
+    for (const char* item :
+         {"MenuItemZKWebsite", "MenuItemAutomaticUpdate", "MenuItemYourAccount", "MenuItemSettings",
+          "MenuItemAddNewAccount", "MenuItemGetWelcomeCredits", "MenuItemLogOffUser"}) {
+        choose(item, keys[k++ % 4]);
+        EXPECT_EQ(ran[item], 1) << item;
+    }
+    form->ShowPage(TFormRIZAvivaze::pgSMS);
+    choose("MenuItemHelp", keys[k++ % 4]);
+    EXPECT_EQ(form->CurrentPage(), TFormRIZAvivaze::pgHelp);
+    form->ShowPage(TFormRIZAvivaze::pgSMS);
+    g_web.calls.clear();
+    choose("MenuItemContactCustomerService", keys[k++ % 4]);
+    EXPECT_EQ(form->CurrentPage(), TFormRIZAvivaze::pgHelp);
+    EXPECT_EQ(g_web.calls,
+              std::vector<std::string>{"TSHelp navigate http://web.example/support.html"});
+    const bool autoStart = form->Params()->AutoStart;
+    choose("MenuItemAutoStart", keys[k++ % 4]);
+    EXPECT_EQ(form->Params()->AutoStart, !autoStart);
+    EXPECT_EQ(form->MenuItem("MenuItemAutoStart")->isChecked(), !autoStart);
+    choose("MenuItemAutoStart", keys[k++ % 4]);
+    EXPECT_EQ(form->Params()->AutoStart, autoStart);
+
+    QTimer::singleShot(0, form.get(), [&] { choose("MenuItemExit", keys[k++ % 4]); });
+    QTimer::singleShot(5000, form.get(), [] { QCoreApplication::exit(9); });
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "Beenden ended the program";
+    EXPECT_EQ(ran.count("another task"), 0u);
 }
 
 TEST_F(MainWindow, SendKeysOnlyOnTheSmsPage)

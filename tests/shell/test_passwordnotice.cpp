@@ -11,6 +11,7 @@
 #include "tests/support/memorysecretstore.h"
 #include "tests/support/nobrowser.h"
 #include "tests/support/testpaths.h"
+#include "widgets/desktopnotifier.h"
 
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
@@ -29,9 +30,16 @@ protected:
         test::UseNoBrowser();
         dir = test::TempDir("riz-notice");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir + "/config"));
+        // No notification service either, unless a test brings one.
+        TDesktopNotifier::SetSender([this](const QString& title, const QString& text) {
+            if (notificationService)
+                notified.push_back(title + QStringLiteral(": ") + text);
+            return notificationService;
+        });
     }
     void TearDown() override
     {
+        TDesktopNotifier::SetSender({});
         form.reset();
         scope.reset();
         SetWebViewFactory({});
@@ -54,6 +62,8 @@ protected:
     }
 
     std::string dir;
+    bool notificationService = false;
+    std::vector<QString> notified;
     test::MemorySecretStore store;
     std::unique_ptr<TCredentialsScope> scope;
     std::unique_ptr<TFormRIZAvivaze> form;
@@ -63,7 +73,8 @@ protected:
 
 TEST_F(PasswordNotice, SaidOnceWhenNoStoreAnsweredAndAgainAfterTheStoreWorkedMeanwhile)
 {
-    // The offscreen platform has no notification area: the box stands in for the tray message.
+    // The offscreen platform has no notification area, and here no notification service: the
+    // box stands in for the tray message.
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     const std::vector<std::string> notice{LoadStr(30111)};
 
@@ -82,6 +93,16 @@ TEST_F(PasswordNotice, SaidOnceWhenNoStoreAnsweredAndAgainAfterTheStoreWorkedMea
     EXPECT_FALSE(AppParam->bPasswordsInFilesNoticed);
     ModalHook::PushAnswer("info", TMsgBox::mrOk);
     EXPECT_EQ(StartWith(std::make_unique<TFileCredentials>(/*fellBack=*/true)), notice);
+
+    // With the desktop's notification service (a desktop without a tray, as GNOME's) the
+    // notice goes there, no box.
+    EXPECT_EQ(StartWith(std::make_unique<TStoreCredentials>(store)), std::vector<std::string>{});
+    notificationService = true;
+    EXPECT_EQ(StartWith(std::make_unique<TFileCredentials>(/*fellBack=*/true)),
+              std::vector<std::string>{});
+    EXPECT_EQ(notified,
+              std::vector<QString>{LoadQStr(51851) + QStringLiteral(": ") + LoadQStr(30111)});
+    EXPECT_TRUE(AppParam->bPasswordsInFilesNoticed);
 }
 
 TEST_F(PasswordNotice, AStoreFailingLaterInTheRunIsToldAtOnceButNotBeforeTheTrayStep)

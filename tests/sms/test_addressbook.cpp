@@ -22,6 +22,7 @@
 #include "tests/support/guiapp.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/typing.h"
+#include "tests/support/typetext.h"
 #include "widgets/sortedlistview.h"
 
 #include <QAction>
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -394,6 +396,39 @@ TEST_F(AddressBookPage, NewAndChangedContacts)
                   "TFormContactProperties: Parvion RIZ Avivaze - Kontakt bearbeiten",
                   Box("error", 11404)}));
     EXPECT_EQ(form->LVAddressBook->topLevelItem(0)->text(5), QString());
+}
+
+// The contact and list dialogs show at once what the address book will hold: a character
+// Windows-1252 lacks as its closest form, emoji dropped with a tool tip that names them.
+TEST_F(AddressBookPage, NamesAndNumbersShowWhatTheBookHolds)
+{
+    AddContact("Anna", "0171 1111111");
+    form->FillAddressBookList();
+    Drive<TFormContactProperties>("TFormContactProperties", [](TFormContactProperties& d) {
+        d.EName->setFocus();
+        test::TypeText(d.EName, QString::fromUtf8("Łukasz🎸 Wiśniewski"));
+        EXPECT_EQ(d.EName->text(), QStringLiteral("Lukasz Wisniewski"));
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_TRUE(QToolTip::text().contains(QString::fromUtf8("🎸")))
+            << QToolTip::text().toStdString();
+        d.ECellPhone->setFocus();
+        test::TypeText(d.ECellPhone, QString::fromUtf8("＋49 171 2222222")); // a full-width plus
+        EXPECT_EQ(d.ECellPhone->text(), QStringLiteral("+49 171 2222222"));
+        d.BtnOK->click();
+    });
+    form->BtnNewContact->click();
+    Drive<TFormNewGroup>("TFormNewGroup", [](TFormNewGroup& d) {
+        test::TypeText(d.EName, QString::fromUtf8("Gdańsk ‐ Łódź"));
+        EXPECT_EQ(d.EName->text(), QString::fromUtf8("Gdansk - Lódz"));
+        test::SelectRows(d.LVMember, {"Anna"});
+        d.BtnOK->click();
+    });
+    form->BtnNewDistributionList->click();
+    test::TakeShown();
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"Anna", "Lukasz Wisniewski", "Gdansk - Lódz [Gruppe]"}));
+    EXPECT_EQ(test::ContactField("Lukasz Wisniewski", "CELL_PHONE"), "+49 171 2222222");
+    EXPECT_EQ(ListsOf("Anna"), Utf8ToCp1252("Gdansk - Lódz;"));
 }
 
 TEST_F(AddressBookPage, ListColumnsAndBirthdayOrder)

@@ -23,6 +23,7 @@
 #include "tests/support/addressbookfixture.h"
 #include "tests/support/clientinstall.h"
 #include "tests/support/serviceprocess.h"
+#include "tests/support/typetext.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -33,6 +34,8 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace riz;
 using namespace riz::test;
@@ -298,7 +301,7 @@ TEST_F(SendE2E, StoringNeedsNoServiceAndTheQueueRunStopsAtTheRowTheServiceRefuse
     EXPECT_EQ(Inbox("+491711111111"), std::vector<std::string>{"Eins"});
     EXPECT_EQ(page->Receivers(), "Bernd;");
     EXPECT_EQ(page->Message(), "Zwei");
-    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), std::vector<std::string>{"3|True"});
+    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), std::vector<std::string>{"3|False"});
     EXPECT_EQ(page->form.LQueueCount->text(), QStringLiteral("1"));
     EXPECT_TRUE(Inbox("+491602222222").empty());
 }
@@ -417,6 +420,207 @@ TEST_F(SendE2E, ASeededLogoReachesThePhoneSentAtOnceAndFromTheQueue)
     EXPECT_EQ(HistoryRows().back(), "Anna|Operatorlogo \"Herzen\" versendet.");
     EXPECT_TRUE(QueueRows().empty());
     TakeShown();
+}
+
+TEST_F(SendE2E, AQueueRunLosesNoMessageAndALaterSendChargesOnlyWhatWasChosen)
+{
+    Start();
+    page->Install();
+    AddContact("Anna", "0171 1111111");
+    page->form.CBQueue->click();
+    for (const char* text : {"Eins", "Zwei", "Drei", "Vier"}) {
+        page->Type("Anna", text);
+        ClickSend();
+    }
+    page->form.CBQueue->click();
+    ASSERT_EQ(QueueRows().size(), 4U);
+
+    // No credits, "Lager senden" twice: each run takes its first row back onto the page, and
+    // the message the page held goes back into the queue first.
+    service->SetCredits(kEmail, 0);
+    for (int run = 0; run < 2; ++run) {
+        ModalHook::PushAnswer("error", TMsgBox::mrOk);
+        page->form.BtnSendQueue->click();
+    }
+    EXPECT_EQ(TakeShown(), std::vector<std::string>(2, Box("error", 11001)));
+    EXPECT_EQ(page->Message(), "Zwei");
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}),
+              (std::vector<std::string>{"Drei|False", "Vier|False", "Eins|False"}));
+    EXPECT_TRUE(Inbox("+491711111111").empty());
+
+    // Credits for one SMS: "Drei" goes, "Vier" is taken back; the rest waits, unmarked.
+    service->SetCredits(kEmail, 15);
+    ModalHook::PushAnswer("error", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("error", 11001)});
+    EXPECT_EQ(Inbox("+491711111111"), std::vector<std::string>{"Drei"});
+    EXPECT_EQ(page->Message(), "Vier");
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}),
+              (std::vector<std::string>{"Eins|False", "Zwei|False"}));
+
+    // The organizer sends "Zwei" alone: only it goes out and is paid for.
+    service->SetCredits(kEmail, 100);
+    TClientDataSet& q = DataModuleSMS->CDSSMSQueue;
+    ASSERT_TRUE(q.Locate("SMS_TEXT", TValue(std::string("Zwei"))));
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->flow.SendStoredMessages(std::to_string(q.FieldByName("QUEUE_ID").AsInteger()) + ",");
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30401)});
+    EXPECT_EQ(Inbox("+491711111111"), (std::vector<std::string>{"Drei", "Zwei"}));
+    EXPECT_EQ(service->Credits(kEmail), 85);
+    const auto sends = service->Requests("SEND_SMS");
+    EXPECT_EQ(
+        std::count_if(sends.begin(), sends.end(), [](const auto& r) { return r.Result == 0; }), 2);
+    EXPECT_EQ(HistoryRows({"SMS_TEXT"}), (std::vector<std::string>{"Drei", "Zwei"}));
+    // "Vier" went back into the queue as "Lagern" stores, without a mark.
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}), (std::vector<std::string>{"Eins|False", "Vier|"}));
+    // The files hold the same.
+    page.reset();
+    client->Reopen();
+    EXPECT_EQ(HistoryRows({"SMS_TEXT"}), (std::vector<std::string>{"Drei", "Zwei"}));
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}), (std::vector<std::string>{"Eins|False", "Vier|"}));
+}
+
+TEST_F(SendE2E, AStoredLogoThatOneReceiverCannotTakeLeavesATextPageSendingText)
+{
+    Start();
+    page->Install();
+    AddContact("Anna", "0171 1111111");
+    AddContact("Falsch", "0171 123"); // refused: 83
+    PutQueueRow(1, "Anna;Falsch;", "Operatorlogo \"Herzen\" versendet.");
+    TClientDataSet& q = DataModuleSMS->CDSSMSQueue;
+    q.Edit();
+    q.FieldByName("SEND_OPTION").SetAsString("logo");
+    q.FieldByName("OPTION_ID").SetAsInteger(101); // "Herzen" of the seeded catalog
+    q.FieldByName("OPTION_TYPE").SetAsString("NOL");
+    q.FieldByName("OPTION_NAME").SetAsString("Herzen");
+    q.Post();
+    DataModuleSMS->CommitMessageTables();
+    page->flow.UpdateQueueCounter();
+    page->form.UpdateView();
+    ModalHook::PushAnswer("error", TMsgBox::mrOk);
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    TakeShown();
+    const int afterLogo = service->Credits(kEmail);
+    EXPECT_EQ(service->PhoneInbox("+491711111111").at(0).Kind, "logo");
+
+    // The page looks like a text page, and a text is what the next send carries and costs.
+    EXPECT_EQ(page->form.Page().StackPage, "sms");
+    page->Type("Anna", "Nur Text");
+    ClickSend({"info"});
+    TakeShown();
+    const auto inbox = service->PhoneInbox("+491711111111");
+    ASSERT_EQ(inbox.size(), 2U);
+    EXPECT_EQ(inbox[1].Kind, "sms");
+    EXPECT_EQ(inbox[1].Text, "Nur Text");
+    EXPECT_EQ(service->Query("SELECT sms_type FROM messages ORDER BY rowid DESC LIMIT 1")[0][0],
+              "sms");
+    EXPECT_EQ(afterLogo - service->Credits(kEmail), 15);
+}
+
+TEST_F(SendE2E, AMessageEditedWhileTheFreeSmsIsCheckedKeepsItsSenderAndTime)
+{
+    Start();
+    page->Install();
+    AddContact("Anna", "0171 1111111");
+    // Stored for tomorrow from the sender "Chor".
+    page->form.RBOtherSender->click();
+    QTest::keyClicks(page->form.EOtherSender, QStringLiteral("Chor"));
+    page->form.RBLater->click();
+    const QDateTime later = QDateTime::currentDateTime().addDays(1);
+    page->form.DSendDate->setDate(later.date());
+    page->form.TSendTime->setTime(QTime(later.time().hour(), later.time().minute()));
+    page->form.CBQueue->click();
+    page->Type("Anna", "Probe morgen");
+    ClickSend();
+    page->form.CBQueue->click();
+    // "Kostenlose SMS" checked, then the organizer's "Ändern", "Lagern" and "Lager senden".
+    page->form.CBFree->click();
+    DataModuleSMS->CDSSMSQueue.First();
+    page->flow.EditStoredMessage();
+    ClickSend();
+    page->form.CBQueue->click();
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30401)});
+    const auto stored = service->Query("SELECT sender, send_at, delivered, free FROM messages");
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0][0], "Chor");
+    EXPECT_EQ(Minute(std::stod(stored[0][1])), Minute(later));
+    EXPECT_EQ(stored[0][2], "0");
+    EXPECT_EQ(stored[0][3], "0");
+    EXPECT_TRUE(Inbox("+491711111111").empty());
+}
+
+// What the fields show is what the service gets and what the counters count: a character
+// Windows-1252 lacks goes as its closest form, emoji and other symbols are dropped, in the
+// receivers, the sender and the message alike. ("SMS formatieren" is on.)
+TEST_F(SendE2E, CharactersOutsideTheCodePageGoAsTheFieldsShowThem)
+{
+    Start();
+    page->Install();
+    AddContact("Lukasz", "0171 1111111");
+    const auto u = [](const char* utf8) { return QString::fromUtf8(utf8); };
+    TypeText(page->form.EOtherSender, u("Łódź😀"));
+    EXPECT_TRUE(page->form.RBOtherSender->isChecked());
+    EXPECT_EQ(page->form.EOtherSender->text(), u("Lódz"));
+
+    struct Case
+    {
+        QString typed;
+        QString sent; // and shown in the field
+        int parts;
+    };
+    const QString a159(159, QLatin1Char('a')), a160(160, QLatin1Char('a'));
+    QString emoji20;
+    for (int i = 0; i < 20; ++i)
+        emoji20 += u("😀");
+    const Case cases[] = {
+        {u("Łódź"), u("Lódz"), 1},
+        {u("Ayşe Yılmaz"), u("Ayse Yilmaz"), 1},
+        // Typographic characters of the code page stay; the others become plain ones.
+        {u("„Grüße“ – ‚bis‘ — bald…"), u("„Grüße“ – ‚bis‘ — bald…"), 1},
+        {u("‛a‟ ‐ ‒ ― −5"), u("'a\" - - - -5"), 1},
+        // A mixed line.
+        {u("Cześć Łukasz 👋🏽, um 18 Uhr im „Pod Łososiem“ in Gdańsk 🍻"),
+         u("Czesc Lukasz , um 18 Uhr im „Pod Lososiem“ in Gdansk "), 1},
+        {u("Привет, Юля!"), u("Privet, Iulia!"), 1},
+        {u("你好"), u("??"), 1},
+        // Parts are counted on what is sent: 20 emoji do not make a second part, a ligature
+        // of two letters does.
+        {emoji20 + a160, a160, 1},
+        {a159 + u("ﬁ"), a159 + u("fi"), 2},
+        // Only emoji: nothing is left, refused as an empty message.
+        {u("😀👍🏽❤️🇩🇪"), QString(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const size_t before = service->PhoneInbox("+491711111111").size();
+        page->Type(QString(), QString());
+        TypeText(page->form.EReceiver, u("Łukasz"));
+        EXPECT_EQ(page->form.EReceiver->text(), u("Lukasz"));
+        TypeText(page->form.MMessage, c.typed);
+        EXPECT_EQ(page->form.MMessage->toPlainText(), c.sent);
+        EXPECT_EQ(page->form.LSMSCount->text(), QString::number(c.parts));
+        if (c.parts == 0) {
+            ClickSend({"error"});
+            EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("error", 11003)});
+            EXPECT_EQ(service->PhoneInbox("+491711111111").size(), before);
+            continue;
+        }
+        ClickSend({"info"});
+        EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30401)});
+        const std::vector<PhoneSms> inbox = service->PhoneInbox("+491711111111");
+        ASSERT_EQ(inbox.size(), before + c.parts);
+        std::string sent;
+        for (size_t i = before; i < inbox.size(); ++i) {
+            sent += inbox[i].Text;
+            EXPECT_EQ(inbox[i].Sender, "L\xF3"
+                                       "dz");
+        }
+        EXPECT_EQ(sent, FromQString(c.sent));
+    }
+    EXPECT_EQ(HistoryRows().size(), std::size(cases) - 1);
 }
 
 } // namespace

@@ -181,6 +181,8 @@ TEST_F(SendFlowTest, ChecksBeforeTheServiceStopTheSend)
     const std::vector<Case> cases = {
         {"no message", "Anna", "", false, -1, Box("error", 11003)},
         {"line breaks only", "Anna", "\n\n", false, -1, Box("error", 11003)},
+        // The service refuses a text of blanks (84) after the request went.
+        {"blanks only", "Anna", "   \n \t ", false, -1, Box("error", 11003)},
         {"no receiver", "", "Hallo", false, -1, Box("error", 11020)},
         // Normalised to nothing: nothing may go to nobody.
         {"blanks and separators", " ; , ;", "Hallo", false, -1, Box("error", 11020)},
@@ -322,6 +324,19 @@ TEST_F(SendFlowTest, RefusedReceiversAreReported)
                                                     "Die Nummer des Empfängers ist falsch"});
     EXPECT_EQ(HistoryRows(), std::vector<std::string>{"Anna|Hallo"});
     EXPECT_EQ(page->Message(), "Hallo");
+
+    // The text refused (84): a text longer than one SMS is told its length, a short one not.
+    service.refused = {{"+491602222222", 84}};
+    const std::string tooLong(200, 'x');
+    for (const std::string& text : {std::string("Kurz"), tooLong}) {
+        page->Type("Bernd", QString::fromStdString(text));
+        ClickSend({"error"});
+        const std::string expected =
+            "error: Bernd konnte die SMS nicht empfangen.  "
+            "Der Nachrichttext wurde vom Server abgewiesen." +
+            (text == tooLong ? " " + Cp1252ToUtf8(Format(LoadStr(11098), 200)) : std::string());
+        EXPECT_EQ(TakeShown(), std::vector<std::string>{expected});
+    }
 
     // Several: the dialog, sorted by name, each with its text; a code without text has none.
     service.refused = {{"+491602222222", 104}, {"+491711111111", 80}, {"+491513333333", 99}};
@@ -484,7 +499,8 @@ TEST_F(SendFlowTest, QueueRunStopsAtTheFirstRowThatFails)
     ASSERT_EQ(service.requests.size(), 1U);
     EXPECT_EQ(service.requests[0].Text, "Eins");
     EXPECT_EQ(HistoryRows(), std::vector<std::string>{"Anna|Eins"});
-    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), std::vector<std::string>{"3|True"});
+    // The third stays, without the run's mark.
+    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), std::vector<std::string>{"3|False"});
     EXPECT_EQ(page->form.LQueueCount->text(), QStringLiteral("1"));
     // The second on the page, as stored.
     EXPECT_EQ(page->Receivers(), "Niemand;");
@@ -584,6 +600,243 @@ TEST_F(SendFlowTest, AMessageTakenBackIsStoredAgainUnlessSentOrEmptied)
     page->form.BtnReset->click();
     EXPECT_FALSE(page->flow.StoreTakenBackMessage());
     EXPECT_EQ(QueueRows({"QUEUE_ID"}), std::vector<std::string>{"2"});
+}
+
+TEST_F(SendFlowTest, ATakenBackMessageGoesBackIntoTheQueueBeforeARunOrAnEditReplacesIt)
+{
+    AddContact("Anna", "0171 1111111");
+    PutQueueRow(1, "Anna;", "Eins");
+    PutQueueRow(2, "Anna;", "Zwei");
+    PutQueueRow(3, "Anna;", "Drei");
+    DataModuleSMS->CommitMessageTables();
+    page->flow.UpdateQueueCounter();
+    page->form.UpdateView();
+
+    // No credits: every row is refused. Each run takes its first row onto the page; the one
+    // the page held goes back into the queue first.
+    service.results = {86};
+    ModalHook::PushAnswer("error", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    EXPECT_EQ(page->Message(), "Eins");
+    ModalHook::PushAnswer("error", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    EXPECT_EQ(page->Message(), "Zwei");
+    EXPECT_EQ(QueueRows({"SMS_TEXT"}), (std::vector<std::string>{"Drei", "Eins"}));
+
+    // The organizer's "Ändern" on another row: the page's message goes back first.
+    ASSERT_TRUE(DataModuleSMS->CDSSMSQueue.Locate("QUEUE_ID", TValue(std::int32_t(3))));
+    page->flow.EditStoredMessage();
+    EXPECT_EQ(page->Message(), "Drei");
+    EXPECT_EQ(QueueRows({"SMS_TEXT"}), (std::vector<std::string>{"Eins", "Zwei"}));
+    TakeShown();
+
+    // Credits again, and a draft typed on the page: the run sends every stored message (the
+    // one on the page included) and leaves the draft where it is.
+    service = FakeService();
+    EXPECT_TRUE(page->flow.StoreTakenBackMessage());
+    page->Type("Bernd", "Entwurf");
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30401)});
+    ASSERT_EQ(service.requests.size(), 3U);
+    EXPECT_EQ(HistoryRows({"SMS_TEXT"}), (std::vector<std::string>{"Eins", "Zwei", "Drei"}));
+    EXPECT_TRUE(QueueRows().empty());
+    EXPECT_EQ(page->Message(), "Entwurf");
+    EXPECT_EQ(page->Receivers(), "Bernd");
+    env->Start(true);
+    DataModuleCust->LoginCustomer("kunde1@example.de");
+    EXPECT_EQ(HistoryRows().size(), 3U);
+    EXPECT_TRUE(QueueRows().empty());
+    page.reset();
+}
+
+TEST_F(SendFlowTest, ARestoredRowKeepsItsOwnSenderTimeAndTextInEveryMode)
+{
+    AddContact("Anna", "0171 1111111");
+    struct Case
+    {
+        const char* name;
+        bool pageFree;
+        std::string sender; // as stored
+        TDateTime sendDate; // 0: "jetzt"
+    };
+    const std::vector<Case> cases = {
+        {"free page, another sender, later", true, "Hallo", kNow + 1},
+        {"free page, the own number, now", true, "01725555555", 0},
+        {"paid page, another sender, later", false, "Hallo", kNow + 2},
+        {"paid page, the own number, later", false, "01725555555", kNow + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->flow.BtnResetClick();
+        if (page->form.CBFree->isChecked() != c.pageFree)
+            page->form.CBFree->click();
+        DataModuleSMS->CDSSMSQueue.DeleteVisibleRows();
+        PutQueueRow(1, "Anna;", "Gelagert", c.sendDate, c.sender);
+        DataModuleSMS->CDSSMSQueue.First();
+        page->flow.EditStoredMessage();
+
+        EXPECT_FALSE(page->form.CBFree->isChecked());
+        const bool own = c.sender == "01725555555";
+        EXPECT_EQ(page->form.RBMySelf->isChecked(), own);
+        EXPECT_EQ(page->form.RBOtherSender->isChecked(), !own);
+        if (!own)
+            EXPECT_EQ(page->form.EOtherSender->text().toStdString(), c.sender);
+        EXPECT_EQ(page->form.RBLater->isChecked(), c.sendDate != 0);
+        EXPECT_EQ(page->form.DSendDate->isEnabled(), c.sendDate != 0);
+        if (c.sendDate != 0)
+            EXPECT_DOUBLE_EQ(page->form.Page().SendDateTime, c.sendDate);
+        EXPECT_EQ(page->Message(), "Gelagert");
+
+        // "Lagern" stores it as it was.
+        ClickSend();
+        EXPECT_EQ(QueueRows({"SMS_SENDER", "RECEIVER", "SMS_TEXT", "FREE"}),
+                  std::vector<std::string>{c.sender + "|Anna;|Gelagert|False"});
+        EXPECT_DOUBLE_EQ(DataModuleSMS->CDSSMSQueue.FieldByName("SEND_DATE").AsDateTime(),
+                         c.sendDate);
+    }
+    EXPECT_TRUE(TakeShown().empty());
+    EXPECT_TRUE(service.requests.empty());
+}
+
+TEST_F(SendFlowTest, ARunsMarksEndWithItAndALaterSendSendsOnlyWhatWasChosen)
+{
+    AddContact("Anna", "0171 1111111");
+    PutQueueRow(1, "Anna;", "Eins");
+    PutQueueRow(2, "Niemand;", "Zwei");
+    PutQueueRow(3, "Anna;", "Drei");
+    PutQueueRow(4, "Anna;", "Vier");
+    DataModuleSMS->CommitMessageTables();
+    page->flow.UpdateQueueCounter();
+    page->form.UpdateView();
+    ModalHook::PushAnswer("error", TMsgBox::mrOk); // 11011 for the second row
+    page->form.BtnSendQueue->click();
+    TakeShown();
+    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), (std::vector<std::string>{"3|False", "4|False"}));
+
+    // The organizer sends the fourth alone: the third, which the run did not reach, stays.
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->flow.SendStoredMessages("4,");
+    ASSERT_EQ(service.requests.size(), 2U);
+    EXPECT_EQ(service.requests[1].Text, "Vier");
+    // The second, taken back by the run, went back into the queue unmarked (as "Lagern"
+    // stores) and stays too.
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}), (std::vector<std::string>{"Drei|False", "Zwei|"}));
+    TakeShown();
+
+    // A mark that a file kept from an earlier run sends nothing either.
+    TClientDataSet& q = DataModuleSMS->CDSSMSQueue;
+    q.First();
+    q.Edit();
+    q.FieldByName("SEND").SetAsBoolean(true);
+    q.Post();
+    DataModuleSMS->CommitMessageTables();
+    page.reset();
+    env->Start(true);
+    DataModuleCust->LoginCustomer("kunde1@example.de");
+    page = std::make_unique<SendPage>();
+    page->hooks.RunTask = [this](int id, int& code) { return service.Run(id, code); };
+    page->Install();
+    // The second alone (it fails again, 11011): the marked third does not go.
+    ModalHook::PushAnswer("error", TMsgBox::mrOk);
+    DataModuleSMS->CDSSMSQueue.Last();
+    page->flow.SendStoredMessages(
+        std::to_string(DataModuleSMS->CDSSMSQueue.FieldByName("QUEUE_ID").AsInteger()) + ",");
+    EXPECT_EQ(service.requests.size(), 2U);
+    EXPECT_EQ(page->Message(), "Zwei");
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}), std::vector<std::string>{"Drei|False"});
+    TakeShown();
+}
+
+TEST_F(SendFlowTest, AfterAQueueRunThePageAndTheSendValuesAgree)
+{
+    AddContact("Anna", "0171 1111111");
+    AddContact("Bernd", "0160 2222222");
+    // A stored logo for two, one of whom cannot take it.
+    PutQueueRow(1, "Anna;Bernd;", "Operatorlogo \"Herz\" versendet.");
+    TClientDataSet& q = DataModuleSMS->CDSSMSQueue;
+    q.Edit();
+    q.FieldByName("SEND_OPTION").SetAsString("logo");
+    q.FieldByName("OPTION_ID").SetAsInteger(7);
+    q.FieldByName("OPTION_TYPE").SetAsString("NOL");
+    q.FieldByName("OPTION_NAME").SetAsString("Herz");
+    q.Post();
+    service.refused = {{"+491602222222", 105}};
+    page->flow.UpdateQueueCounter();
+    page->form.UpdateView();
+    ModalHook::PushAnswer("error", TMsgBox::mrOk);
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    EXPECT_EQ(TakeShown(),
+              (std::vector<std::string>{"error: Bernd konnte die SMS nicht empfangen.  " +
+                                            Cp1252ToUtf8(LoadStr(11610)),
+                                        Box("info", 30401)}));
+    ASSERT_EQ(service.requests.size(), 1U);
+    EXPECT_EQ(service.requests[0].SendOption, "logo");
+    // The page shows a text message, and a text is what goes next.
+    EXPECT_EQ(page->form.Page().StackPage, "sms");
+    EXPECT_EQ(DataModuleSMS->SendOption, "sms");
+    page->Type("Anna", "Nur Text");
+    ClickSend({"info"});
+    ASSERT_EQ(service.requests.size(), 2U);
+    EXPECT_EQ(service.requests[1].SendOption, "sms");
+    EXPECT_EQ(service.requests[1].Text, "Nur Text");
+
+    // The organizer sends a stored text while the page shows a chosen logo: the logo stays the
+    // page's choice, whatever became of the text.
+    DataModuleSMS->SendOption = "logo";
+    DataModuleSMS->OptionId = 9;
+    DataModuleSMS->OptionName = "Stern";
+    DataModuleSMS->OptionType = "NGG";
+    page->form.Page().ShowStackPage("logo");
+    PutQueueRow(2, "Anna;Bernd;", "Gelagerter Text");
+    service.refused = {{"+491602222222", 83}};
+    ModalHook::PushAnswer("error", TMsgBox::mrOk);
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->flow.SendStoredMessages("2,");
+    TakeShown();
+    ASSERT_EQ(service.requests.size(), 3U);
+    EXPECT_EQ(service.requests[2].SendOption, "sms");
+    EXPECT_EQ(page->form.Page().StackPage, "logo");
+    EXPECT_EQ(DataModuleSMS->SendOption, "logo");
+    EXPECT_EQ(DataModuleSMS->OptionId, 9);
+    EXPECT_EQ(DataModuleSMS->OptionType, "NGG");
+
+    // A text stored after an own logo was the selection carries no logo.
+    page->flow.BtnResetClick();
+    DataModuleSMS->OwnLogo = true;
+    DataModuleSMS->OwnLogoData = "BM-eigenes-Logo";
+    Store("Anna", "Text nach Logo");
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND_OPTION", "OWN_LOGO", "OWN_LOGO_DATA"}).back(),
+              "Text nach Logo|sms|False|");
+}
+
+TEST_F(SendFlowTest, ARowEndedByAnExceptionLeavesNoQueueStateForTheNextSend)
+{
+    AddContact("Anna", "0171 1111111");
+    PutQueueRow(1, "Anna;", "Eins");
+    DataModuleSMS->CommitMessageTables();
+    // Storing the answer fails: the table write throws out of the run.
+    TSendFlow::THooks throwing = page->hooks;
+    throwing.RunTask = [this](int id, int& code) -> int {
+        service.Run(id, code);
+        throw std::runtime_error("disk full");
+    };
+    page->flow.InstallHooks(throwing);
+    EXPECT_THROW(page->flow.BtnSendQueueClick(), std::runtime_error);
+    // The journal names the row whose answer was lost, for the next run.
+    ASSERT_TRUE(QueueJournal().Read());
+    EXPECT_EQ(QueueJournal().Read()->QueueId, 1);
+    QueueJournal().Clear();
+
+    // A send from the page afterwards is no queue row: no journal, the page cleared after it.
+    page->flow.InstallHooks(page->hooks);
+    page->Type("Anna", "Zwei");
+    ClickSend({"info"});
+    EXPECT_FALSE(QueueJournal().Read());
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30401)});
+    EXPECT_EQ(page->Message(), "");
+    EXPECT_EQ(service.requests.back().Text, "Zwei");
 }
 
 } // namespace

@@ -20,7 +20,12 @@
 
 namespace riz::test {
 
-ProxyProcess::ProxyProcess(Kind kind, const std::string& outgoing) : m_kind(kind)
+ProxyProcess::ProxyProcess(Kind kind, const std::string& outgoing)
+    : ProxyProcess(kind, outgoing, Options{})
+{}
+
+ProxyProcess::ProxyProcess(Kind kind, const std::string& outgoing, const Options& options)
+    : m_kind(kind)
 {
     const std::string script = SourceDir() + "/tests/support/socks4a-proxy.pl";
     const char* binary = kind == Kind::Socks  ? "/usr/sbin/danted"
@@ -69,6 +74,8 @@ ProxyProcess::ProxyProcess(Kind kind, const std::string& outgoing) : m_kind(kind
     } else if (kind == Kind::Socks4a) {
         args << QString::fromStdString(script) << QString::number(m_port)
              << QString::fromStdString(m_dir + "/proxy.log") << QString::fromStdString(outgoing);
+        for (const std::string& name : options.names)
+            args << QString::fromStdString(name);
     } else {
         out << "Port " << m_port << "\nListen 127.0.0.1\nBind " << outgoing
             << "\nTimeout 30\nAllow 127.0.0.1\n"
@@ -76,6 +83,9 @@ ProxyProcess::ProxyProcess(Kind kind, const std::string& outgoing) : m_kind(kind
             << "PidFile \"" << m_dir << "/tinyproxy.pid\"\n";
         if (geteuid() == 0)
             out << "User nobody\nGroup nogroup\n";
+        if (const size_t colon = options.basicAuth.find(':'); colon != std::string::npos)
+            out << "BasicAuth " << options.basicAuth.substr(0, colon) << " "
+                << options.basicAuth.substr(colon + 1) << "\n";
         args << "-d"
              << "-c" << QString::fromStdString(conf);
     }

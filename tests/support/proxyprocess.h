@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QProcess;
 
@@ -24,7 +25,17 @@ public:
         Http
     };
 
+    struct Options
+    {
+        // The relay (Socks4a, which speaks SOCKS5 as well) looks these names up as the
+        // addresses given, "name=address": hosts known only behind the proxy.
+        std::vector<std::string> names;
+        // tinyproxy asks for this login ("user:password") with HTTP's Basic scheme.
+        std::string basicAuth;
+    };
+
     explicit ProxyProcess(Kind kind, const std::string& outgoing = "127.0.0.1");
+    ProxyProcess(Kind kind, const std::string& outgoing, const Options& options);
     ~ProxyProcess();
 
     bool Running() const { return m_running; }

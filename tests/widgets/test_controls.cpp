@@ -1,8 +1,11 @@
 #include "tests/support/guiapp.h"
+#include "widgets/desktopnotifier.h"
 #include "widgets/formimages.h"
+#include "widgets/menubutton.h"
 #include "widgets/orvobanner.h"
 #include "widgets/orvotrayicon.h"
 #include "widgets/qttexts.h"
+#include "widgets/traypresence.h"
 #include "widgets/webaddress.h"
 
 #include <QApplication>
@@ -27,6 +30,7 @@ protected:
 TEST_F(TrayIcon, AMessageWaitsWhileAnotherStandsAndNoneWhileHidden)
 {
     TOrvoTrayIcon tray;
+    tray.Presence().SetProbe([] { return true; }); // a desktop with a notification area
     EXPECT_FALSE(tray.ShowMessage(QStringLiteral("a"), QStringLiteral("hidden")));
     tray.SetVisible(true);
     tray.SetMessageTime(500);
@@ -41,6 +45,91 @@ TEST_F(TrayIcon, AMessageWaitsWhileAnotherStandsAndNoneWhileHidden)
     emit tray.Native()->messageClicked();
     EXPECT_EQ(tray.WaitingMessages(), 0);
     tray.SetVisible(false);
+}
+
+// Without a notification area a message goes to the desktop's notification service at once
+// (there is no balloon to wait for); where there is none either, it is not shown (false), so
+// that the caller can tell the user otherwise. The tray's coming and going is told.
+TEST_F(TrayIcon, WithoutATrayMessagesGoToTheNotificationService)
+{
+    std::vector<QString> sent;
+    bool serviceThere = true;
+    TDesktopNotifier::SetSender([&](const QString& title, const QString& text) {
+        if (serviceThere)
+            sent.push_back(title + QStringLiteral(": ") + text);
+        return serviceThere;
+    });
+    TOrvoTrayIcon tray;
+    bool present = true;
+    tray.Presence().SetProbe([&] { return present; });
+    QSignalSpy changes(&tray, &TOrvoTrayIcon::TrayPresenceChanged);
+    tray.SetVisible(true);
+    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("Im Tray"), QStringLiteral("Sprechblase")));
+    EXPECT_TRUE(sent.empty()) << "with a tray the balloon carries it";
+
+    present = false;
+    tray.Presence().Recheck();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_FALSE(changes.at(0).at(0).toBool());
+    EXPECT_FALSE(tray.TrayPresent());
+    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("Passwörter"), QStringLiteral("erste")));
+    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("Guthaben niedrig"), QStringLiteral("zweite")));
+    EXPECT_EQ(sent, (std::vector<QString>{QStringLiteral("Passwörter: erste"),
+                                          QStringLiteral("Guthaben niedrig: zweite")}));
+    EXPECT_EQ(tray.WaitingMessages(), 0);
+    serviceThere = false;
+    EXPECT_FALSE(tray.ShowMessage(QStringLiteral("c"), QStringLiteral("nirgends")));
+    tray.SetVisible(false);
+    EXPECT_FALSE(tray.ShowMessage(QStringLiteral("d"), QStringLiteral("versteckt")));
+
+    tray.Presence().Recheck(); // unchanged: no signal
+    present = true;
+    tray.Presence().Recheck();
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_TRUE(changes.at(1).at(0).toBool());
+    TDesktopNotifier::SetSender({});
+}
+
+// The "Menü" button opens the menu it is given (not a copy): at the mouse for a press, below
+// itself for Space, Enter, Return and Down with the first usable item chosen, so that the
+// arrow keys and Enter go on. It takes the focus by Tab and by click.
+TEST_F(TrayIcon, MenuButtonOpensItsMenuByMouseAndKeyboard)
+{
+    QWidget window;
+    window.setGeometry(0, 0, 300, 200);
+    TMenuButton button(&window);
+    button.setText(QStringLiteral("Menü"));
+    button.setGeometry(10, 150, 60, 18);
+    QMenu menu;
+    menu.addSeparator();
+    QAction* hidden = menu.addAction(QStringLiteral("versteckt"));
+    hidden->setVisible(false);
+    QAction* first = menu.addAction(QStringLiteral("erstes"));
+    menu.addAction(QStringLiteral("zweites"));
+    button.SetMenu(&menu);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(button.menu(), &menu);
+    EXPECT_EQ(button.focusPolicy(), Qt::StrongFocus);
+
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.pos(), button.mapToGlobal(QPoint(3, 3)));
+    menu.close();
+    EXPECT_TRUE(button.hasFocus()) << "a click gives it the focus";
+
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Down}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(&button, key);
+        EXPECT_TRUE(menu.isVisible());
+        EXPECT_EQ(menu.activeAction(), first);
+        QTest::keyClick(&menu, Qt::Key_Escape);
+        EXPECT_FALSE(menu.isVisible());
+    }
+    // Other keys do what a button does with them (nothing opens).
+    QTest::keyClick(&button, Qt::Key_A);
+    EXPECT_FALSE(menu.isVisible());
 }
 
 TEST_F(TrayIcon, HintShorterThan64CharactersIsTaken)

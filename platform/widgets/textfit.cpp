@@ -1,0 +1,142 @@
+#include "platform/widgets/textfit.h"
+
+#include "platform/strings.h"
+#include "platform/text.h"
+
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTextCursor>
+#include <QToolTip>
+
+namespace riz {
+namespace {
+
+constexpr const char* kTaken = "rizFitsTypedText";
+constexpr qsizetype kNamedAtMost = 12;
+
+// The one span in which `fitted` differs from `text`: [start, end) of `text`, replaced by
+// [start, fittedEnd) of `fitted`.
+struct TSpan
+{
+    qsizetype Start = 0, End = 0, FittedEnd = 0;
+};
+
+TSpan ChangedSpan(const QString& text, const QString& fitted)
+{
+    const qsizetype shorter = std::min(text.size(), fitted.size());
+    qsizetype start = 0;
+    while (start < shorter && text.at(start) == fitted.at(start))
+        ++start;
+    qsizetype tail = 0;
+    while (tail < shorter - start &&
+           text.at(text.size() - 1 - tail) == fitted.at(fitted.size() - 1 - tail))
+        ++tail;
+    return {start, text.size() - tail, fitted.size() - tail};
+}
+
+void ShowNotice(QWidget* field, const QString& notice)
+{
+    if (!notice.isEmpty())
+        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), notice, field);
+}
+
+// The text as it will be kept, and the notice when something was lost; the text itself when
+// the code page holds all of it (the common case, decided without the fit's work).
+QString Fitted(const QString& text, QString& notice)
+{
+    const QString quick = ToQString(FromQString(text));
+    if (quick == text)
+        return text;
+    const TCp1252Fit fit = FitToCp1252(text);
+    notice = LostCharactersNotice(fit);
+    return ToQString(fit.Text);
+}
+
+bool Take(QWidget* field)
+{
+    if (field->property(kTaken).toBool())
+        return false;
+    field->setProperty(kTaken, true);
+    return true;
+}
+
+} // namespace
+
+QString LostCharactersNotice(const TCp1252Fit& fit)
+{
+    QStringList dropped, unknown;
+    for (const TCp1252Change& c : fit.Changes)
+        if (c.Lost)
+            (c.To.empty() ? dropped : unknown) << c.From;
+    const auto line = [](int id, QStringList names) {
+        if (names.size() > kNamedAtMost) {
+            names = names.mid(0, kNamedAtMost);
+            names << QString(QChar(0x2026));
+        }
+        return ToQString(LoadStr(id)).replace(QStringLiteral("%s"), names.join(QLatin1Char(' ')));
+    };
+    QStringList lines;
+    if (!dropped.isEmpty())
+        lines << line(30930, dropped);
+    if (!unknown.isEmpty())
+        lines << line(30931, unknown);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void FitTypedText(QLineEdit* field)
+{
+    if (!field || field->echoMode() != QLineEdit::Normal || !Take(field))
+        return;
+    // The field's text, not the signal's: a handler before this one may have changed it.
+    QObject::connect(field, &QLineEdit::textEdited, field, [field] {
+        const QString text = field->text();
+        QString notice;
+        const QString fitted = Fitted(text, notice);
+        if (fitted == text)
+            return;
+        const TSpan span = ChangedSpan(text, fitted);
+        const qsizetype cursor = field->cursorPosition();
+        const qsizetype moved = cursor <= span.Start ? cursor
+                                : cursor >= span.End ? cursor + (fitted.size() - text.size())
+                                                     : span.FittedEnd;
+        field->setText(fitted);
+        field->setCursorPosition(static_cast<int>(moved));
+        ShowNotice(field, notice);
+    });
+}
+
+void FitTypedText(QPlainTextEdit* field)
+{
+    if (!field || !Take(field))
+        return;
+    QObject::connect(field, &QPlainTextEdit::textChanged, field, [field] {
+        const QString text = field->toPlainText();
+        QString notice;
+        const QString fitted = Fitted(text, notice);
+        if (fitted == text)
+            return;
+        // Only the span that changed is replaced, as one step with the edit that brought it
+        // (one undo takes both back); the field's cursor keeps its place after it.
+        const TSpan span = ChangedSpan(text, fitted);
+        QTextCursor edit(field->document());
+        edit.joinPreviousEditBlock();
+        edit.setPosition(static_cast<int>(span.Start));
+        edit.setPosition(static_cast<int>(span.End), QTextCursor::KeepAnchor);
+        edit.insertText(fitted.mid(span.Start, span.FittedEnd - span.Start));
+        edit.endEditBlock();
+        ShowNotice(field, notice);
+    });
+}
+
+void FitTypedText(QWidget* form)
+{
+    for (QLineEdit* field : form->findChildren<QLineEdit*>())
+        if (!qobject_cast<QAbstractSpinBox*>(field->parentWidget()))
+            FitTypedText(field);
+    for (QPlainTextEdit* field : form->findChildren<QPlainTextEdit*>())
+        FitTypedText(field);
+}
+
+} // namespace riz

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace riz {
+
+struct TCp1252Fit;
+
+// Text fields show at once what the program keeps of what is typed or pasted: a character that
+// Windows-1252 cannot hold becomes its closest form as it arrives (FitToCp1252), so the field
+// shows what is stored, sent and counted. When characters went without a replacement (emoji,
+// symbols) or as "?", a tool tip at the field's lower edge names them, once for that edit.
+//
+// The form's variant takes every line edit and plain text field below `form`, except password
+// fields and the line edits inside date, time and number boxes. A field taken twice is taken
+// once.
+void FitTypedText(QWidget* form);
+void FitTypedText(QLineEdit* field);
+void FitTypedText(QPlainTextEdit* field);
+
+// What that tool tip says for a fit: the dropped characters and those that went as "?"; empty
+// when nothing was lost.
+QString LostCharactersNotice(const TCp1252Fit& fit);
+
+} // namespace riz

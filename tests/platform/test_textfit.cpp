@@ -1,0 +1,116 @@
+// Text fields show at once what the program keeps of what is typed: the closest forms of the
+// characters Windows-1252 lacks, and a tool tip naming what was dropped.
+#include "platform/strings.h"
+#include "platform/text.h"
+#include "platform/widgets/textfit.h"
+#include "tests/support/guiapp.h"
+#include "tests/support/typetext.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace riz {
+namespace {
+
+using test::TypeText;
+
+class TextFit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::GuiApp();
+        form.resize(300, 200);
+        auto* layout = new QVBoxLayout(&form);
+        line = new QLineEdit(&form);
+        password = new QLineEdit(&form);
+        password->setEchoMode(QLineEdit::Password);
+        memo = new QPlainTextEdit(&form);
+        date = new QDateEdit(&form);
+        for (QWidget* w : std::initializer_list<QWidget*>{line, password, memo, date})
+            layout->addWidget(w);
+        FitTypedText(&form);
+        FitTypedText(&form); // a second call takes nothing twice
+        form.show();
+        QToolTip::hideText();
+    }
+    void TearDown() override { QToolTip::hideText(); }
+
+    static QString Notice(int id, const QString& names)
+    {
+        return ToQString(LoadStr(id)).replace(QStringLiteral("%s"), names);
+    }
+
+    QWidget form;
+    QLineEdit* line = nullptr;
+    QLineEdit* password = nullptr;
+    QPlainTextEdit* memo = nullptr;
+    QDateEdit* date = nullptr;
+};
+
+TEST_F(TextFit, LineEditShowsTheClosestFormsAsTheyAreTyped)
+{
+    line->setFocus();
+    TypeText(line, QString::fromUtf8("Łódź"));
+    EXPECT_EQ(line->text(), QString::fromUtf8("Lódz"));
+    EXPECT_EQ(line->cursorPosition(), 4);
+    // Replacing a letter says nothing: the field shows what became of it.
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    TypeText(line, QString::fromUtf8(" 😀"));
+    EXPECT_EQ(line->text(), QString::fromUtf8("Lódz "));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), Notice(30930, QString::fromUtf8("😀")));
+
+    // Typed in the middle: the cursor stays behind what was typed.
+    line->setCursorPosition(1);
+    TypeText(line, QString::fromUtf8("ł"));
+    EXPECT_EQ(line->text(), QString::fromUtf8("Llódz "));
+    EXPECT_EQ(line->cursorPosition(), 2);
+}
+
+TEST_F(TextFit, PastedTextIsFittedAsOneEditWithOneNotice)
+{
+    line->setFocus();
+    line->insert(QString::fromUtf8("Ayşe 👋🏽 Yılmaz 你"));
+    EXPECT_EQ(line->text(), QStringLiteral("Ayse  Yilmaz ?"));
+    EXPECT_EQ(QToolTip::text(), Notice(30930, QString::fromUtf8("👋🏽")) + QLatin1Char('\n') +
+                                    Notice(30931, QString::fromUtf8("你")));
+}
+
+TEST_F(TextFit, MemoIsFittedWhereItChangedAndUndoTakesTheFitWithTheEdit)
+{
+    memo->setFocus();
+    TypeText(memo, QString::fromUtf8("Hallo\n„Łukasz“ – "));
+    EXPECT_EQ(memo->toPlainText(), QString::fromUtf8("Hallo\n„Lukasz“ – "));
+    EXPECT_EQ(memo->textCursor().position(), memo->toPlainText().size());
+    memo->insertPlainText(QString::fromUtf8("bis ‐ gleich ❤️"));
+    EXPECT_EQ(memo->toPlainText(), QString::fromUtf8("Hallo\n„Lukasz“ – bis - gleich "));
+    EXPECT_EQ(memo->textCursor().position(), memo->toPlainText().size());
+    EXPECT_EQ(QToolTip::text(), Notice(30930, QString::fromUtf8("❤️")));
+    // The fit is one step with the edit that brought it: undo takes both back, rather than
+    // bringing the emoji back for the field to drop it again.
+    memo->undo();
+    const QString undone = memo->toPlainText();
+    EXPECT_FALSE(undone.contains(QStringLiteral("gleich"))) << undone.toStdString();
+    EXPECT_EQ(ToQString(FromQString(undone)), undone) << undone.toStdString();
+}
+
+TEST_F(TextFit, PasswordsAndDateBoxesAreLeftAlone)
+{
+    password->setFocus();
+    TypeText(password, QString::fromUtf8("Łódź"));
+    EXPECT_EQ(password->text(), QString::fromUtf8("Łódź"));
+    // As the program always sent it: an account made so still logs in.
+    EXPECT_EQ(PasswordFromQString(password->text()), "?\xF3"
+                                                     "d?");
+    EXPECT_FALSE(date->findChild<QLineEdit*>()->property("rizFitsTypedText").toBool());
+}
+
+} // namespace
+} // namespace riz

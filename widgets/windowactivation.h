@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace riz {
+
+// Brings a top-level window to the front as far as the desktop allows it.
+//
+// On X11 the window is raised and activated. A Wayland compositor gives the focus only to a
+// window that shows it an activation token (xdg-activation): the token a later start or the
+// command line handed over (the one its launcher gave it in XDG_ACTIVATION_TOKEN), else one the
+// tray host gave the program (Qt puts it into XDG_ACTIVATION_TOKEN), else a token the program
+// asks the compositor for itself (a tray click). The compositor decides: it gives the focus,
+// or marks the window as wanting attention. A window not shown yet is activated as soon as it
+// is on the screen. Where the window does not become active within a second, it is marked as
+// wanting attention (QApplication::alert), which is all a compositor without xdg-activation
+// allows.
+void ActivateWindow(QWidget* window, const std::string& token = {});
+
+// The token the program's own launcher gave it (XDG_ACTIVATION_TOKEN), taken out of the
+// environment at start so that a later activation does not use it long after and no program
+// started from here inherits it. Call before any thread starts; Take gives it once.
+void KeepStartActivationToken();
+std::string TakeStartActivationToken();
+
+// The token in this process's environment now, taken out of it ("" when none).
+std::string TakeEnvironmentActivationToken();
+
+// A token of the program's own from the Wayland compositor for a window on the screen (what a
+// launcher asks for before it starts a program); "" elsewhere or when none is given.
+std::string RequestActivationToken(QWidget* window);
+
+// Whether the window system lets the program place its own top-level windows (X11 does; a
+// Wayland compositor places them itself).
+bool CanPlaceTopLevelWindows();
+
+// How the last activation went, for the trace and the tests: "x11", "token handed over",
+// "tray host's token", "own token", "no xdg-activation".
+const std::string& LastActivationWay();
+
+} // namespace riz
