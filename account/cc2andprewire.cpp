@@ -20,7 +20,7 @@ void TCC2AndPreWire::Show(TMode mode)
 {
     Mode = mode;
     Page = pgSelectAmount;
-    AmountChange("100");
+    AmountChange(std::to_string(kStartAmountEuro));
 }
 
 void TCC2AndPreWire::AmountChange(const std::string& text)

@@ -73,6 +73,8 @@ TAmountFigures ComputeAmountFigures(const std::string& amountText, bool transfer
     f.TotalDiscount = f.EuroDiscount + f.MassBonus + f.TransferBonus;
     // The euro discount is part of the 20 credits per euro already.
     f.TotalCredits = f.Normal + f.MassBonus + f.TransferBonus;
+    if (f.Normal > 0)
+        f.ExtraHundredths = (f.TotalDiscount * 10000 + f.Normal / 2) / f.Normal;
     return f;
 }
 
@@ -88,6 +90,21 @@ std::array<std::string, 8> AmountFigureTexts(const TAmountFigures& f)
             Tenths(f.MassBonus),
             Tenths(f.TotalDiscount),
             Tenths(f.TotalCredits)};
+}
+
+std::string ExtraPercentageText(const TAmountFigures& f)
+{
+    if (!f.Valid)
+        return "---";
+    return FormatDecimal(static_cast<double>(f.ExtraHundredths) / 100.0, 2) + " %";
+}
+
+std::string PromisedExtraText(bool transfer)
+{
+    // The mass discount depends on the amount and the service's rows; the promise is the least
+    // that every amount from the start amount on gets.
+    const TAmountFigures f = ComputeAmountFigures(std::to_string(kStartAmountEuro), transfer, {});
+    return Format(LoadStr(52162), FormatDecimal(static_cast<double>(f.ExtraHundredths) / 100.0, 2));
 }
 
 std::vector<TMassDiscountLine> MassDiscountLines(const std::vector<TDiscountRow>& rows,

@@ -35,13 +35,22 @@ struct TAmountFigures
     std::int64_t MassBonus = 0;     // B
     std::int64_t TotalDiscount = 0;
     std::int64_t TotalCredits = 0;
+    // The total discount in hundredths of a percent of N (rounded): how many more credits.
+    std::int64_t ExtraHundredths = 0;
 };
+// The amount the transfer and card dialogs start with, in euro.
+constexpr int kStartAmountEuro = 100;
 TAmountFigures ComputeAmountFigures(const std::string& amountText, bool transfer,
                                     const std::vector<TDiscountRow>& rows);
 
 // The eight figures as shown, in the order N, E, T, W, M, B, total discount, total credits;
 // each "---" when the amount is not valid.
 std::array<std::string, 8> AmountFigureTexts(const TAmountFigures& figures);
+// The total discount as a percentage, "5,21 %" ("---" when the amount is not valid).
+std::string ExtraPercentageText(const TAmountFigures& figures);
+// What the credits page promises beside the transfer and the card choice: the extra credits
+// of the amount the dialog starts with, "ab 5,21% mehr!", from the same figures.
+std::string PromisedExtraText(bool transfer);
 
 // One line of the mass discount list; the hidden first column is empty.
 struct TMassDiscountLine

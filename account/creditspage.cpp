@@ -124,11 +124,31 @@ void TCreditsPage::UpdateCreditLabel()
 
 void TCreditsPage::LoadPaymentOptions()
 {
-    // Without a profile the request could only be refused.
-    if (!LoggedIn() || !AppParam->sValidPaymentOptions.empty())
+    // Without a profile the request could only be refused. The options known are another
+    // profile's when it was logged in last: the service offers each profile its own (the free
+    // credits only to one with few credits left).
+    if (!LoggedIn())
         return;
+    const int customer = DataModuleCust->LoggedInCustomerId;
+    if (!AppParam->sValidPaymentOptions.empty()) {
+        // Options kept by a program of before, which did not note the profile: taken as this
+        // one's, as that program would have shown them.
+        if (AppParam->iValidPaymentOptionsCustomer == -1)
+            AppParam->SetValidPaymentOptionsCustomer(customer);
+        if (AppParam->iValidPaymentOptionsCustomer == customer)
+            return;
+    }
+    FetchPaymentOptions();
+}
+
+void TCreditsPage::FetchPaymentOptions()
+{
     int result = 0;
-    if (RunAccountTask(50453, result) == 1 && result == 11)
+    if (RunAccountTask(50453, result) != 1)
+        return;
+    if (result == 0)
+        AppParam->SetValidPaymentOptionsCustomer(DataModuleCust->LoggedInCustomerId);
+    else if (result == 11)
         MsgBox().Error(10609);
 }
 
@@ -187,7 +207,12 @@ TCreditsPage::TChoice TCreditsPage::CheckedChoice() const
 
 void TCreditsPage::BtnRefreshAccountClick()
 {
-    RefreshCredits();
+    // The balance, and with it the payment options the service now offers (the free credits
+    // come and go with the balance).
+    if (RefreshCredits()) {
+        FetchPaymentOptions();
+        UpdatePaymentChoices();
+    }
     UpdateCreditLabel();
     RequestUpdateCheck(1);
 }
@@ -278,6 +303,8 @@ void TCreditsPage::BuyCredits()
     if (RunTaskConfirmingRegistration(50455, result) != 1 || result == 5)
         return;
     if (result == 0) {
+        // The purchase's answer carries the options the service now offers this profile.
+        AppParam->SetValidPaymentOptionsCustomer(DataModuleCust->LoggedInCustomerId);
         UpdateCreditLabel();
         UpdatePaymentChoices();
         MsgBox().Info(30822);

@@ -62,8 +62,10 @@ public:
 
     // The balance label from the logged-in profile's CREDITS, and the low-balance notice.
     void UpdateCreditLabel();
-    // Asks the service for the payment options when none are known.
+    // Asks the service for the payment options when none are known for the logged-in profile.
     void LoadPaymentOptions();
+    // Asks the service for the logged-in profile's payment options (task 50453).
+    void FetchPaymentOptions();
     // Enables, places and checks the payment choices from sValidPaymentOptions.
     void UpdatePaymentChoices();
     // The server tasks for prices and balance, with their messages. RefreshCredits is true when

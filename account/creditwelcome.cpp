@@ -3,6 +3,7 @@
 #include "account/accountui.h"
 #include "account/creditspage.h"
 #include "account/formgetwelcomecredits.h"
+#include "data/appparam.h"
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
 #include "data/phonenumber.h"
@@ -167,6 +168,9 @@ void TWelcomeCredits::RedeemCode()
         MsgBox().Error(result == 11 ? 10609 : result == 93 ? 11041 : 10901);
         return;
     }
+    // The answer carries the payment options the service now offers this profile.
+    if (AppParam)
+        AppParam->SetValidPaymentOptionsCustomer(m_customerId);
     TClientDataSet& c = Customer();
     c.Edit();
     c.FieldByName("WELCOME_CREDIT_CODE_REDEEMED").SetAsBoolean(true);

@@ -205,6 +205,16 @@ bool CheckNeighborhood(std::string& city, std::string& postalCode,
         }
         if (result != 0) {
             RemoveDuplicateCities();
+            if (rows.IsEmpty()) {
+                // Nothing to choose from: a choice over an empty list could only be cancelled.
+                // Say that the postal code is not known and let the city stand as typed.
+                if (!MsgBox().Question(Format(LoadStr(20960), DataModuleCust->NbrhdPostalCode,
+                                              DataModuleCust->NbrhdCityName)))
+                    return false;
+                DataModuleCust->NormQuarterName.clear();
+                DataModuleCust->NormCityName.clear();
+                return true;
+            }
             if (!dialogs.SelectCity())
                 return false;
             city = DataModuleCust->NbrhdCityName;

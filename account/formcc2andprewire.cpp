@@ -5,6 +5,7 @@
 #include "account/yaforms.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
+#include "widgets/dialogfont.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -62,7 +63,6 @@ TFormCC2AndPreWire::TFormCC2AndPreWire(QWidget* parent) : QDialog(parent)
     Notebook->addWidget(BuildPreWire());
     Notebook->addWidget(BuildCC2());
     layout->addWidget(Notebook);
-    setFixedWidth(470);
 
     connect(EAmount, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_logic.AmountChange(FromQString(text));
@@ -117,7 +117,9 @@ QWidget* TFormCC2AndPreWire::BuildSelectAmount()
     auto* rule = new QFrame(page);
     rule->setFrameShape(QFrame::HLine);
     grid->addWidget(rule, 4, 0, 1, 4);
-    line(5, QStringLiteral("Rabatt gesamt:"), nullptr, LFigures[6]);
+    // The total as a percentage too: the figure the credits page promises ("ab ...% mehr!").
+    LExtraPercentage = Label(page, QString(), right);
+    line(5, QStringLiteral("Rabatt gesamt:"), LExtraPercentage, LFigures[6]);
     line(6, QStringLiteral("Credits gesamt:"), nullptr, LFigures[7]);
     QFont bold = LFigures[7]->font();
     bold.setBold(true);
@@ -187,9 +189,11 @@ QWidget* TFormCC2AndPreWire::BuildCC2()
     EExpMonth = new QLineEdit(page);
     EExpMonth->setMaxLength(2);
     EExpMonth->setFixedWidth(32);
+    FitFieldWidth(EExpMonth, 2);
     EExpYear = new QLineEdit(page);
     EExpYear->setMaxLength(4);
     EExpYear->setFixedWidth(48);
+    FitFieldWidth(EExpYear, 4);
     auto* expiry = new QHBoxLayout();
     expiry->addWidget(EExpMonth);
     expiry->addWidget(Label(page, QStringLiteral("/")));
@@ -240,6 +244,7 @@ void TFormCC2AndPreWire::UpdateView()
                                            : QString());
     for (std::size_t i = 0; i < LFigures.size(); ++i)
         LFigures[i]->setText(ToQString(l.FigureTexts[i]));
+    LExtraPercentage->setText(ToQString(ExtraPercentageText(l.Figures)));
     BtnNext->setEnabled(l.BtnNextEnabled);
     // A card payment has no transfer discount: its line is struck through in gray.
     const bool card = l.Mode == TCC2AndPreWire::mdCC2;

@@ -36,6 +36,7 @@ public:
     QLabel* LMinimum = nullptr; // "(mind. 5 Euro)"
     // N, E, T, W, M, B, total discount, total credits
     std::array<QLabel*, 8> LFigures{};
+    QLabel* LExtraPercentage = nullptr; // the total discount as a percentage
     // The transfer discount's line: its label, percentage, value and unit.
     std::array<QLabel*, 4> LTransferLine{};
     QPushButton* BtnNext = nullptr;

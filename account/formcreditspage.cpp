@@ -1,5 +1,6 @@
 #include "account/formcreditspage.h"
 
+#include "account/creditfigures.h"
 #include "account/yaforms.h"
 #include "platform/text.h"
 #include "widgets/linklabel.h"
@@ -84,8 +85,10 @@ TFormCreditsPage::TFormCreditsPage(QWidget* parent) : QWidget(parent)
         connect(LInfoPayBy[c], &QLabel::linkActivated, this,
                 [this, choice] { Handle([this, choice] { m_page.LInfoClick(choice); }); });
     }
-    LDiscountPreWire = Place(new QLabel(QStringLiteral("ab 5,21% mehr!"), this), 340, 165, 110, 16);
-    LDiscountCC = Place(new QLabel(QStringLiteral("ab 2,21% mehr!"), this), 340, 182, 110, 16);
+    // The figures of the amount dialog, so that the page promises what the dialog shows.
+    LDiscountPreWire =
+        Place(new QLabel(ToQString(PromisedExtraText(true)), this), 340, 165, 110, 16);
+    LDiscountCC = Place(new QLabel(ToQString(PromisedExtraText(false)), this), 340, 182, 110, 16);
     for (QLabel* label : {LDiscountPreWire, LDiscountCC})
         label->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     BtnSelectPaymentNext =

@@ -40,7 +40,6 @@ TFormEarnSMS::TFormEarnSMS(QWidget* parent) : QDialog(parent)
     body->addLayout(grid);
     layout->addLayout(body);
     AddButtonRow(this, layout, QStringLiteral("Abschicken"), BtnSend, BtnCancel);
-    setMinimumWidth(460);
     connect(BtnSend, &QPushButton::clicked, this, &TFormEarnSMS::BtnSendClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

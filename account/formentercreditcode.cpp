@@ -73,7 +73,6 @@ TFormEnterCreditCode::TFormEnterCreditCode(const std::string& number, double pri
     layout->addLayout(body);
 
     BtnCancel = AddSingleButtonRow(this, layout, QStringLiteral("Abbrechen"));
-    setFixedWidth(420);
 
     connect(BtnConfirm, &QPushButton::clicked, this, &TFormEnterCreditCode::BtnConfirmClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -105,7 +105,6 @@ TFormGetWelcomeCredits::TFormGetWelcomeCredits(int customerId, QWidget* parent)
     buttons->addWidget(BtnCancel);
     buttons->setContentsMargins(8, 0, 8, 0);
     layout->addLayout(buttons);
-    setFixedSize(440, 330);
 
     connect(BtnNext, &QPushButton::clicked, this, &TFormGetWelcomeCredits::BtnNextClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFormGetWelcomeCredits::BtnBackClick);

@@ -10,19 +10,18 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "widgets/datefields.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace riz {
@@ -147,9 +146,7 @@ TFormNewUserOrMember::TFormNewUserOrMember(QWidget* parent) : QDialog(parent)
     EBirthDay = edit(2);
     EBirthMonth = edit(2);
     EBirthYear = edit(4);
-    EBirthDay->installEventFilter(this);
-    EBirthMonth->installEventFilter(this);
-    EBirthYear->installEventFilter(this);
+    new TDateFields(EBirthDay, EBirthMonth, EBirthYear);
     auto* birth = new QHBoxLayout();
     birth->addWidget(EBirthDay);
     birth->addWidget(EBirthMonth);
@@ -196,23 +193,6 @@ void TFormNewUserOrMember::RadioChanged()
         w->setEnabled(newUser);
     LForgotPassword->setVisible(!newUser);
     LForgotPasswordLink->setVisible(!newUser);
-}
-
-bool TFormNewUserOrMember::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        // The key is not consumed: the field still gets it.
-        if (key == Qt::Key_Period && watched == EBirthDay)
-            QTimer::singleShot(0, EBirthMonth, [this] { EBirthMonth->setFocus(); });
-        else if (key == Qt::Key_Period && watched == EBirthMonth)
-            QTimer::singleShot(0, EBirthYear, [this] { EBirthYear->setFocus(); });
-        else if (key == Qt::Key_Backspace && watched == EBirthMonth)
-            QTimer::singleShot(0, EBirthDay, [this] { EBirthDay->setFocus(); });
-        else if (key == Qt::Key_Backspace && watched == EBirthYear)
-            QTimer::singleShot(0, EBirthMonth, [this] { EBirthMonth->setFocus(); });
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFormNewUserOrMember::BtnOKClick()

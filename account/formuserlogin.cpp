@@ -1,6 +1,7 @@
 #include "account/formuserlogin.h"
 
 #include "account/accountui.h"
+#include "data/credentials.h"
 #include "data/datamodulecust.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
@@ -17,7 +18,7 @@
 namespace riz {
 
 TFormUserLogin::TFormUserLogin(const std::string& email, const std::string& storedPassword,
-                               QWidget* parent)
+                               bool rememberPassword, QWidget* parent)
     : QDialog(parent), m_email(email), m_password(storedPassword)
 {
     QVBoxLayout* layout =
@@ -41,6 +42,7 @@ TFormUserLogin::TFormUserLogin(const std::string& email, const std::string& stor
     }
     form->addRow(QStringLiteral("Kennwort:"), EditPassword);
     CBRememberPassword = new QCheckBox(QStringLiteral("Passwort merken"), this);
+    CBRememberPassword->setChecked(rememberPassword);
     form->addRow(QString(), CBRememberPassword);
     form->addRow(
         QString(),
@@ -71,7 +73,25 @@ void TFormUserLogin::BtnLoginClick()
         MsgBox().Error(10302);
         return;
     }
+    if (m_password.empty() && !PasswordAcceptedByService(typed))
+        return;
     accept();
+}
+
+bool TFormUserLogin::PasswordAcceptedByService(const std::string& typed)
+{
+    // The service checks it, as the login of an existing member does: with the balance, which
+    // logs in with the profile's address and this password. Refused login data: 10609, and the
+    // prompt stays. Without an answer (no connection, cancelled) the password is taken for this
+    // run, so that the program still works offline; the first task then tells.
+    Credentials().SetSessionPassword(m_email, typed);
+    int result = 0;
+    if (RunAccountTask(50452, result) == 1 && result == 11) {
+        Credentials().SetSessionPassword(m_email, std::string());
+        MsgBox().Error(10609);
+        return false;
+    }
+    return true;
 }
 
 void TFormUserLogin::ForgotPasswordClick()

@@ -10,8 +10,10 @@ class QPushButton;
 
 namespace riz {
 
-// The local password prompt for a profile whose password is not remembered. An empty stored
-// password (the secret store could not give it) takes any password typed.
+// The local password prompt for a profile whose password is not remembered, or whose
+// remembered password the secret store cannot give. "Passwort merken" starts as the profile has
+// it. An empty stored password (the store could not give it) leaves nothing to compare with
+// here: the password typed is checked at the service before the prompt closes.
 class TFormUserLogin final : public QDialog
 {
     Q_OBJECT
@@ -19,7 +21,7 @@ class TFormUserLogin final : public QDialog
 
 public:
     TFormUserLogin(const std::string& email, const std::string& storedPassword,
-                   QWidget* parent = nullptr);
+                   bool rememberPassword = false, QWidget* parent = nullptr);
     int Execute(); // DialogDriver kind "TFormUserLogin"
 
     QLabel* LEmail = nullptr;
@@ -32,6 +34,8 @@ public:
     void ForgotPasswordClick();
 
 private:
+    bool PasswordAcceptedByService(const std::string& typed);
+
     std::string m_email;
     std::string m_password;
 };

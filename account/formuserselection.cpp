@@ -3,6 +3,7 @@
 #include "account/accountui.h"
 #include "data/appparam.h"
 #include "data/datamodulecust.h"
+#include "platform/germanorder.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
@@ -29,8 +30,9 @@ TFormUserSelection::TFormUserSelection(QWidget* parent) : QDialog(parent)
     LBUsers = new QListWidget(this);
     std::vector<std::string> users;
     DataModuleCust->FillUsersIntoStringList(users);
-    std::sort(users.begin(), users.end(),
-              [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+    std::sort(users.begin(), users.end(), [](const std::string& a, const std::string& b) {
+        return CompareGermanText(a, b) < 0;
+    });
     for (const std::string& u : users)
         LBUsers->addItem(ToQString(u));
     // A chosen entry from the start: the default profile when there is one, else the first,

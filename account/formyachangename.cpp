@@ -7,6 +7,7 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
+#include "widgets/datefields.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -51,7 +52,7 @@ TFormYAChangeName::TFormYAChangeName(QWidget* parent) : QDialog(parent)
     EBirthDay = MakeEdit(this, 2);
     EBirthMonth = MakeEdit(this, 2);
     EBirthYear = MakeEdit(this, 4);
-    new TBirthdayKeys(EBirthDay, EBirthMonth, EBirthYear);
+    new TDateFields(EBirthDay, EBirthMonth, EBirthYear);
     auto* birth = new QHBoxLayout();
     birth->addWidget(EBirthDay);
     birth->addWidget(new QLabel(QStringLiteral("."), this));

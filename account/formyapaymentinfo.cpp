@@ -61,8 +61,10 @@ TFormYAPaymentInfo::TFormYAPaymentInfo(QWidget* parent) : QDialog(parent)
     auto* bezForm = new QFormLayout(bez);
     bezForm->setContentsMargins(0, 0, 0, 0);
     EAccountOwner = MakeEdit(bez, 100);
-    EAccountNumber = MakeEdit(bez, 10);
-    EBankCode = MakeEdit(bez, 8);
+    // Numbers are typed as printed, in groups with blanks: the fields take them whole, and the
+    // check refuses one with too many digits, which a cut would have passed as a shorter one.
+    EAccountNumber = MakeEdit(bez, 0);
+    EBankCode = MakeEdit(bez, 0);
     EBankName = MakeEdit(bez, 100);
     bezForm->addRow(QStringLiteral("Kontoinhaber:"), EAccountOwner);
     bezForm->addRow(QStringLiteral("Kontonummer:"), EAccountNumber);

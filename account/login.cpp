@@ -85,7 +85,7 @@ bool LoginAtStart(TLoginHost& host, bool forceList)
     // asked for even when it is remembered.
     const std::string stored = Credentials().ProfilePassword(address);
     if (!c.FieldByName("REMEMBER_PASSWORD").AsBoolean() || stored.empty()) {
-        TFormUserLogin login(address, stored);
+        TFormUserLogin login(address, stored, c.FieldByName("REMEMBER_PASSWORD").AsBoolean());
         if (login.Execute() != QDialog::Accepted) {
             host.SetTerminating();
             return false;

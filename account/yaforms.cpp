@@ -8,13 +8,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace riz {
@@ -159,29 +157,6 @@ void TNameChoice::Show(const std::string& storedName)
         RBOther->setChecked(true);
         EOther->setText(ToQString(storedName));
     }
-}
-
-TBirthdayKeys::TBirthdayKeys(QLineEdit* day, QLineEdit* month, QLineEdit* year)
-    : QObject(day), m_day(day), m_month(month), m_year(year)
-{
-    for (QLineEdit* e : {day, month, year})
-        e->installEventFilter(this);
-}
-
-bool TBirthdayKeys::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        QLineEdit* next = nullptr;
-        if (key == Qt::Key_Period)
-            next = watched == m_day ? m_month : watched == m_month ? m_year : nullptr;
-        else if (key == Qt::Key_Backspace)
-            next = watched == m_year ? m_month : watched == m_month ? m_day : nullptr;
-        // After the field has handled the key.
-        if (next)
-            QTimer::singleShot(0, next, [next] { next->setFocus(); });
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace riz

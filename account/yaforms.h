@@ -58,26 +58,6 @@ private:
     void Update();
 };
 
-// "." in the day field moves on to the month, in the month field to the year; Backspace in
-// the year field moves back to the month, in the month field to the day. The key still
-// reaches the field.
-class TBirthdayKeys final : public QObject
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TBirthdayKeys)
-
-public:
-    TBirthdayKeys(QLineEdit* day, QLineEdit* month, QLineEdit* year);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QLineEdit* m_day;
-    QLineEdit* m_month;
-    QLineEdit* m_year;
-};
-
 std::string Text(const QLineEdit* edit);
 
 // The list dialogs of addresses and payment infos: a heading over a list of names, the buttons

@@ -5,11 +5,20 @@
 #include <utility>
 
 namespace riz {
+namespace {
+
+// A port worth a probe of its own before port 80.
+bool IsOtherPort(int port)
+{
+    return port > 0 && port != 80;
+}
+
+} // namespace
 
 TConnectionDetection::TConnectionDetection(std::string url, std::string expected, TProxyInfo& proxy,
                                            int& port, TProxySourceEnvironment sources)
     : m_url(std::move(url)), m_expected(std::move(expected)), m_proxy(proxy), m_port(port),
-      m_sources(std::move(sources))
+      m_configuredPort(port), m_sources(std::move(sources))
 {
     TimerNextStep.setInterval(kNextStepMs);
     connect(&TimerNextStep, &QTimer::timeout, this, [this] { TimerNextStepTimer(); });
@@ -30,7 +39,7 @@ void TConnectionDetection::Start()
 {
     Cancel();
     m_found = false;
-    GoTo(10);
+    GoTo(IsOtherPort(m_configuredPort) ? 5 : 10);
 }
 
 void TConnectionDetection::Cancel()
@@ -54,6 +63,14 @@ void TConnectionDetection::TimerNextStepTimer()
 void TConnectionDetection::RunStep()
 {
     switch (m_step) {
+    case 5:
+        // The service the settings name may listen on a port of its own: without a proxy on
+        // that port first, as the tasks would reach it.
+        Log(Format(LoadStr(50502), m_configuredPort));
+        m_proxy.Enabled = false;
+        m_port = m_configuredPort;
+        Probe(10);
+        break;
     case 10:
         Log(LoadStr(50501));
         m_proxy.Enabled = false;
@@ -96,6 +113,11 @@ void TConnectionDetection::RunStep()
     case 41:
     case 42: {
         const int port = m_step == 40 ? 8000 : m_step == 41 ? 8080 : 1080;
+        if (port == m_configuredPort) {
+            // Tried first already.
+            GoTo(m_step == 42 ? kLastStep : m_step + 1);
+            break;
+        }
         Log(Format(LoadStr(50502), port));
         // Only the switch goes off: the other fields keep the proxy tried last.
         m_proxy.Enabled = false;

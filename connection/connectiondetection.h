@@ -11,11 +11,13 @@
 
 namespace riz {
 
-// The search for a working way to the service: the echo request is sent directly, then through
-// the proxies of the system settings and of Firefox, then directly over other ports, until the
-// expected answer comes back. One step runs per tick of TimerNextStep and sends at most one
-// probe through the detection's own transport; the outcome of the probe starts the next step.
-// The way that worked is written to the caller's proxy and port as the steps go.
+// The search for a working way to the service: the echo request is sent directly over the port
+// of the settings (the port given when it is not 80: a service on a port of its own), then
+// directly over port 80, then through the proxies of the system settings and of Firefox, then
+// directly over other ports, until the expected answer comes back. One step runs per tick of
+// TimerNextStep and sends at most one probe through the detection's own transport; the outcome of
+// the probe starts the next step. The way that worked is written to the caller's proxy and port as
+// the steps go.
 class TConnectionDetection final : public QObject
 {
     Q_OBJECT
@@ -30,7 +32,7 @@ public:
                          TProxySourceEnvironment sources);
     ~TConnectionDetection() override;
 
-    // Starts again at step 10.
+    // Starts again: at step 5 (the port of the settings) when that port is not 80, else at 10.
     void Start();
     // Stops the steps and the probe in flight; nothing of it is reported afterwards.
     void Cancel();
@@ -64,6 +66,8 @@ private:
     std::string m_expected;
     TProxyInfo& m_proxy;
     int& m_port;
+    // The port the caller gave: the settings' port, tried first.
+    const int m_configuredPort;
     TProxySourceEnvironment m_sources;
     TProxySlots m_system;
     TProxySlots m_browser;

@@ -73,7 +73,8 @@ void TFormConnectionError::BtnAutoConfigClick()
 
 void TFormConnectionError::BtnManualConfigClick()
 {
-    if (TFormSettings::ShowSettings() == QDialog::Accepted)
+    // The connection's own tab: that is what the user came to set.
+    if (TFormSettings::ShowSettings(TFormSettings::tsConnection) == QDialog::Accepted)
         done(1);
 }
 

@@ -187,13 +187,14 @@ TFormSettings::~TFormSettings()
         FormSettings = nullptr;
 }
 
-int TFormSettings::ShowSettings()
+int TFormSettings::ShowSettings(int tab)
 {
     if (FormSettings)
         return QDialog::Rejected;
     int result = QDialog::Rejected;
     {
         TFormSettings form;
+        form.PageControl->setCurrentIndex(tab);
         result = form.Execute();
     }
     if (AfterClose)

@@ -27,12 +27,20 @@ class TFormSettings final : public QDialog
     Q_DISABLE_COPY_MOVE(TFormSettings)
 
 public:
+    // The tabs, in their order.
+    enum TTab
+    {
+        tsUsers,
+        tsConnection,
+        tsOther
+    };
+
     explicit TFormSettings(QWidget* parent = nullptr);
     ~TFormSettings() override;
 
     // Shows the dialog unless one is open already (then nothing happens and the result is
     // Rejected). Tests drive it through DialogDriver, kind "TFormSettings".
-    static int ShowSettings();
+    static int ShowSettings(int tab = tsUsers);
     int Execute();
 
     // Runs the welcome-credits dialog for the profile whose row is current, after a new profile

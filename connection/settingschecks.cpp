@@ -1,5 +1,6 @@
 #include "connection/settingschecks.h"
 
+#include "platform/germanorder.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 
@@ -59,7 +60,7 @@ int ConnectionSpeedIndex(const std::string& text)
 std::vector<std::string> SortedProfiles(std::vector<std::string> emails)
 {
     std::stable_sort(emails.begin(), emails.end(), [](const std::string& a, const std::string& b) {
-        return AnsiCompareText(a, b) < 0;
+        return CompareGermanText(a, b) < 0;
     });
     return emails;
 }

@@ -72,6 +72,10 @@ void TAppParam::Load()
     sClientSiteSupport =
         f.ReadString("web-servers", "sClientSiteSupport", kDefaultClientSiteSupport);
     sValidPaymentOptions = f.ReadString("other-data", "sValidPaymentOptions", "");
+    iValidPaymentOptionsCustomer = f.ReadInteger("other-data", "iValidPaymentOptionsCustomer", -1);
+    iFreeSmsCustomer = f.ReadInteger("other-data", "iFreeSmsCustomer", -1);
+    iFreeSmsLeft = f.ReadInteger("other-data", "iFreeSmsLeft", -1);
+    iFreeSmsDay = f.ReadInteger("other-data", "iFreeSmsDay", 0);
     dtLowBalanceNoticed = f.ReadDateTime("other-data", "dtLowBalanceNoticed", 0);
     sLatestVersion = f.ReadString("update", "sLatestVersion", LoadStr(kProgramVersionId));
     bDontAskForUpdates = f.ReadBool("update", "bDontAskForUpdates", false);
@@ -119,6 +123,10 @@ void TAppParam::Save()
     const std::string proxyPassword = Credentials().ProxyPasswordForFile(ProxyInfo.Password);
     f.WriteString("internet", "sProxyPassword", proxyPassword);
     f.WriteString("other-data", "sValidPaymentOptions", sValidPaymentOptions);
+    f.WriteInteger("other-data", "iValidPaymentOptionsCustomer", iValidPaymentOptionsCustomer);
+    f.WriteInteger("other-data", "iFreeSmsCustomer", iFreeSmsCustomer);
+    f.WriteInteger("other-data", "iFreeSmsLeft", iFreeSmsLeft);
+    f.WriteInteger("other-data", "iFreeSmsDay", iFreeSmsDay);
     f.WriteDateTime("other-data", "dtLowBalanceNoticed", dtLowBalanceNoticed);
     f.WriteString("update", "sLatestVersion", sLatestVersion);
     f.WriteBool("update", "bDontAskForUpdates", bDontAskForUpdates);
@@ -190,6 +198,20 @@ void TAppParam::SetHttpPort(int value)
 void TAppParam::SetValidPaymentOptions(const std::string& value)
 {
     if (Change(sValidPaymentOptions, value))
+        Save();
+}
+
+void TAppParam::SetValidPaymentOptionsCustomer(int customerId)
+{
+    if (Change(iValidPaymentOptionsCustomer, customerId))
+        Save();
+}
+
+void TAppParam::SetFreeSms(int customerId, int left, int day)
+{
+    const bool changed = Change(iFreeSmsCustomer, customerId);
+    const bool leftChanged = Change(iFreeSmsLeft, left);
+    if (Change(iFreeSmsDay, day) || changed || leftChanged)
         Save();
 }
 

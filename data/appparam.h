@@ -34,6 +34,10 @@ public:
     void SetConnectionSpeed(int value);
     void SetHttpPort(int value);
     void SetValidPaymentOptions(const std::string& value);
+    // The profile (customer id) the payment options were fetched for.
+    void SetValidPaymentOptionsCustomer(int customerId);
+    // The free SMS the service last gave a profile, and the day they belong to.
+    void SetFreeSms(int customerId, int left, int day);
     void SetLowBalanceNoticed(TDateTime value);
     void SetPasswordsInFilesNoticed(bool value);
     // A new version also clears bDontAskForUpdates: a declined version does not silence the
@@ -82,6 +86,13 @@ public:
     std::string sClientSiteSupport;
     // [other-data]
     std::string sValidPaymentOptions;
+    // The profile the options belong to: another one logged in fetches its own (-1: unknown).
+    int iValidPaymentOptionsCustomer = -1;
+    // The free SMS count of the last send (FreeSmsLeft, FreeSmsDay of DataModuleSMS), kept for
+    // the profile it belongs to, so that the free label shows it after a restart.
+    int iFreeSmsCustomer = -1;
+    int iFreeSmsLeft = -1;
+    int iFreeSmsDay = 0;
     // When the tray last told that the balance is low (once a day).
     TDateTime dtLowBalanceNoticed = 0;
     // [update]

@@ -1,12 +1,15 @@
 #include "data/datamodulesms.h"
 
+#include "data/appparam.h"
 #include "data/datamodulecust.h"
 #include "data/datasetutils.h"
+#include "data/freesmscount.h"
 #include "data/tablesupport.h"
 #include "data/valueconv.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
+#include <cmath>
 #include <exception>
 #include <string_view>
 #include <unordered_set>
@@ -275,6 +278,10 @@ bool TDataModuleSMS::FolderExists(const std::string& path)
 void TDataModuleSMS::CustomerSelected(int customerId)
 {
     CustomerId = customerId;
+    // The count the service gave this profile last; another profile's is not its.
+    const bool known = AppParam && customerId >= 0 && AppParam->iFreeSmsCustomer == customerId;
+    FreeSmsLeft = known ? AppParam->iFreeSmsLeft : -1;
+    FreeSmsDay = known ? AppParam->iFreeSmsDay : 0;
     for (TClientDataSet* ds : {&CDSSMSHistory, &CDSSMSQueue, &CDSTree}) {
         if (ds->Active())
             ds->SetFilter(FieldEquals("CUSTOMER_ID", customerId));
@@ -287,6 +294,15 @@ void TDataModuleSMS::CustomerDeleted(int customerId)
         if (ds->Active())
             DeleteCustomerRows(*ds, customerId);
     }
+}
+
+void SetFreeSmsCount(int left, TDateTime now)
+{
+    TDataModuleSMS& sms = *DataModuleSMS;
+    sms.FreeSmsLeft = left;
+    sms.FreeSmsDay = static_cast<int>(std::floor(now));
+    if (AppParam && sms.CustomerId >= 0)
+        AppParam->SetFreeSms(sms.CustomerId, sms.FreeSmsLeft, sms.FreeSmsDay);
 }
 
 } // namespace riz

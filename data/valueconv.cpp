@@ -1,6 +1,7 @@
 #include "data/valueconv.h"
 
 #include "platform/calendar.h"
+#include "platform/germanorder.h"
 #include "platform/text.h"
 
 #include <cerrno>
@@ -212,10 +213,8 @@ int CompareValues(const TValue& a, const TValue& b)
     const auto* as = std::get_if<std::string>(&a);
     const auto* bs = std::get_if<std::string>(&b);
     if (as && bs) {
-        const int c = AnsiCompareText(*as, *bs);
-        if (c != 0)
-            return c;
-        return as->compare(*bs) < 0 ? -1 : (*as == *bs ? 0 : 1);
+        // Names stand where German users look for them ("Ärzte" with "A", not after "Z").
+        return CompareGermanText(*as, *bs);
     }
     if (as || bs)
         return as ? 1 : -1;

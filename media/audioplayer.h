@@ -36,6 +36,8 @@ public:
     virtual void Pause() = 0;
     virtual void Stop() = 0;
     virtual TState State() const = 0;
+    // False when there is no sound device to play on: the file loads and "plays", unheard.
+    virtual bool CanPlaySound() const { return true; }
 
     std::function<void(TStatus)> OnStatus;
     std::function<void()> OnError;

@@ -80,6 +80,7 @@ public:
         m_player.setSource(fileName.isEmpty() ? QUrl() : QUrl::fromLocalFile(fileName));
     }
     void Play() override { m_player.play(); }
+    bool CanPlaySound() const override { return m_output != nullptr; }
     void Pause() override { m_player.pause(); }
     void Stop() override { m_player.stop(); }
     TState State() const override

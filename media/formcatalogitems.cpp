@@ -3,6 +3,7 @@
 #include "media/mediaui.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
+#include "widgets/dialogstyle.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +21,12 @@ TFormCatalogItems::TFormCatalogItems(TCatalogMode mode, const char* kind, QWidge
         TimerCancel.stop();
         reject();
     });
+}
+
+void TFormCatalogItems::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    CentreOverParent(*this);
 }
 
 int TFormCatalogItems::Run()

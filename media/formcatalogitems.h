@@ -36,6 +36,8 @@ protected:
     virtual void ListItems() = 0;
     virtual void ClearItems() = 0;
     void BtnRefreshClick();
+    // Centred over the category dialog each time it shows.
+    void showEvent(QShowEvent* event) override;
 
     TCatalog m_catalog;
 

@@ -88,6 +88,12 @@ TFormLogoCategory::TFormLogoCategory(TCatalogMode mode, QWidget* parent)
 
 TFormLogoCategory::~TFormLogoCategory() = default;
 
+void TFormLogoCategory::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    CentreOverParent(*this);
+}
+
 int TFormLogoCategory::Run()
 {
     LItem->setText(LoadQStr(m_catalog.HeadingTextId()));

@@ -46,6 +46,10 @@ public:
     TFormLogo& FormLogo() { return *m_formLogo; }
     TFormRing& FormRing() { return *m_formRing; }
 
+protected:
+    // Centred over the window it was opened from each time it shows.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void ListCategories();
 

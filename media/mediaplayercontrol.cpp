@@ -1,5 +1,6 @@
 #include "media/mediaplayercontrol.h"
 
+#include "platform/strings.h"
 #include "platform/trace.h"
 
 #include <QHBoxLayout>
@@ -76,6 +77,12 @@ bool TMediaPlayerControl::EnsurePlayer()
         m_noPlayer = true;
         LNoPlayer->show();
         return false;
+    }
+    if (!m_player->CanPlaySound()) {
+        // The preview is made and can be chosen, but nobody would hear it: say so.
+        Trace("ringtone preview: no sound device");
+        LNoPlayer->setText(LoadQStr(52160));
+        LNoPlayer->show();
     }
     m_player->OnStatus = [this](IAudioPlayer::TStatus status) { StatusChanged(status); };
     m_player->OnError = [this] { PlayerFailed(); };

@@ -60,7 +60,6 @@ TFormNewEvent::TFormNewEvent(QWidget* parent) : QDialog(parent)
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(MDescription, &QPlainTextEdit::textChanged, this, &TFormNewEvent::DescriptionChanged);
     FitTypedText(this);
-    setFixedWidth(420);
 }
 
 void TFormNewEvent::Show(const TEventValues& event)

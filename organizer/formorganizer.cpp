@@ -177,6 +177,16 @@ void TFormOrganizer::BuildWidgets()
     TBDelete = ToolBar->addAction(QString::fromUtf8("Löschen"));
     ToolBar->addSeparator();
     TBSend = ToolBar->addAction(QStringLiteral("Senden"));
+    // "Umbenennen" reads "Ändern" while the list of stored messages has the focus: its button
+    // keeps the width of the longer caption, so that the buttons after it stay where they are.
+    if (QWidget* rename = ToolBar->widgetForAction(TBRename)) {
+        int width = 0;
+        for (int id : {52021, 52022}) {
+            TBRename->setText(LoadQStr(id));
+            width = std::max(width, rename->sizeHint().width());
+        }
+        rename->setFixedWidth(width);
+    }
     layout->addWidget(ToolBar);
     connect(TBSave, &QAction::triggered, this, [this] { Command(&TOrganizerTree::Save); });
     connect(TBRefresh, &QAction::triggered, this, [this] { Command(&TOrganizerTree::Refresh); });

@@ -94,9 +94,9 @@ TFormReminderPage::~TFormReminderPage()
 void TFormReminderPage::Build()
 {
     CBRemindBirthdays =
-        Place(new QCheckBox(QStringLiteral("Geburtstage aus dem Adressbuch"), this), 8, 6, 210, 18);
+        Place(new QCheckBox(QStringLiteral("Geburtstage aus dem Adressbuch"), this), 8, 6, 216, 18);
     LBirthdayNote = Place(new QLabel(QStringLiteral("(3 Tage vorher und am Geburtstag)"), this),
-                          222, 7, 240, 16);
+                          226, 7, 240, 16);
 
     LVBirthDay = Place(new TSortedListView(this), kListLeft, kBirthdayListTop, kBirthdayListWidth,
                        TBirthdayFold::kUnfoldedHeight);
@@ -116,8 +116,8 @@ void TFormReminderPage::Build()
             Place(new QLabel(QStringLiteral("Erinnern mit:"), this), kOptionsLeft, top + 1, 74, 16);
         email =
             Place(new QCheckBox(QStringLiteral("E-Mail"), this), kOptionsLeft + 76, top, 64, 18);
-        sms = Place(new QCheckBox(QStringLiteral("SMS"), this), kOptionsLeft + 142, top, 46, 18);
-        star = Place(new QLabel(QStringLiteral("*"), this), kOptionsLeft + 188, top + 1, 8, 16);
+        sms = Place(new QCheckBox(QStringLiteral("SMS"), this), kOptionsLeft + 142, top, 52, 18);
+        star = Place(new QLabel(QStringLiteral("*"), this), kOptionsLeft + 194, top + 1, 8, 16);
     };
     optionRow(kBirthdayListTop + 2, LBirthdayRemindWith, CBOptions[TReminderPage::opBirthdayEmail],
               CBOptions[TReminderPage::opBirthdaySMS], LBirthdayStar);
@@ -174,7 +174,7 @@ void TFormReminderPage::Build()
     LSaveNote = Place(new QLabel(QString::fromUtf8("Sie müssen auf \"Daten speichern\" klicken, "
                                                    "bevor der Reminderservice starten kann."),
                                  this),
-                      kListLeft, 289, kEventListWidth, 30);
+                      kListLeft, 290, kEventListWidth, 30);
     LSaveNote->setWordWrap(true);
     LWhy = Place(new TLinkLabel(QStringLiteral("<a href=\"#\">Warum?</a>"), this), buttonsLeft,
                  296, 105, 16);

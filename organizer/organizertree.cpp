@@ -13,6 +13,7 @@
 #include "organizer/formrenamefolder.h"
 #include "organizer/organizerseams.h"
 #include "platform/clock.h"
+#include "platform/germanorder.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/msgbox.h"
@@ -273,7 +274,7 @@ void TOrganizerTree::BuildTree()
         m_roots.push_back(std::move(folder));
     }
     std::stable_sort(m_roots.begin(), m_roots.end(), [](const auto& a, const auto& b) {
-        return AnsiCompareText(a->Name, b->Name) < 0;
+        return CompareGermanText(a->Name, b->Name) < 0;
     });
     IndexFolders();
 
@@ -346,9 +347,10 @@ TFolderNode* TOrganizerTree::AddChild(TFolderNode& parent, std::string name, int
     child->ImageIndex = image;
     child->Content = parent.Content;
     TFolderNode* added = child.get();
-    const auto at = std::upper_bound(
-        parent.Children.begin(), parent.Children.end(), added,
-        [](const TFolderNode* a, const auto& b) { return AnsiCompareText(a->Name, b->Name) < 0; });
+    const auto at = std::upper_bound(parent.Children.begin(), parent.Children.end(), added,
+                                     [](const TFolderNode* a, const auto& b) {
+                                         return CompareGermanText(a->Name, b->Name) < 0;
+                                     });
     parent.Children.insert(at, std::move(child));
     m_byPath[LowerPath(added->Path)] = added;
     return added;
@@ -358,7 +360,7 @@ void TOrganizerTree::SortChildren(TFolderNode& parent)
 {
     std::stable_sort(
         parent.Children.begin(), parent.Children.end(),
-        [](const auto& a, const auto& b) { return AnsiCompareText(a->Name, b->Name) < 0; });
+        [](const auto& a, const auto& b) { return CompareGermanText(a->Name, b->Name) < 0; });
 }
 
 void TOrganizerTree::SetPaths(TFolderNode& folder)

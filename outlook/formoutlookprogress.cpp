@@ -46,7 +46,6 @@ TFormOutlookProgress::TFormOutlookProgress(TImportKind kind, TParvionOutlookRead
     body->addLayout(row);
     layout->addLayout(body);
     connect(BtnCancel, &QPushButton::clicked, this, &TFormOutlookProgress::BtnCancelClick);
-    setFixedWidth(360);
     ShowCount(0, 0);
 }
 
@@ -109,11 +108,11 @@ void TFormOutlookProgress::Read()
     int answer = QDialog::Rejected;
     if (m_kind == TImportKind::Contacts) {
         TFormOutlookContacts dialog(std::move(result.Contacts), parentWidget());
-        dialog.SetUnreadable(result.Unreadable, result.LostCharacters);
+        dialog.SetUnreadable(UnreadableText(result), result.LostCharacters);
         answer = dialog.Execute();
     } else {
         TFormOutlookCalendar dialog(std::move(result.Appointments), parentWidget());
-        dialog.SetUnreadable(result.Unreadable, result.LostCharacters);
+        dialog.SetUnreadable(UnreadableText(result), result.LostCharacters);
         answer = dialog.Execute();
     }
     done(answer == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);

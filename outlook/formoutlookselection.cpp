@@ -130,11 +130,11 @@ void TFormOutlookSelection::showEvent(QShowEvent* event)
     CentreOnScreen(*this);
 }
 
-void TFormOutlookSelection::SetUnreadable(int count, int lostCharacters)
+void TFormOutlookSelection::SetUnreadable(const std::string& unreadable, int lostCharacters)
 {
     QStringList lines;
-    if (count > 0)
-        lines << ToQString(Format(LoadStr(52105), count));
+    if (!unreadable.empty())
+        lines << ToQString(unreadable);
     if (lostCharacters > 0)
         lines << ToQString(Format(LoadStr(30932), lostCharacters));
     LUnreadable->setText(lines.join(QLatin1Char('\n')));

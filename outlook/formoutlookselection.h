@@ -44,9 +44,9 @@ public:
     QPushButton* BtnTakeOver = nullptr;     // "Übernehmen"
     QPushButton* BtnCancel = nullptr;       // "Abbrechen"
 
-    // How many items could not be read, and how many lost characters the code page lacks
-    // (notes above the buttons when not 0).
-    void SetUnreadable(int count, int lostCharacters = 0);
+    // The entries that could not be read, by file (UnreadableText; empty: none), and how many
+    // lost characters the code page lacks (notes above the buttons when there are any).
+    void SetUnreadable(const std::string& unreadable, int lostCharacters = 0);
     // Puts the rows on the lists.
     void UpdateView();
 

@@ -60,6 +60,17 @@ void TParvionOutlookReader::SetKeepGoing(const std::function<bool()>& keepGoing)
         source->SetKeepGoing(keepGoing);
 }
 
+std::string TParvionOutlookReader::SourceName(int index) const
+{
+    for (const auto& source : m_sources) {
+        const int n = source->Count();
+        if (index < n)
+            return source->Name();
+        index -= n;
+    }
+    return {};
+}
+
 void TParvionOutlookReader::Disconnect()
 {
     m_sources.clear();
@@ -163,6 +174,14 @@ std::string RemindBeforeText(double days)
 
 } // namespace
 
+std::string UnreadableText(const TReadResult& result)
+{
+    std::string text;
+    for (const auto& [source, count] : result.UnreadableBySource)
+        text += (text.empty() ? "" : "\n") + Format(LoadStr(11760), count, Utf8ToCp1252(source));
+    return text;
+}
+
 bool FoundAppointmentOf(const TImportAppointment& appointment, TDateTime now,
                         TFoundAppointment& row)
 {
@@ -224,6 +243,11 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
             return TReadResult{};
         } catch (const EImportItemError& e) {
             ++result.Unreadable;
+            const std::string source = reader.SourceName(i - 1);
+            auto& bySource = result.UnreadableBySource;
+            if (bySource.empty() || bySource.back().first != source)
+                bySource.emplace_back(source, 0);
+            ++bySource.back().second;
             Trace(Format(std::string("import: item %d of %d skipped: %s"), i, n,
                          std::string(e.what())));
             continue;
@@ -251,6 +275,9 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
     }
     reader.Disconnect();
     result.Outcome = met ? TReadResult::Found : TReadResult::NothingFound;
+    // With something found the selection dialog tells it; without, nothing else would.
+    if (!met && result.Unreadable > 0)
+        MsgBox().Error(UnreadableText(result));
     return result;
 }
 

@@ -41,6 +41,8 @@ public:
     TImportItem Item(int index);
     // Given to every source (IImportSource::SetKeepGoing).
     void SetKeepGoing(const std::function<bool()>& keepGoing);
+    // What the user knows the source of item index by (a file's path, "Evolution").
+    std::string SourceName(int index) const;
     // Releases the sources.
     void Disconnect();
 
@@ -110,11 +112,19 @@ struct TReadResult
     std::vector<TFoundAppointment> Appointments;
     int Unreadable = 0;     // items skipped because they could not be read
     int LostCharacters = 0; // rows whose texts lost characters the code page lacks
+    // The items skipped, by source, in the order of the sources: its name and the number.
+    std::vector<std::pair<std::string, int>> UnreadableBySource;
 };
+
+// One line per source with items that could not be read: how many, and the source's name
+// (11760); empty when every item was read.
+std::string UnreadableText(const TReadResult& result);
 
 // The reading run: connect (the messages of unreadable sources, 11701 when there is nothing to
 // read), count (11702 / 11703 when there is nothing in the sources), read item by item with the
-// progress, disconnect. Messages go through MsgBox.
+// progress, disconnect. Items that cannot be read are skipped and counted by source; when no
+// item of the wanted kind was found, UnreadableText says what was skipped. Messages go
+// through MsgBox.
 TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
                              IReadProgress& progress, TDateTime now);
 

@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include "platform/germanorder.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -505,6 +507,108 @@ int AnsiCompareText(const std::string& a, const std::string& b)
     if (a.size() == b.size())
         return 0;
     return a.size() < b.size() ? -1 : 1;
+}
+
+namespace {
+
+// One letter of a text as the German order sees it: up to two base letters (upper case) and
+// whether the letter carried a mark.
+struct TBaseLetters
+{
+    char First = 0;
+    char Second = 0;
+    bool Marked = false;
+};
+
+TBaseLetters BaseLetters(unsigned char c)
+{
+    // Windows-1252 0xC0 .. 0xFF: the base letter of each, upper case ('*' for the two signs).
+    static const char kLatin1[] =
+        "AAAAAA*CEEEEIIIIDNOOOOO*OUUUUYT*AAAAAA*CEEEEIIIIDNOOOOO*OUUUUYTY";
+    if (c < 0x80)
+        return {static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c), 0, false};
+    switch (c) {
+    case 0x8A:
+    case 0x9A:
+        return {'S', 0, true}; // Š š
+    case 0x8E:
+    case 0x9E:
+        return {'Z', 0, true}; // Ž ž
+    case 0x8C:
+    case 0x9C:
+        return {'O', 'E', true}; // Œ œ
+    case 0x9F:
+        return {'Y', 0, true}; // Ÿ
+    case 0xC6:
+    case 0xE6:
+        return {'A', 'E', true}; // Æ æ
+    case 0xDE:
+    case 0xFE:
+        return {'T', 'H', true}; // Þ þ
+    case 0xDF:
+        return {'S', 'S', true}; // ß
+    default:
+        break;
+    }
+    if (c >= 0xC0 && kLatin1[c - 0xC0] != '*')
+        return {kLatin1[c - 0xC0], 0, true};
+    return {static_cast<char>(c), 0, false};
+}
+
+// The base letters of a text one after the other, with the marks of the letters they came from.
+class TBaseReader
+{
+public:
+    explicit TBaseReader(const std::string& text) : m_text(text) {}
+    bool Next(char& letter, bool& marked)
+    {
+        if (m_pending) {
+            letter = m_pending;
+            marked = true;
+            m_pending = 0;
+            return true;
+        }
+        if (m_pos >= m_text.size())
+            return false;
+        const TBaseLetters b = BaseLetters(static_cast<unsigned char>(m_text[m_pos++]));
+        letter = b.First;
+        marked = b.Marked;
+        m_pending = b.Second;
+        return true;
+    }
+
+private:
+    const std::string& m_text;
+    std::size_t m_pos = 0;
+    char m_pending = 0;
+};
+
+} // namespace
+
+int CompareGermanText(const std::string& a, const std::string& b)
+{
+    TBaseReader x(a), y(b);
+    int marks = 0; // the first difference of marks, for names with the same base letters
+    for (;;) {
+        char cx = 0, cy = 0;
+        bool mx = false, my = false;
+        const bool hx = x.Next(cx, mx);
+        const bool hy = y.Next(cy, my);
+        if (!hx || !hy) {
+            if (hx != hy)
+                return hx ? 1 : -1;
+            break;
+        }
+        if (cx != cy)
+            return static_cast<unsigned char>(cx) < static_cast<unsigned char>(cy) ? -1 : 1;
+        if (marks == 0 && mx != my)
+            marks = mx ? 1 : -1;
+    }
+    if (marks != 0)
+        return marks;
+    if (const int c = AnsiCompareText(a, b))
+        return c;
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
 }
 
 bool AnsiSameText(const std::string& a, const std::string& b)

@@ -323,7 +323,7 @@ public:
             when = FromQDateTime(later);
             m_page.RBNow.Checked = false;
             m_page.RBLater.Checked = true;
-            m_page.SendDateTime = when;
+            m_page.ChooseSendDateTime(when);
             m_page.RBSendTimeClick();
         }
         if (request.Queue) {

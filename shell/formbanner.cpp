@@ -1,7 +1,9 @@
 #include "shell/formbanner.h"
 
 #include "platform/modalhook.h"
+#include "platform/strings.h"
 #include "platform/text.h"
+#include "widgets/dialogfont.h"
 #include "widgets/dialogstyle.h"
 #include "widgets/orvobanner.h"
 
@@ -10,6 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace riz {
 
@@ -41,13 +45,19 @@ TFormBanner::TFormBanner(const TBannerShow& show, QWidget* parent)
     m_progress->setTextVisible(false);
     m_progress->setRange(0, qMax(1, m_countdown.Wait()));
     layout->addWidget(m_progress);
-    m_btnClose = new QPushButton(QStringLiteral("Close"), this);
+    m_btnClose = new QPushButton(LoadQStr(52161), this);
     m_btnClose->setVisible(false);
     layout->addWidget(m_btnClose, 0, Qt::AlignHCenter);
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::accept);
 
+    // Sized to the picture, but never so narrow that the caption is cut in the title bar, nor
+    // so low that the text, the progress bar or the button get less than they need.
+    // The button takes the progress bar's place when the countdown ends.
     const QSize pic = m_picture->size();
-    setFixedSize(pic.width() + 8, pic.height() + 60);
+    const QSize least = layout->totalMinimumSize();
+    const int swap = std::max(0, m_btnClose->sizeHint().height() - m_progress->sizeHint().height());
+    setFixedSize(std::max({pic.width() + 8, CaptionWidth(windowTitle()), least.width()}),
+                 std::max(pic.height() + 60, least.height() + swap));
 
     m_timer.setInterval(TBannerCountdown::kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &TFormBanner::TimerTick);

@@ -6,6 +6,7 @@
 #include "platform/widgets/msgbox.h"
 #include "platform/widgets/textfit.h"
 #include "sms/addresswidgets.h"
+#include "widgets/datefields.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,6 +50,7 @@ TFormContactProperties::TFormContactProperties(TMode mode, const TContactValues&
     EDay = MakeEdit(this, 2, 32);
     EMonth = MakeEdit(this, 2, 32);
     EYear = MakeEdit(this, 4, 48);
+    new TDateFields(EDay, EMonth, EYear);
     CBYearUnknown = new QCheckBox(QStringLiteral("Jahr unbekannt"), this);
     ECellPhone = MakeEdit(this, 20);
     EHomePhone = MakeEdit(this, 20);

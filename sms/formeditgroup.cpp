@@ -2,6 +2,7 @@
 
 #include "data/addressbookindex.h"
 #include "data/datamoduleaddresses.h"
+#include "platform/germanorder.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
@@ -32,7 +33,7 @@ std::vector<TMemberRow> AddMemberCandidates(const std::vector<TMemberRow>& membe
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const TMemberRow& a, const TMemberRow& b) {
-                         return AnsiCompareText(a.first, b.first) < 0;
+                         return CompareGermanText(a.first, b.first) < 0;
                      });
     return candidates;
 }

@@ -131,7 +131,7 @@ TFormSMSPage::TFormSMSPage(QWidget* parent) : QWidget(parent)
     RBMySelf = Place(new QRadioButton(this), 44, 40, m_page.RBMySelf.Width, 20);
     LWhatNow = MakeLink(this, QStringLiteral("Was nun?"), 264, 42, 70);
     RBOtherSender = Place(new QRadioButton(QStringLiteral("Text:"), this), 44, 62, 56, 20);
-    EOtherSender = Place(new QLineEdit(this), 102, 62, 150, 20);
+    EOtherSender = Place(new QLineEdit(this), 102, 61, 150, 22);
 
     Notebook = Place(new QStackedWidget(this), 8, 88, 350, 226);
     for (const char* name : {"sms", "logo", "ringtone"}) {
@@ -331,7 +331,11 @@ void TFormSMSPage::MessageTyped()
 
 void TFormSMSPage::SendTimeEdited()
 {
-    m_page.SendDateTime = FromQDateTime(QDateTime(DSendDate->date(), TSendTime->time()));
+    // The field shows hours and minutes: what it shows is the time chosen, without the seconds
+    // of the value it was given.
+    const QTime time = TSendTime->time();
+    m_page.ChooseSendDateTime(
+        FromQDateTime(QDateTime(DSendDate->date(), QTime(time.hour(), time.minute()))));
     m_shownSendDateTime = m_page.SendDateTime;
 }
 

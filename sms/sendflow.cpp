@@ -622,8 +622,10 @@ void TSendFlow::RestoreQueueEntry()
         const TDateTime sendDate = queue.FieldByName("SEND_DATE").AsDateTime();
         m_page.RBLater.Checked = sendDate != 0;
         m_page.RBNow.Checked = sendDate == 0;
-        if (sendDate != 0)
+        if (sendDate != 0) {
             m_page.SendDateTime = sendDate;
+            m_page.SendTimeChosen = true;
+        }
         m_page.RBSendTimeClick();
     }
 
@@ -645,6 +647,7 @@ void TSendFlow::BtnResetClick()
     m_page.SetMessageText(std::string());
     m_page.RBNow.Checked = true;
     m_page.RBLater.Checked = false;
+    m_page.SendTimeChosen = false;
     m_page.RBSendTimeClick();
     m_page.LLeft.Text = std::to_string(DataModuleSMS->CharsPerPart);
     m_page.CBFree.Enabled = true;

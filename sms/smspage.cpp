@@ -165,6 +165,17 @@ int CountReceivers(const std::string& field)
     return static_cast<int>(receivers.size());
 }
 
+TDateTime WholeMinute(TDateTime when)
+{
+    // A millisecond's room, so that a minute held a little below its value stays that minute.
+    return std::floor(when * 1440.0 + 1.0 / 60000.0) / 1440.0;
+}
+
+TDateTime NextFullMinute(TDateTime when)
+{
+    return (std::floor(when * 1440.0 + 1.0 / 60000.0) + 1.0) / 1440.0;
+}
+
 void ApplyFreeSmsDayRollover()
 {
     TDataModuleSMS& sms = *DataModuleSMS;
@@ -187,7 +198,7 @@ TSMSPage::TSMSPage()
     RBNow.Checked = true;
     DSendDate.Enabled = false;
     TSendTime.Enabled = false;
-    SendDateTime = Clock::Now();
+    SendDateTime = NextFullMinute(Clock::Now());
     BtnSend.Text = LoadStr(51902);
     EnableButtons();
 }
@@ -436,6 +447,15 @@ void TSMSPage::RBSendTimeClick()
 {
     DSendDate.Enabled = RBLater.Checked;
     TSendTime.Enabled = RBLater.Checked;
+    // A time proposed when the page was made or shown would lie in the past by now.
+    if (RBLater.Checked && !SendTimeChosen)
+        SendDateTime = NextFullMinute(Clock::Now());
+}
+
+void TSMSPage::ChooseSendDateTime(TDateTime when)
+{
+    SendDateTime = WholeMinute(when);
+    SendTimeChosen = true;
 }
 
 void TSMSPage::RefreshSMSPage()
@@ -458,7 +478,8 @@ void TSMSPage::ResetSMSPage()
 {
     SetReceiverText(std::string());
     SetMessageText(std::string());
-    SendDateTime = Clock::Now();
+    SendDateTime = NextFullMinute(Clock::Now());
+    SendTimeChosen = false;
     LLeft.Text = std::to_string(DataModuleSMS->CharsPerPart);
     CBQueue.Checked = false;
     CBQueueClick();

@@ -71,9 +71,12 @@ public:
     TControlState MMessage, LLeft, LSMSCount, LCost, BtnLogos, BtnSounds, BtnTexts;
     // Options.
     TControlState CBDontCutLastWord, CBFree, LFree, CBQueue;
-    // Send time; the pickers' value is SendDateTime (date and time of day).
+    // Send time; the pickers' value is SendDateTime (date and time of day, whole minutes).
+    // SendTimeChosen: the user (or a message taken back) set it since the page was emptied;
+    // until then "später:" proposes the next full minute from the moment it is clicked.
     TControlState RBNow, RBLater, DSendDate, TSendTime;
     TDateTime SendDateTime = 0;
+    bool SendTimeChosen = false;
     // The page of the stack on show: "sms", "logo" or "ringtone".
     std::string StackPage = "sms";
 
@@ -99,8 +102,11 @@ public:
     void EOtherSenderKeyPress();
     // "Offline schreiben" clicked: the send button reads "Lagern" or "Senden".
     void CBQueueClick();
-    // "jetzt" or "später:" clicked: the pickers follow.
+    // "jetzt" or "später:" clicked: the pickers follow; a fresh "später:" starts at the next
+    // full minute.
     void RBSendTimeClick();
+    // The pickers changed by the user: the minute they show (seconds dropped).
+    void ChooseSendDateTime(TDateTime when);
     // Brings the page up to date from the logged-in profile.
     void RefreshSMSPage();
     // Empties the page when the main window is shown.
@@ -160,6 +166,10 @@ std::string LoggedInCellPhone();
 int CountReceivers(const std::string& field);
 // Forgets the free SMS count of an earlier day.
 void ApplyFreeSmsDayRollover();
+// A moment without its seconds: the minute a send time is chosen in.
+TDateTime WholeMinute(TDateTime when);
+// The next full minute after the moment (19:57:43 gives 19:58).
+TDateTime NextFullMinute(TDateTime when);
 // The text without its line breaks: CR LF pairs removed until none is left.
 std::string RemoveLineBreaks(const std::string& text);
 // The message cut to at most length characters; a line break is not cut in half.

@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace riz {
 namespace {
 TCommunicationScreen* g_screen = nullptr;
@@ -32,12 +34,22 @@ void SetCommunicationScreen(TCommunicationScreen* screen)
     g_screen = screen;
 }
 
+void TCommunicationScreen::SetLog(const QString& text)
+{
+    // The dialog keeps its size while the text fits; a text that needs more lines (a larger
+    // font) makes it higher rather than being cut.
+    LabelLog->setText(text);
+    const int height = std::max(kLogHeight, LabelLog->heightForWidth(LabelLog->width()));
+    LabelLog->setFixedHeight(height);
+    setFixedSize(kWidth, kHeight + height - kLogHeight);
+}
+
 TCommunicationScreen::TCommunicationScreen(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QString::fromUtf8("Datenübertragung"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(313, 124);
+    setFixedSize(kWidth, kHeight);
     setModal(true);
     ApplyDialogStyle(this);
 
@@ -46,7 +58,7 @@ TCommunicationScreen::TCommunicationScreen(QWidget* parent) : QDialog(parent)
     LabelLog = new QLabel(this);
     LabelLog->setAlignment(Qt::AlignCenter);
     LabelLog->setWordWrap(true);
-    LabelLog->setFixedSize(289, 29);
+    LabelLog->setFixedSize(289, kLogHeight);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setRange(0, 22);
     ProgressBar1->setTextVisible(false);
@@ -98,7 +110,7 @@ void TCommunicationScreen::showEvent(QShowEvent* event)
     CenterOnScreen(); // again with the frame, now that the window has one
     MayClose = false;
     m_closing = false;
-    LabelLog->setText(LoadQStr(50401));
+    SetLog(LoadQStr(50401));
     ProgressBar1->setValue(1);
     m_timerAnim.start();
     m_timerStart.start();
@@ -118,7 +130,7 @@ void TCommunicationScreen::TimerStartTimer()
     m_task.reset();
     try {
         m_task = CreateTask(m_taskId);
-        LabelLog->setText(LoadQStr(m_taskId));
+        SetLog(LoadQStr(m_taskId));
         m_task->OnComTaskDone = [this](int id, int code, int user) { ComTaskDone(id, code, user); };
         if (OnTaskStarted)
             OnTaskStarted(*this);
@@ -143,7 +155,7 @@ void TCommunicationScreen::ComTaskDone(int, int resultCode, int)
         done(2);
         return;
     }
-    LabelLog->setText(LoadQStr(50402));
+    SetLog(LoadQStr(50402));
     ResultCode = resultCode;
     MayClose = true;
     done(1);

@@ -26,6 +26,8 @@ public:
 
     // 1 when the task completed (read ResultCode), 2 when it was cancelled or gave up.
     int Execute(int taskId);
+    // The progress text; the dialog grows when the text needs more room than it has.
+    void SetLog(const QString& text);
 
     int ResultCode = 0;
     bool MayClose = true;
@@ -46,6 +48,10 @@ protected:
     void done(int r) override;
 
 private:
+    static constexpr int kWidth = 313;
+    static constexpr int kHeight = 124;
+    static constexpr int kLogHeight = 29;
+
     bool FormCloseQuery();
     void CenterOnScreen();
     void TimerStartTimer();

@@ -2,6 +2,7 @@
 
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
+#include "data/freesmscount.h"
 #include "platform/clock.h"
 #include "tasks/answertable.h"
 
@@ -149,15 +150,12 @@ void TComTaskSendSMS::AnalyseResult(TCSDataString& answer)
         // Also writes the deletions of old banners made while the request was built.
         if (sms.FreeSms)
             sms.CommitBanners();
-        sms.FreeSmsLeft = haveFree;
-        sms.FreeSmsDay = static_cast<int>(std::floor(Clock::Now()));
+        SetFreeSmsCount(haveFree, Clock::Now());
         if (sms.FreeSms)
             sms.BannerToShow = bannerToShow;
         CheckLatestVersion(answer);
     } else if (r == 87) {
-        const int haveFree = answer.GetParam("have_free").AsInt();
-        sms.FreeSmsLeft = haveFree;
-        sms.FreeSmsDay = static_cast<int>(std::floor(Clock::Now()));
+        SetFreeSmsCount(answer.GetParam("have_free").AsInt(), Clock::Now());
     }
     ReportDone(r);
 }

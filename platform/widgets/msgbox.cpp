@@ -3,9 +3,13 @@
 #include "platform/modalhook.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "platform/widgets/msgboxwindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 #include <memory>
 
 namespace riz {
@@ -33,6 +37,80 @@ QWidget* TMsgBox::BoxParent() const
     return m_parent && m_parent->isVisible() ? m_parent : nullptr;
 }
 
+namespace {
+
+// A text laid out with tabs (the price list) as a table: a label does not line tab stops up,
+// so the columns wandered with the length of what stood before them. Each line is a row, each
+// run of tabs one step to the next column; a line without tabs spans the row.
+QString BoxText(const std::string& text)
+{
+    const QString plain = ToQString(text);
+    if (!plain.contains(QLatin1Char('\t')))
+        return plain;
+    const QStringList lines = plain.split(QLatin1Char('\n'));
+    int columns = 1;
+    for (const QString& line : lines)
+        columns = std::max(
+            columns, static_cast<int>(line.split(QLatin1Char('\t'), Qt::SkipEmptyParts).size()));
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
+    for (const QString& line : lines) {
+        const QStringList cells = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+        html += QStringLiteral("<tr>");
+        if (cells.size() <= 1) {
+            html += QStringLiteral("<td colspan=\"%1\">%2</td>")
+                        .arg(columns)
+                        .arg(cells.isEmpty() ? QStringLiteral("&nbsp;")
+                                             : cells.front().toHtmlEscaped());
+        } else {
+            for (int i = 0; i < cells.size(); ++i)
+                html += QStringLiteral("<td style=\"padding-right: 12px\">%1</td>")
+                            .arg(cells[i].toHtmlEscaped());
+        }
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+// Centred over the window it belongs to, or over the screen, inside the screen's free area.
+// Qt does so itself only where it places dialogs; on some desktops it leaves that to the
+// window manager, which put boxes of the import in the top left corner.
+void PlaceBox(QMessageBox& box, const QWidget* parent)
+{
+    if (parent && !parent->isVisible())
+        parent = nullptr;
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    box.adjustSize();
+    const QRect area = screen->availableGeometry();
+    QRect place(QPoint(0, 0), box.size());
+    place.moveCenter(parent ? parent->frameGeometry().center() : area.center());
+    place.moveRight(std::min(place.right(), area.right()));
+    place.moveBottom(std::min(place.bottom(), area.bottom()));
+    place.moveLeft(std::max(place.left(), area.left()));
+    place.moveTop(std::max(place.top(), area.top()));
+    box.move(place.topLeft());
+}
+
+} // namespace
+
+std::unique_ptr<QMessageBox> MakeMsgBox(int captionId, const std::string& text, QWidget* parent)
+{
+    const bool question = captionId == 2;
+    const QString shown = BoxText(text);
+    auto box = std::make_unique<QMessageBox>(
+        question ? QMessageBox::Question
+                 : (captionId == 1 ? QMessageBox::Critical : QMessageBox::Information),
+        LoadQStr(captionId), shown,
+        question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, parent);
+    box->setTextFormat(shown.startsWith(QStringLiteral("<table")) ? Qt::RichText : Qt::PlainText);
+    if (question) {
+        box->setButtonText(QMessageBox::Yes, QStringLiteral("&Ja"));
+        box->setButtonText(QMessageBox::No, QStringLiteral("&Nein"));
+    }
+    return box;
+}
+
 int TMsgBox::Show(const char* kind, int captionId, const std::string& text) const
 {
     ModalHook::Note(kind, text);
@@ -44,15 +122,10 @@ int TMsgBox::Show(const char* kind, int captionId, const std::string& text) cons
         ModalHook::ReportUnexpected({kind, text});
         return question ? mrNo : mrOk;
     }
-    QMessageBox box(question ? QMessageBox::Question
-                             : (captionId == 1 ? QMessageBox::Critical : QMessageBox::Information),
-                    LoadQStr(captionId), ToQString(text),
-                    question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, BoxParent());
-    if (question) {
-        box.setButtonText(QMessageBox::Yes, QStringLiteral("&Ja"));
-        box.setButtonText(QMessageBox::No, QStringLiteral("&Nein"));
-    }
-    const int r = box.exec();
+    QWidget* parent = BoxParent();
+    const std::unique_ptr<QMessageBox> box = MakeMsgBox(captionId, text, parent);
+    PlaceBox(*box, parent);
+    const int r = box->exec();
     if (question)
         return r == QMessageBox::Yes ? mrYes : mrNo;
     return mrOk;

@@ -278,6 +278,43 @@ TEST_F(PaymentChoices, OptionsAreAskedForOnlyWhenNoneAreKnown)
     EXPECT_TRUE(tasks.empty());
 }
 
+// The payment options belong to the profile they were fetched for: a second profile on this
+// computer, without credits, gets its own (the service offers it the 50 free credits), not the
+// first profile's from its last purchase; and "Aktualisieren" fetches them again.
+TEST_F(PaymentChoices, OptionsBelongToTheProfileAndAktualisierenFetchesThem)
+{
+    TCreditsPage page;
+    AppParam->SetValidPaymentOptions("<0190-50><cc2>"); // Anna's, after her purchase
+    AppParam->SetValidPaymentOptionsCustomer(7);
+    TClientDataSet& c = DataModuleCust->CDSCustomer;
+    c.Append();
+    c.FieldByName("CUSTOMER_ID").SetAsInteger(8);
+    c.FieldByName("EMAIL_ADDRESS").SetAsString("ben@example.de");
+    c.FieldByName("CREDITS").SetAsInteger(0);
+    c.Post();
+    DataModuleCust->LoginCustomer("ben@example.de");
+    onTask = [](int taskId, int& result) {
+        EXPECT_EQ(taskId, 50453);
+        EXPECT_EQ(DataModuleCust->LoggedInCustomerId, 8);
+        AppParam->SetValidPaymentOptions("<free-50><0190-50><cc2>");
+        result = 0;
+        return 1;
+    };
+    page.LoadPaymentOptions();
+    EXPECT_EQ(tasks, std::vector<int>{50453});
+    page.UpdatePaymentChoices();
+    EXPECT_TRUE(page.Choices[TCreditsPage::pcFree].Visible);
+    EXPECT_EQ(page.CheckedChoice(), TCreditsPage::pcFree);
+
+    tasks.clear();
+    onTask = [](int, int& result) {
+        result = 0;
+        return 1;
+    };
+    page.BtnRefreshAccountClick();
+    EXPECT_EQ(tasks, (std::vector<int>{50452, 50453}));
+}
+
 using Purchase = test::CreditsFixture;
 
 // Each result of a purchase with the free credits: the message, and what the page shows after.
@@ -342,6 +379,9 @@ TEST_F(Purchase, RefreshAndTheBalanceBox)
     std::vector<int> checks;
     SetUpdateCheckHandler([&checks](int mode) { checks.push_back(mode); });
     onTask = [](int taskId, int& result) {
+        result = 0;
+        if (taskId == 50453) // the payment options, fetched with the balance
+            return 1;
         EXPECT_EQ(taskId, 50452);
         // The balance task writes into the current row: the page made it the profile's.
         EXPECT_EQ(DataModuleCust->CDSCustomer.FieldByName("CUSTOMER_ID").AsInteger(), 7);

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace riz;
@@ -148,6 +149,42 @@ TEST_F(CreditsForm, WelcomeDialogAsksBeforeItIsClosed)
     EXPECT_FALSE(RunWelcomeCredits());
     EXPECT_EQ(Prompts(), std::vector<std::string>{Prompt("question", 20901)});
     EXPECT_TRUE(tasks.empty());
+}
+
+// What the page promises for a transfer and for a card ("ab ...% mehr!") is the figure the
+// amount dialog shows for the extra credits of the amount it starts with.
+TEST_F(CreditsForm, ThePromisedExtraCreditsAreTheDialogsFigure)
+{
+    AppParam->SetValidPaymentOptions("<pre-wire><cc2>");
+    TFormCreditsPage page;
+    page.resize(549, 322);
+    page.show();
+    page.UpdatePaymentChoices();
+    const QRegularExpression percent(QStringLiteral("(\\d+,\\d+) ?%"));
+    const struct
+    {
+        const char* what;
+        QLabel* promise;
+        TCC2AndPreWire::TMode mode;
+    } cases[] = {{"transfer", page.LDiscountPreWire, TCC2AndPreWire::mdPreWire},
+                 {"card", page.LDiscountCC, TCC2AndPreWire::mdCC2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString promised = percent.match(c.promise->text()).captured(1);
+        ASSERT_FALSE(promised.isEmpty()) << c.promise->text().toStdString();
+        QStringList shown;
+        DialogDriver::Push("TFormCC2AndPreWire", [&shown](QDialog& d) {
+            for (const QLabel* label : d.findChildren<QLabel*>())
+                if (label->isVisibleTo(&d))
+                    shown << label->text();
+            d.reject();
+        });
+        TFormCC2AndPreWire dialog;
+        dialog.Execute(c.mode);
+        EXPECT_TRUE(shown.contains(promised + QStringLiteral(" %")))
+            << promised.toStdString() << " % not among "
+            << shown.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 // The page in the main window: the SMS page's refresh fills it, "Kontostand" shows the

@@ -7,6 +7,7 @@
 #include "account/formuserselection.h"
 #include "account/login.h"
 #include "data/appparam.h"
+#include "data/credentials.h"
 #include "data/datamoduleaddresses.h"
 #include "data/datamodulecust.h"
 #include "data/datamodulereminder.h"
@@ -17,6 +18,7 @@
 #include "platform/widgets/msgbox.h"
 #include "tests/service/serviceclient.h"
 #include "tests/support/clientinstall.h"
+#include "tests/support/memorysecretstore.h"
 #include "tests/support/serviceprocess.h"
 
 #include <QApplication>
@@ -444,4 +446,53 @@ TEST_F(LoginE2E, ForgottenPasswordLinkMailsThePassword)
     ASSERT_FALSE(mails.empty());
     EXPECT_EQ(mails.back().Kind, "password");
     EXPECT_EQ(mails.back().Code, "Fruehling");
+}
+
+// A remembered password that the desktop's keyring cannot give at the start (locked; GNOME
+// Keyring then answers "not found"): the prompt starts with "Passwort merken" as the profile
+// has it, so that logging in does not turn remembering off, and it checks the password at the
+// service before it closes, as the login does: a wrong one is refused there and then.
+TEST_F(LoginE2E, LockedKeyringPromptKeepsRememberingAndChecksThePassword)
+{
+    test::ServiceClient helper(service->Host(), service->Port());
+    const std::string email = "anna@example.de";
+    const int id = helper.Register(email, "geheim-1");
+    auto scope = std::make_unique<TCredentialsScope>(
+        MakeDesktopCredentials(std::make_unique<test::MemorySecretStore>()));
+    FreshClient();
+    AppParam->SetOneUserProfileFinished(true);
+    client->AddProfile(email, "geheim-1", id); // into the store
+    TClientDataSet& c = DataModuleCust->CDSCustomer;
+    c.Edit();
+    c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(true);
+    c.Post();
+    DataModuleCust->CommitCustomerTables();
+    AppParam->SetDefaultUser(email);
+
+    // The next start: the store is there but gives nothing.
+    scope = std::make_unique<TCredentialsScope>(
+        MakeDesktopCredentials(std::make_unique<test::MemorySecretStore>()));
+    client->Reopen();
+    DataModuleCust->LoginCustomer("");
+    bool remembered = false;
+    bool openAfterWrongPassword = false;
+    DialogDriver::Push("TFormUserLogin", [&](QDialog& d) {
+        auto& f = static_cast<TFormUserLogin&>(d);
+        remembered = f.CBRememberPassword->isChecked();
+        f.EditPassword->setText(QStringLiteral("falsch-9"));
+        f.BtnLogin->click();
+        openAfterWrongPassword = f.isVisible();
+        f.EditPassword->setText(QStringLiteral("geheim-1"));
+        f.BtnLogin->click();
+    });
+    ModalHook::PushAnswer("error", TMsgBox::mrOk);
+    ASSERT_TRUE(LoginAtStart(host, false));
+    EXPECT_TRUE(remembered);
+    EXPECT_TRUE(openAfterWrongPassword);
+    EXPECT_EQ(Shown("error"), std::vector<std::string>{LoadStr(10609)});
+    EXPECT_EQ(DataModuleCust->LoggedInEmail, email);
+    EXPECT_EQ(DataModuleCust->LoggedInPassword, "geheim-1");
+    c.Locate("EMAIL_ADDRESS", TValue(email));
+    EXPECT_TRUE(c.FieldByName("REMEMBER_PASSWORD").AsBoolean());
+    client.reset();
 }

@@ -4,6 +4,7 @@
 #include "account/accountui.h"
 #include "account/customeraddresses.h"
 #include "account/customerdata.h"
+#include "account/formnewuserormember.h"
 #include "account/formyachangename.h"
 #include "account/formyacustomeraddress.h"
 #include "account/formyapaymentinfo.h"
@@ -18,12 +19,14 @@
 #include "platform/widgets/msgbox.h"
 #include "tests/support/clientinstall.h"
 #include "tests/support/modalhistory.h"
+#include "tests/support/typing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -773,4 +776,174 @@ TEST_F(YourAccount, PaymentNamesAreUniqueWithoutRegardToCaseAndTheScratchRowAlwa
     }));
     EXPECT_FALSE(s.Active());
     EXPECT_EQ(PaymentInfoNames(), (std::vector<std::string>{"Meine Karte", "Konto"}));
+}
+
+namespace {
+
+// A birthday as people type it into the three fields, the cursor starting in the day field:
+// keys typed ("\b" is Backspace) or a text pasted, what each field then holds, and the birth
+// date the dialog hands to the service.
+struct TypedBirthday
+{
+    const char* what;
+    QString keys;
+    QString paste;
+    QString day, month, year;
+    TDateTime sent;
+};
+const TypedBirthday kTypedBirthdays[] = {
+    {"one digit each, dots between", "5.3.1970", "", "5", "3", "1970", EncodeDate(1970, 3, 5)},
+    {"two digits each", "05.03.1970", "", "05", "03", "1970", EncodeDate(1970, 3, 5)},
+    {"digits only", "05031970", "", "05", "03", "1970", EncodeDate(1970, 3, 5)},
+    {"a date pasted into the day field", "", "05.03.1970", "05", "03", "1970",
+     EncodeDate(1970, 3, 5)},
+    {"Backspace in an empty field goes back", "5.3.\b\b4.1970", "", "5", "4", "1970",
+     EncodeDate(1970, 4, 5)},
+    {"Backspace in a field with text stays there", "5.3.19\b\b1970", "", "5", "3", "1970",
+     EncodeDate(1970, 3, 5)},
+};
+
+// Types the case into the dialog's fields, checks what they hold and presses OK; a dialog
+// that did not close (an error box) is cancelled.
+void TypeBirthday(QDialog& d, const TypedBirthday& c, QLineEdit* day, QLineEdit* month,
+                  QLineEdit* year, QPushButton* ok)
+{
+    for (QLineEdit* e : {day, month, year})
+        e->clear();
+    test::FocusField(day);
+    test::TypeKeys(c.keys);
+    if (!c.paste.isEmpty())
+        test::Paste(c.paste);
+    EXPECT_EQ(day->text(), c.day);
+    EXPECT_EQ(month->text(), c.month);
+    EXPECT_EQ(year->text(), c.year);
+    ok->click();
+    if (d.isVisible())
+        d.reject();
+}
+
+} // namespace
+
+TEST_F(YourAccount, BirthdaysAsPeopleTypeThemInTheGeneralDataAndTheRegistration)
+{
+    TDateTime sent = -1;
+    onRun = [&](int taskId, int) {
+        EXPECT_EQ(taskId, 50421);
+        sent = Customer().FieldByName("BIRTHDATE").AsDateTime();
+    };
+    for (const TypedBirthday& c : kTypedBirthdays) {
+        SCOPED_TRACE(c.what);
+        sent = -1;
+        DialogDriver::Push("TFormYAChangeName", [&c](QDialog& d) {
+            auto& f = static_cast<TFormYAChangeName&>(d);
+            TypeBirthday(d, c, f.EBirthDay, f.EBirthMonth, f.EBirthYear, f.BtnOK);
+        });
+        TFormYAChangeName general;
+        general.Execute();
+        EXPECT_EQ(sent, c.sent) << "general data";
+
+        // The optional data after a registration.
+        sent = -1;
+        DialogDriver::Push("TFormNewUserOrMember", [&c](QDialog& d) {
+            auto& f = static_cast<TFormNewUserOrMember&>(d);
+            f.Notebook->setCurrentIndex(1);
+            TypeBirthday(d, c, f.EBirthDay, f.EBirthMonth, f.EBirthYear, f.BtnOK);
+        });
+        TFormNewUserOrMember registration;
+        registration.Execute();
+        EXPECT_EQ(sent, c.sent) << "registration";
+    }
+    EXPECT_TRUE(Shown("error").empty());
+}
+
+// Account number and bank code as printed on a card or a statement, in groups: the digits go
+// to the service; a number that is too long is refused, not cut to a shorter one.
+TEST_F(YourAccount, BankNumbersTypedAsPrintedGoWholeToTheService)
+{
+    const struct
+    {
+        const char* what;
+        QString account, bankCode;
+        std::string sentAccount, sentBankCode;
+        int error;
+    } cases[] = {
+        {"grouped", "1234 5678 90", "200 505 50", "1234567890", "20050550", 0},
+        {"plain", "1234567890", "20050550", "1234567890", "20050550", 0},
+        {"an account number of eleven digits", "1234 5678 901", "200 505 50", "", "", 10873},
+        {"a bank code of nine digits", "1234 5678 90", "200 505 501", "", "", 10875},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string account, bankCode;
+        onRun = [&](int taskId, int) {
+            EXPECT_EQ(taskId, 50426);
+            TClientDataSet& s = DataModuleCust->CDSPaymentInfoTemp;
+            account = s.FieldByName("BEZ_ACCOUNT_NUMBER").AsString();
+            bankCode = s.FieldByName("BEZ_ROUTING_NUMBER").AsString();
+        };
+        DialogDriver::Push("TFormYAPaymentInfo", [&c](QDialog& d) {
+            auto& f = static_cast<TFormYAPaymentInfo&>(d);
+            f.RBDirectDebit->click();
+            f.EBankName->setText(QString::fromUtf8(c.what)); // a name of its own each time
+            test::FocusField(f.EAccountNumber);
+            test::TypeKeys(c.account);
+            test::FocusField(f.EBankCode);
+            test::Paste(c.bankCode);
+            EXPECT_EQ(f.EAccountNumber->text(), c.account);
+            EXPECT_EQ(f.EBankCode->text(), c.bankCode);
+            f.BtnOK->click();
+            if (d.isVisible())
+                d.reject();
+        });
+        if (c.error)
+            ModalHook::PushAnswer("error", TMsgBox::mrOk);
+        NewPaymentInfo([] {
+            TFormYAPaymentInfo form;
+            return form.Execute() == QDialog::Accepted;
+        });
+        EXPECT_EQ(account, c.sentAccount);
+        EXPECT_EQ(bankCode, c.sentBankCode);
+        EXPECT_EQ(Shown("error"), c.error ? std::vector<std::string>{LoadStr(c.error)}
+                                          : std::vector<std::string>{});
+        ModalHook::ClearHistory();
+    }
+}
+
+// A postal code the service does not know, with no candidates to choose from: the user is told
+// so and may keep the city as typed ("Ja") or correct the address ("Nein"); no empty choice.
+TEST_F(YourAccount, AnUnknownPostalCodeWithoutCandidatesLetsTheTypedCityStand)
+{
+    onRun = [](int taskId, int) {
+        ASSERT_EQ(taskId, 50414);
+        SetNeighborhood({});
+    };
+    TNeighborhoodDialogs dialogs{[] {
+                                     ADD_FAILURE() << "no candidates to choose from";
+                                     return false;
+                                 },
+                                 [] {
+                                     ADD_FAILURE() << "no quarters to choose from";
+                                     return false;
+                                 }};
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        results = {41};
+        DataModuleCust->NbrhdPostalCode = "99999";
+        DataModuleCust->NbrhdCityName = "Kleinkleckersdorf";
+        DataModuleCust->NormQuarterName = "alt";
+        DataModuleCust->NormCityName = "alt";
+        std::string city = "Kleinkleckersdorf", postal = "99999";
+        ModalHook::PushAnswer("question", keep ? TMsgBox::mrYes : TMsgBox::mrNo);
+        EXPECT_EQ(CheckNeighborhood(city, postal, dialogs), keep);
+        EXPECT_EQ(Shown("question"),
+                  std::vector<std::string>{Format(LoadStr(20960), std::string("99999"),
+                                                  std::string("Kleinkleckersdorf"))});
+        ModalHook::ClearHistory();
+        EXPECT_EQ(city, "Kleinkleckersdorf");
+        EXPECT_EQ(postal, "99999");
+        if (keep) {
+            EXPECT_EQ(DataModuleCust->NormQuarterName, "");
+            EXPECT_EQ(DataModuleCust->NormCityName, "");
+        }
+    }
 }

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -196,6 +197,54 @@ TEST_F(Detection, SuccessOnPort8080StoresThePortWithoutProxy)
                      Line(50502, 8000), Line(50534), Line(50502, 8080), Line(50531)}));
     EXPECT_EQ(AppParam->iHttpPort, 8080);
     EXPECT_FALSE(AppParam->ProxyInfo.Enabled);
+}
+
+// The port in the settings is tried first: with the service on a port of its own (as the
+// README's set-up has it) the search finds it at once and keeps it, without the proxy that is
+// gone.
+TEST_F(Detection, ThePortOfTheSettingsIsTriedFirst)
+{
+    auto echo = Echo(host, 0, "test");
+    ASSERT_TRUE(echo);
+    const int port = echo->Port();
+    test::ClientInstall client(host, port);
+    AppParam->SetProxyInfo({true, "HTTP", "gone.example", 3128, "", ""});
+    // A search that ends without a way is given up, so that the test ends.
+    watch.Arm([](TFormAutoDetectInternetConnection& f) {
+        test::WaitUntil([&f] { return !f.isVisible() || f.BtnRetry->isVisible(); });
+        if (f.isVisible())
+            f.BtnAbort->click();
+    });
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    DialogDriver::Push("TFormConnectionError", [](QDialog& d) {
+        auto& f = static_cast<TFormConnectionError&>(d);
+        f.BtnAutoConfig->click();
+        if (f.isVisible())
+            f.BtnCancel->click();
+    });
+    EXPECT_EQ(TFormConnectionError::ShowFor(LoadStr(10906)), 1);
+    EXPECT_EQ(watch.log, (Lines{Line(50502, port), Line(50531)}));
+    EXPECT_EQ(AppParam->iHttpPort, port);
+    EXPECT_FALSE(AppParam->ProxyInfo.Enabled);
+}
+
+// "Manuell konfigurieren" opens the settings on the tab of the connection.
+TEST_F(Detection, ManualConfigurationOpensTheConnectionTab)
+{
+    test::ClientInstall client(host, 80);
+    QString tab;
+    DialogDriver::Push("TFormSettings", [&tab](QDialog& d) {
+        auto& f = static_cast<TFormSettings&>(d);
+        tab = f.PageControl->tabText(f.PageControl->currentIndex());
+        d.reject();
+    });
+    DialogDriver::Push("TFormConnectionError", [](QDialog& d) {
+        auto& f = static_cast<TFormConnectionError&>(d);
+        f.BtnManualConfig->click();
+        f.BtnCancel->click();
+    });
+    EXPECT_EQ(TFormConnectionError::ShowFor(LoadStr(10906)), 2);
+    EXPECT_EQ(tab, QStringLiteral("Internet Verbindung"));
 }
 
 TEST_F(Detection, NothingWorksExplainsItAndRetryStartsAgain)

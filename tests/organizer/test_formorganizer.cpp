@@ -363,6 +363,28 @@ TEST_F(FormOrganizer, DeleteKeyAndToolbarFollowTheFocus)
               "werden?");
 }
 
+// The toolbar's buttons stay where they are when "Umbenennen" reads "Ändern": a click aimed at
+// "Senden" or "Löschen" does not land on another button.
+TEST_F(FormOrganizer, ToolbarButtonsStayInPlaceWhenRenameBecomesChange)
+{
+    Open();
+    QTreeWidget* tv = form->TVHistory;
+    QTest::mouseClick(tv->viewport(), Qt::LeftButton, {},
+                      Center(tv, Item("Gesendete SMS;Kunden;Berlin;")));
+    ASSERT_EQ(form->TBRename->text(), QStringLiteral("Umbenennen"));
+    const auto place = [this](QAction* action) {
+        return form->ToolBar->widgetForAction(action)->geometry();
+    };
+    const QRect send = place(form->TBSend), del = place(form->TBDelete),
+                rename = place(form->TBRename);
+    QTest::mouseClick(form->LVHistory->viewport(), Qt::LeftButton, {}, RowCenter(1));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(form->TBRename->text(), QString::fromUtf8("Ändern"));
+    EXPECT_EQ(place(form->TBSend), send);
+    EXPECT_EQ(place(form->TBDelete), del);
+    EXPECT_EQ(place(form->TBRename), rename);
+}
+
 TEST_F(FormOrganizer, ListSortsByDateAndNotInTheReceivedFolder)
 {
     Open();

@@ -123,6 +123,18 @@ TEST_F(Organizer, ProgramFoldersAndUserFoldersPlacedByPathDepth)
     EXPECT_EQ(rows.size(), 9u); // that one, and none for the parents whose rows come later
 }
 
+// Folder names with umlauts stand with their base letters ("Ärzte" after "Anna", not after
+// "Zahnarzt"), in the tree as it is built and for a folder added later.
+TEST_F(Organizer, FoldersSortAsGermanUsersExpect)
+{
+    for (const char* name : {"Zahnarzt", "Ärzte", "Anna", "Öffentlich", "Otto", "Übungen"})
+        AddFolder(std::string("Gesendete SMS;") + name + ";");
+    Open();
+    const std::vector<std::string> expected = {"Anna", "Ärzte",   "Öffentlich",
+                                               "Otto", "Übungen", "Zahnarzt"};
+    EXPECT_EQ(ChildNames(Folder(kSent)), expected);
+}
+
 TEST_F(Organizer, OpensOnTheFolderLastSelectedAndRemembersTheCurrentOne)
 {
     AddFolder("Gesendete SMS;Freunde;");

@@ -172,6 +172,46 @@ TEST_F(ImportFixture, ReadingRunMessages)
     EXPECT_EQ(Prompts(), std::vector<std::string>{Prompt("error", 11701)});
 }
 
+// Entries that cannot be read do not end the import without a word: when nothing else was
+// found, a message says how many could not be read and from which file.
+TEST_F(ImportFixture, UnreadableEntriesAreToldWithTheirFile)
+{
+    const std::string damagedCard =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:a@example.de\r\nEND:VCARD\r\n";
+    const std::string damagedEvent =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:nie\r\nSUMMARY:Kaputt\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART:bald\r\nSUMMARY:Auch kaputt\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const struct
+    {
+        const char* what;
+        TImportKind kind;
+        std::string file;
+        std::string text;
+        int unreadable;
+    } cases[] = {
+        {"a vCard whose only card has no name", TImportKind::Contacts, "adressen.vcf", damagedCard,
+         1},
+        {"a calendar whose events have no readable start", TImportKind::Calendar, "termine.ics",
+         damagedEvent, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TImportSources sources;
+        if (c.kind == TImportKind::Contacts)
+            sources.push_back(TVCardFileSource::FromText(c.file, c.text));
+        else
+            sources.push_back(TICalendarSource::FromText(c.file, c.text, Now()));
+        TParvionOutlookReader reader(std::move(sources));
+        ModalHook::PushAnswer("error", 1);
+        RecordingProgress progress;
+        EXPECT_EQ(ReadOutlookItems(c.kind, reader, progress, Now()).Outcome,
+                  TReadResult::NothingFound);
+        EXPECT_EQ(Prompts(),
+                  std::vector<std::string>{
+                      "error: " + Cp1252ToUtf8(Format(LoadStr(11760), c.unreadable, c.file))});
+    }
+}
+
 TEST_F(ImportFixture, CancelConfirmedStopsTheRunWithNothing)
 {
     std::string text = "BEGIN:VCALENDAR\r\n";

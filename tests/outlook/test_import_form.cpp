@@ -71,9 +71,11 @@ TEST_F(ImportFormFixture, ContactsChosenWithEveryButtonAndTakenOverWithOneClashQ
         EXPECT_EQ(ListRows(d.LVAddressBook),
                   (std::vector<std::string>{"Dr. Tom Alexander Becker", "Meier; Peter",
                                             "Nach dem Fehler", "Schmidt, Anna (Vertrieb)"}));
-        // The two broken cards of the first file are counted.
+        // The two broken cards of the first file are counted, with the file they are in.
         EXPECT_TRUE(d.LUnreadable->isVisible());
-        EXPECT_EQ(d.LUnreadable->text(), ToQString(Format(LoadStr(52105), 2)));
+        EXPECT_EQ(d.LUnreadable->text(),
+                  ToQString(Format(LoadStr(11760), 2,
+                                   Utf8ToCp1252(test::DataFile("outlook/vcard-mixed.vcf")))));
 
         // Nothing selected: 11029, nothing moves.
         ModalHook::PushAnswer("error", 1);

@@ -1,5 +1,6 @@
 #include "shell/formbanner.h"
 #include "tests/support/guiapp.h"
+#include "widgets/dialogfont.h"
 #include "widgets/orvobanner.h"
 #include "widgets/webaddress.h"
 
@@ -47,11 +48,17 @@ TEST(FormBanner, SizesToThePictureAndOpensTheLink)
         opened.push_back(a);
         return true;
     });
-    QPixmap picture(300, 80);
+    QPixmap picture(400, 80);
     picture.fill(Qt::green);
     TFormBanner form({picture, "http://sponsor.example/", 400});
-    EXPECT_EQ(form.size(), QSize(308, 140));
-    EXPECT_EQ(form.Picture()->size(), QSize(300, 80));
+    EXPECT_EQ(form.size(), QSize(408, 140));
+    EXPECT_EQ(form.Picture()->size(), QSize(400, 80));
+    // A narrow picture does not cut the caption in the title bar.
+    QPixmap narrow(120, 60);
+    narrow.fill(Qt::green);
+    TFormBanner small({narrow, "", 400});
+    EXPECT_EQ(small.width(), CaptionWidth(small.windowTitle()));
+    EXPECT_GT(small.width(), 128);
     EXPECT_EQ(form.cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(form.Picture()->toolTip(), QStringLiteral("http://sponsor.example/"));
     form.show();

@@ -5,6 +5,7 @@
 #include "data/datamoduleaddresses.h"
 #include "platform/clock.h"
 #include "platform/modalhook.h"
+#include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
 #include "sms/contactrules.h"
@@ -13,12 +14,14 @@
 #include "sms/formcontactproperties.h"
 #include "sms/formeditgroup.h"
 #include "sms/formnewgroup.h"
+#include "sms/formsmsaddressbook.h"
 #include "sms/formwhatdowithcontact.h"
 #include "tests/data/dataenv.h"
 #include "tests/sms/addressbooktest.h"
 #include "tests/support/addressbookfixture.h"
 #include "tests/support/guiapp.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/typing.h"
 #include "tests/support/typetext.h"
 #include "widgets/sortedlistview.h"
 
@@ -779,6 +782,82 @@ TEST_F(AddressBookPage, NameClashDialogButtonsAndResults)
                                   "TFormWhatDoWithContact: Parvion RIZ Avivaze - Neuer Kontakt",
                                   Box("error", 11031), Box("error", 11023), Box("error", 11507),
                                   "TFormWhatDoWithContact: Parvion RIZ Avivaze - Neuer Kontakt"}));
+}
+
+// Names with umlauts stand with their base letters, as German users look for them: in the
+// address book's list and in the receivers' choice " An...   ".
+TEST_F(AddressBookPage, NamesSortAsGermanUsersExpect)
+{
+    for (const char* name :
+         {"Zander", "Ärztehaus", "Anna", "Öztürk", "Otto", "Übel", "Uwe", "ändern", "Ina"})
+        AddContact(Utf8ToCp1252(name), "0171 1111111");
+    form->FillAddressBookList();
+    const std::vector<std::string> expected = {"ändern", "Anna", "Ärztehaus", "Ina",   "Otto",
+                                               "Öztürk", "Übel", "Uwe",       "Zander"};
+    EXPECT_EQ(Rows(), expected);
+    std::vector<std::string> offered;
+    Drive<TFormSMSAddressBook>("TFormSMSAddressBook", [&](TFormSMSAddressBook& d) {
+        offered = ListRows(d.ListView1);
+        d.reject();
+    });
+    TFormSMSAddressBook choice;
+    choice.Execute();
+    EXPECT_EQ(offered, expected);
+}
+
+// A birthday as people type it into the contact dialog's three fields, starting in the day
+// field: what each field holds and the birthday the dialog gives the contact.
+TEST(ContactBirthday, TypedAsPeopleTypeIt)
+{
+    test::GuiApp();
+    ModalHook::Clear();
+    ModalHook::ClearHistory();
+    DialogDriver::Clear();
+    Clock::SetNow(kNow);
+    test::TDataEnvironment env(test::TempDir("riz-contact-birthday"));
+    env.Start(true);
+    test::LogInAddressBookProfile(1);
+    const struct
+    {
+        const char* what;
+        QString keys;
+        QString paste;
+        QString day, month, year;
+        const char* stored;
+    } cases[] = {
+        {"one digit each, dots between", "5.3.1985", "", "5", "3", "1985", "05.03.1985"},
+        {"two digits each", "05.03.1985", "", "05", "03", "1985", "05.03.1985"},
+        {"digits only", "05031985", "", "05", "03", "1985", "05.03.1985"},
+        {"a date pasted into the day field", "", "05.03.1985", "05", "03", "1985", "05.03.1985"},
+        {"Backspace in an empty field goes back", "5.3.\b\b4.1985", "", "5", "4", "1985",
+         "05.04.1985"},
+        {"Backspace in a field with text stays there", "5.3.19\b\b1985", "", "5", "3", "1985",
+         "05.03.1985"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TContactValues values;
+        values.Name = "Hans Meier";
+        TFormContactProperties form(TFormContactProperties::cmNew, values);
+        DialogDriver::Push("TFormContactProperties", [&c](QDialog& d) {
+            auto& f = static_cast<TFormContactProperties&>(d);
+            test::FocusField(f.EDay);
+            test::TypeKeys(c.keys);
+            if (!c.paste.isEmpty())
+                test::Paste(c.paste);
+            EXPECT_EQ(f.EDay->text(), c.day);
+            EXPECT_EQ(f.EMonth->text(), c.month);
+            EXPECT_EQ(f.EYear->text(), c.year);
+            f.BtnOK->click();
+            if (d.isVisible())
+                d.reject();
+        });
+        ASSERT_EQ(form.Execute(), QDialog::Accepted);
+        EXPECT_TRUE(form.Values().HasBirthday);
+        EXPECT_EQ(FormatBirthday(form.Values().Birthday), c.stored);
+    }
+    env.Stop();
+    Clock::Reset();
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "tests/support/guiapp.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/testtaskcontext.h"
+#include "tests/support/typing.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -373,6 +374,62 @@ TEST_F(SendFlowTest, AFreeSmsShowsTheBannerInsteadOfTheSuccess)
     EXPECT_TRUE(service.requests[0].Free);
     EXPECT_EQ(page->form.LFree->text(), QStringLiteral("Kostenlos (noch 4)"));
     EXPECT_EQ(HistoryRows(), std::vector<std::string>{"Anna|Gratis"});
+}
+
+// "später": the minute chosen in the time field is what is sent and stored, not that minute
+// with the seconds of the moment the page was made; a fresh "später" starts at the next full
+// minute from now, also when the page was shown a while ago.
+TEST_F(SendFlowTest, LaterSendsAndStoresTheMinuteChosen)
+{
+    const TDateTime day = EncodeDate(2026, 3, 10);
+    page->form.resize(549, 322);
+    page->form.show();
+    Clock::SetNow(day + EncodeTime(19, 57, 43, 0));
+    page->form.ResetSMSPage();
+    AddContact("Anna", "0171 1111111");
+    const struct
+    {
+        const char* what;
+        TDateTime clicked;  // when "später" is clicked
+        QTime proposed;     // what the time field then shows
+        QString typed;      // typed into its hour and minute, empty: kept
+        bool store;         // "Offline schreiben"
+        TDateTime expected; // sent or stored
+    } cases[] = {
+        {"sent at a minute typed", day + EncodeTime(19, 58, 50, 0), QTime(19, 59), "2015", false,
+         day + EncodeTime(20, 15, 0, 0)},
+        {"sent at the minute proposed", day + EncodeTime(20, 31, 5, 0), QTime(20, 32), "", false,
+         day + EncodeTime(20, 32, 0, 0)},
+        {"stored with a minute typed", day + EncodeTime(21, 0, 59, 0), QTime(21, 1), "2230", true,
+         day + EncodeTime(22, 30, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clock::SetNow(c.clicked);
+        if (c.store != page->form.CBQueue->isChecked())
+            page->form.CBQueue->click();
+        page->form.RBLater->click();
+        EXPECT_EQ(page->form.TSendTime->time(), c.proposed);
+        if (!c.typed.isEmpty()) {
+            FocusField(page->form.TSendTime);
+            page->form.TSendTime->setSelectedSection(QDateTimeEdit::HourSection);
+            TypeKeys(c.typed);
+        }
+        page->Type("Anna", "Bis gleich");
+        if (c.store) {
+            ClickSend();
+            EXPECT_DOUBLE_EQ(DataModuleSMS->CDSSMSQueue.FieldByName("SEND_DATE").AsDateTime(),
+                             c.expected);
+        } else {
+            ClickSend({"info"});
+            ASSERT_FALSE(service.requests.empty());
+            EXPECT_FALSE(service.requests.back().SendNow);
+            EXPECT_DOUBLE_EQ(service.requests.back().SendDate, c.expected);
+            EXPECT_DOUBLE_EQ(DataModuleSMS->CDSSMSHistory.FieldByName("SENT_DATE").AsDateTime(),
+                             c.expected);
+        }
+        TakeShown();
+    }
 }
 
 TEST_F(SendFlowTest, StoringNeedsNoServiceAndNumbersTheRows)

@@ -493,7 +493,9 @@ TEST_F(SMSPage, ResetEmptiesThePage)
     EXPECT_EQ(page->LSMSCount.Text, "0");
     EXPECT_FALSE(page->CBQueue.Checked);
     EXPECT_EQ(page->BtnSend.Text, "Senden");
-    EXPECT_EQ(page->SendDateTime, Clock::Now());
+    // "später:" proposes the next full minute (the clock stands at 18:00:00).
+    EXPECT_DOUBLE_EQ(page->SendDateTime, EncodeDate(2026, 3, 10) + EncodeTime(18, 1, 0, 0));
+    EXPECT_FALSE(page->SendTimeChosen);
 }
 
 TEST_F(SMSPage, ReceiversCountedWithoutAsking)

@@ -99,6 +99,32 @@ using SendUnit = MessagesUnit;
 
 } // namespace
 
+// The free count the service gave with the last send is known again after a restart (the
+// free label shows it), for the profile it belongs to and on the day it belongs to.
+TEST_F(SendUnit, TheFreeCountIsKnownAgainAfterARestart)
+{
+    SetCredits(500);
+    AddReceiver(1, "+491721111111");
+    AddReceiver(3, "+491733333333");
+    DataModuleSMS->SmsText = "Hallo";
+    DataModuleSMS->SmsSender = "Anna";
+    ASSERT_EQ(Run(50441, SuccessAnswer(455, 4)), 0);
+    ASSERT_EQ(DataModuleSMS->FreeSmsLeft, 4);
+
+    // The next start: the parameters and the tables read from the folder, the profile logged in.
+    delete AppParam;
+    AppParam = new TAppParam(client->ProgramDir());
+    client->Reopen();
+    EXPECT_EQ(DataModuleSMS->FreeSmsLeft, 4);
+    EXPECT_EQ(DataModuleSMS->FreeSmsDay, static_cast<int>(std::floor(kNow)));
+
+    // Another profile has a count of its own, unknown here.
+    client->AddProfile("ben@example.de", "geheim", kCustomerId + 1);
+    EXPECT_EQ(DataModuleSMS->FreeSmsLeft, -1);
+    DataModuleCust->LoginCustomer("kunde@example.de");
+    EXPECT_EQ(DataModuleSMS->FreeSmsLeft, 4);
+}
+
 TEST_F(SendUnit, ThreeReceiversWithTheSecondRefused)
 {
     SetCredits(500);

@@ -1,0 +1,104 @@
+#include "widgets/datefields.h"
+
+#include "widgets/dialogfont.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace riz {
+namespace {
+
+// The digits a day or a month has at most; what follows belongs to the next field.
+constexpr int kShortField = 2;
+
+bool AllDigits(const QString& text)
+{
+    for (const QChar c : text)
+        if (!c.isDigit())
+            return false;
+    return !text.isEmpty();
+}
+
+} // namespace
+
+TDateFieldsSplit SplitDateFields(int field, const std::array<QString, 3>& texts)
+{
+    TDateFieldsSplit out{texts, field};
+    static const QRegularExpression separator(QStringLiteral("[.,/\\-]|\\s+"));
+    const QString typed = texts[field];
+    QStringList parts = typed.split(separator);
+    if (parts.size() == 1) {
+        // No separator: a day or month of more than two digits goes on in the next field.
+        if (field < 2 && typed.size() > kShortField && AllDigits(typed)) {
+            out.Texts[field] = typed.left(kShortField);
+            std::array<QString, 3> next = out.Texts;
+            next[field + 1] = typed.mid(kShortField) + texts[field + 1];
+            return SplitDateFields(field + 1, next);
+        }
+        return out;
+    }
+    // Parts past the year stay in the year, joined as they were typed.
+    while (field + parts.size() > 3) {
+        const QString last = parts.takeLast();
+        parts.last() += QLatin1Char('.') + last;
+    }
+    out.Texts[field] = parts[0];
+    bool pasted = false;
+    for (int i = 1; i < parts.size(); ++i)
+        pasted = pasted || !parts[i].isEmpty();
+    if (pasted) {
+        for (int i = 1; i < parts.size(); ++i)
+            out.Texts[field + i] = parts[i];
+    }
+    // The cursor goes to the field after the last separator (the year keeps it).
+    out.Focus = std::min(2, field + static_cast<int>(parts.size()) - 1);
+    return out;
+}
+
+TDateFields::TDateFields(QLineEdit* day, QLineEdit* month, QLineEdit* year)
+    : QObject(day), m_fields{day, month, year}
+{
+    for (int i = 0; i < 3; ++i) {
+        QLineEdit* edit = m_fields[i];
+        // A field that cut what is pasted into it would turn a date into another.
+        edit->setMaxLength(32767);
+        FitFieldWidth(edit, i == 2 ? 4 : 2);
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textEdited, this, [this, i] { Edited(i); });
+    }
+}
+
+void TDateFields::Edited(int field)
+{
+    const std::array<QString, 3> before{m_fields[0]->text(), m_fields[1]->text(),
+                                        m_fields[2]->text()};
+    const TDateFieldsSplit split = SplitDateFields(field, before);
+    for (int i = 0; i < 3; ++i)
+        if (split.Texts[i] != before[i])
+            m_fields[i]->setText(split.Texts[i]);
+    if (split.Focus != field) {
+        QLineEdit* next = m_fields[split.Focus];
+        next->setFocus(Qt::OtherFocusReason);
+        next->end(false);
+    }
+}
+
+bool TDateFields::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+        for (int i = 1; i < 3; ++i) {
+            if (watched == m_fields[i] && m_fields[i]->text().isEmpty()) {
+                QLineEdit* previous = m_fields[i - 1];
+                previous->setFocus(Qt::BacktabFocusReason);
+                previous->end(false);
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace riz
