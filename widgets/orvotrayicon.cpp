@@ -5,15 +5,37 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusInterface>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
 namespace riz {
+namespace {
+
+// Qt puts the icon into an X11 tray (XEmbed) when the program runs on X11 and no
+// StatusNotifierItem host is there when the icon is made; a host shows the icon itself and
+// hands messages to the notification service.
+bool UsesX11Tray()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return true;
+    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                           QStringLiteral("/StatusNotifierWatcher"),
+                           QStringLiteral("org.kde.StatusNotifierWatcher"), bus);
+    return !watcher.isValid() || !watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+} // namespace
 
 TOrvoTrayIcon::TOrvoTrayIcon(QObject* parent)
     : QObject(parent), m_tray(std::make_unique<QSystemTrayIcon>()),
-      m_presence(std::make_unique<TTrayPresence>()), m_icon(QApplication::windowIcon())
+      m_presence(std::make_unique<TTrayPresence>()), m_icon(QApplication::windowIcon()),
+      m_messagesByNotifier(UsesX11Tray())
 {
     connect(m_presence.get(), &TTrayPresence::Changed, this, [this](bool present) {
         // A tray that comes (back) gets the icon anew: a StatusNotifierItem host that started
@@ -107,9 +129,13 @@ bool TOrvoTrayIcon::ShowMessage(const QString& title, const QString& text)
 {
     if (!m_visible)
         return false;
-    // No balloon without a tray: the desktop's notification service carries it.
+    // No balloon without a tray: the desktop's notification service carries it. Beside an X11
+    // tray the service shows it where the desktop's messages stand; Qt's balloon only where
+    // there is no service.
     if (!TrayPresent())
         return TDesktopNotifier::Notify(title, text);
+    if (m_messagesByNotifier && TDesktopNotifier::Notify(title, text))
+        return true;
     m_messages.emplace_back(title, text);
     if (!m_messageTimer.isActive())
         ShowNextMessage();

@@ -55,8 +55,14 @@ public:
     // stands MessageMs; one that comes meanwhile waits its turn (a desktop without a
     // notification service shows one balloon at a time, and the next would replace it unread).
     // Without a notification area the message goes to the desktop's notification service at
-    // once; false when there is none either.
+    // once; false when there is none either. An icon in an X11 tray (XEmbed) sends it there
+    // too when the desktop has the service: Qt's own balloon for such a tray stands in the
+    // screen's top left corner, far from the icon (it cannot learn where the panel put it).
     bool ShowMessage(const QString& title, const QString& text);
+    // Whether messages go to the notification service while a tray is there (set at the start
+    // from the kind of tray Qt uses; tests set it).
+    void SetMessagesByNotifier(bool byNotifier) { m_messagesByNotifier = byNotifier; }
+    bool MessagesByNotifier() const { return m_messagesByNotifier; }
     // Whether the desktop has a notification area now; TrayPresenceChanged tells when that
     // changes (a panel that ends or starts while the program runs).
     bool TrayPresent() const;
@@ -91,6 +97,7 @@ private:
     std::deque<std::pair<QString, QString>> m_messages; // title, text
     QTimer m_messageTimer;                              // runs while a message stands
     int m_messageMs = kMessageMs;
+    bool m_messagesByNotifier = false;
 };
 
 } // namespace riz

@@ -53,6 +53,36 @@ TEST_F(TrayIcon, AMessageWaitsWhileAnotherStandsAndNoneWhileHidden)
 // Without a notification area a message goes to the desktop's notification service at once
 // (there is no balloon to wait for); where there is none either, it is not shown (false), so
 // that the caller can tell the user otherwise. The tray's coming and going is told.
+// An icon in an X11 tray: Qt's balloon for it stands in the screen's corner, so a message
+// goes to the notification service when the desktop has one, else to the balloon.
+TEST_F(TrayIcon, BesideAnX11TrayMessagesGoToTheNotificationServiceWhereThereIsOne)
+{
+    std::vector<QString> sent;
+    bool serviceThere = true;
+    TDesktopNotifier::SetSender([&](const QString& title, const QString& text) {
+        if (serviceThere)
+            sent.push_back(title + QStringLiteral(": ") + text);
+        return serviceThere;
+    });
+    TOrvoTrayIcon tray;
+    tray.Presence().SetProbe([] { return true; });
+    tray.Presence().Recheck();
+    tray.SetVisible(true);
+    tray.SetMessageTime(500);
+    tray.SetMessagesByNotifier(true);
+    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("Guthaben niedrig"), QStringLiteral("erste")));
+    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("Passwörter"), QStringLiteral("zweite")));
+    EXPECT_EQ(sent, (std::vector<QString>{QStringLiteral("Guthaben niedrig: erste"),
+                                          QStringLiteral("Passwörter: zweite")}));
+    EXPECT_EQ(tray.WaitingMessages(), 0) << "nothing waits for a balloon";
+    serviceThere = false;
+    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("c"), QStringLiteral("Sprechblase")));
+    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("d"), QStringLiteral("wartet")));
+    EXPECT_EQ(tray.WaitingMessages(), 1) << "the balloons, one at a time";
+    EXPECT_EQ(sent.size(), 2u);
+    TDesktopNotifier::SetSender(nullptr);
+}
+
 TEST_F(TrayIcon, WithoutATrayMessagesGoToTheNotificationService)
 {
     std::vector<QString> sent;
