@@ -810,12 +810,18 @@ void AddShellWindows(std::vector<TWindowEntry>& list)
                             TFormRIZAvivaze& window = world.MainWindow();
                             window.ShowMainWindow();
                             window.ShowPage(p.page);
-                            if (p.stack)
+                            if (p.stack) {
+                                // The page's state on its widgets before the window is
+                                // looked at, not at its next event.
                                 FormSMSPage()->Page().ShowStackPage(p.stack);
+                                FormSMSPage()->UpdateView();
+                            }
                             Settle(window);
                             visit(window);
-                            if (p.stack)
+                            if (p.stack) {
                                 FormSMSPage()->Page().ShowStackPage("sms");
+                                FormSMSPage()->UpdateView();
+                            }
                             window.hide();
                         }});
     }
