@@ -199,6 +199,7 @@ QWidget* TFormCC2AndPreWire::BuildCC2()
     expiry->addWidget(Label(page, QStringLiteral("/")));
     expiry->addWidget(EExpYear);
     expiry->addWidget(Label(page, QStringLiteral("(MM / JJJJ)")));
+    EExpYear->setAccessibleName(QStringLiteral("Ablaufdatum, Jahr"));
     expiry->addStretch();
     grid->addWidget(Label(page, QStringLiteral("Betrag:")), 0, 0);
     grid->addWidget(LCardAmount, 0, 1);

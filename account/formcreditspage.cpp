@@ -79,6 +79,8 @@ TFormCreditsPage::TFormCreditsPage(QWidget* parent) : QWidget(parent)
         m_payByGroup->addButton(RBPayBy[c], c);
         LInfoPayBy[c] = Place(new TLinkLabel(QStringLiteral("<a href=\"#\">Info</a>"), this), 300,
                               114, 30, 16);
+        // Five "Info" links on one page: each names the payment method it explains.
+        LInfoPayBy[c]->setAccessibleName(QStringLiteral("Info: ") + captions[c]);
         const auto choice = static_cast<TCreditsPage::TChoice>(c);
         connect(RBPayBy[c], &QRadioButton::clicked, this,
                 [this, choice] { Handle([this, choice] { m_page.ChoiceClick(choice); }); });

@@ -34,6 +34,9 @@ TFormEarnSMS::TFormEarnSMS(QWidget* parent) : QDialog(parent)
         EEmail[i] = new QLineEdit(this);
         grid->addWidget(EName[i], i + 1, 1);
         grid->addWidget(EEmail[i], i + 1, 2);
+        // The columns' headings name the fields of every row, for a screen reader too.
+        EName[i]->setAccessibleName(QStringLiteral("%1. Vorname Name").arg(i + 1));
+        EEmail[i]->setAccessibleName(QStringLiteral("%1. E-Mail Adresse").arg(i + 1));
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);

@@ -61,6 +61,9 @@ TFormGetWelcomeCredits::TFormGetWelcomeCredits(int customerId, QWidget* parent)
     numberRow->addWidget(EArea);
     numberRow->addWidget(new QLabel(QStringLiteral("/"), page2));
     numberRow->addWidget(ENumber);
+    // The label names the area code field; the number beside it says what it is itself.
+    ENumber->setAccessibleName(QStringLiteral("Handy-Nummer ohne Vorwahl"));
+    ENumber->setAccessibleDescription(QStringLiteral("z.B. 0172 / 1234567"));
     numberRow->addWidget(new QLabel(QStringLiteral("(z.B. 0172 / 1234567)"), page2));
     numberRow->addStretch();
     p2->addLayout(numberRow);

@@ -37,6 +37,7 @@ TFormSelectCity::TFormSelectCity(QWidget* parent) : QDialog(parent)
     body->setContentsMargins(12, 4, 12, 4);
     body->addWidget(MakeHeading(this, QStringLiteral("Stadtauswahl")));
     LVCities = new TSortedListView(this);
+    LVCities->setAccessibleName(QStringLiteral("Stadtauswahl"));
     LVCities->setHeaderLabels({QStringLiteral("PLZ"), QStringLiteral("Ort")});
     body->addWidget(LVCities);
     layout->addLayout(body);
@@ -83,6 +84,7 @@ TFormNeighborhood::TFormNeighborhood(QWidget* parent) : QDialog(parent)
     address->addWidget(LAddress, 1);
     body->addLayout(address);
     LVQuarters = new TSortedListView(this);
+    LVQuarters->setAccessibleName(QStringLiteral("Stadtteil"));
     LVQuarters->setHeaderLabels({QStringLiteral("Stadtteil")});
     body->addWidget(LVQuarters);
     layout->addLayout(body);

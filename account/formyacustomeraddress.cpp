@@ -36,6 +36,7 @@ TFormYACustomerAddress::TFormYACustomerAddress(QWidget* parent) : QDialog(parent
     CBCountry->addItem(LoadQStr(51202));
     form->addRow(QString::fromUtf8("Straße:"), EStreet1);
     form->addRow(QString(), EStreet2);
+    EStreet2->setAccessibleName(QString::fromUtf8("Straße, zweite Zeile"));
     form->addRow(QStringLiteral("Land:"), CBCountry);
     body->addLayout(form);
 

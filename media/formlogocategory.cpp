@@ -59,6 +59,9 @@ TFormLogoCategory::TFormLogoCategory(TCatalogMode mode, QWidget* parent)
     columns->setContentsMargins(0, 0, 0, 0);
     LVCategory1 = CategoryList(content, "LVCategory1");
     LVCategory2 = CategoryList(content, "LVCategory2");
+    // The categories stand in two columns, one list each.
+    LVCategory1->setAccessibleName(QStringLiteral("Kategorien, linke Spalte"));
+    LVCategory2->setAccessibleName(QStringLiteral("Kategorien, rechte Spalte"));
     columns->addWidget(LVCategory1, 1, Qt::AlignTop);
     columns->addWidget(LVCategory2, 1, Qt::AlignTop);
     ScrollBox->setWidget(content);

@@ -200,6 +200,7 @@ void TFormOrganizer::BuildWidgets()
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     TVHistory = new QTreeWidget(split);
+    TVHistory->setAccessibleName(QStringLiteral("Ordner"));
     TVHistory->setObjectName(QStringLiteral("TVHistory"));
     TVHistory->setHeaderHidden(true);
     TVHistory->setColumnCount(1);
@@ -209,6 +210,7 @@ void TFormOrganizer::BuildWidgets()
     TVHistory->viewport()->setAcceptDrops(true);
     auto* right = new QSplitter(Qt::Vertical, split);
     LVHistory = new TSortedListView(right);
+    LVHistory->setAccessibleName(QStringLiteral("Nachrichten des Ordners"));
     LVHistory->setObjectName(QStringLiteral("LVHistory"));
     LVHistory->setHeaderLabels({QStringLiteral("Sender"), QString::fromUtf8("Empfänger"),
                                 QStringLiteral("Datum"), QStringLiteral("Nachricht"),
@@ -228,6 +230,7 @@ void TFormOrganizer::BuildWidgets()
     LVHistory->setColumnWidth(2, 130);
     LVHistory->SortByColumn(2);
     MMessage = new QPlainTextEdit(right);
+    MMessage->setAccessibleName(QStringLiteral("Text der Nachricht"));
     MMessage->setObjectName(QStringLiteral("MMessage"));
     MMessage->setReadOnly(true);
     MMessage->setContextMenuPolicy(Qt::CustomContextMenu);

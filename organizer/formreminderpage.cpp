@@ -100,6 +100,7 @@ void TFormReminderPage::Build()
 
     LVBirthDay = Place(new TSortedListView(this), kListLeft, kBirthdayListTop, kBirthdayListWidth,
                        TBirthdayFold::kUnfoldedHeight);
+    LVBirthDay->setAccessibleName(QStringLiteral("Geburtstage aus dem Adressbuch"));
     LVBirthDay->setObjectName(QStringLiteral("LVBirthDay"));
     LVBirthDay->setHeaderLabels(
         {QStringLiteral("Datum"), QStringLiteral("Geburtstagskind"), QStringLiteral("Key")});
@@ -142,6 +143,7 @@ void TFormReminderPage::Build()
 
     LVRemindList = Place(new TSortedListView(this), kListLeft, kEventListTop, kEventListWidth,
                          kEventListHeight);
+    LVRemindList->setAccessibleName(QStringLiteral("Events"));
     LVRemindList->setObjectName(QStringLiteral("LVRemindList"));
     LVRemindList->setHeaderLabels({QStringLiteral("Datum"), QStringLiteral("Zeit"),
                                    QStringLiteral("Beschreibung"), QStringLiteral("Wann erinnern"),

@@ -150,6 +150,7 @@ TFormAddMember::TFormAddMember(std::string group, const std::vector<TMemberRow>&
     text->setWordWrap(true);
     body->addWidget(text);
     LVMember = AddMemberList(this, body);
+    LVMember->setAccessibleName(QString::fromUtf8("Kontakte, die hinzugefügt werden können"));
     for (const TMemberRow& row : candidates)
         AddNameNumberRow(LVMember, row.first, row.second, false);
     LVMember->SortByColumn(0);

@@ -39,6 +39,7 @@ TFormSendErrors::TFormSendErrors(const std::vector<TSendError>& errors, QWidget*
     }
     list->SortByColumn(0);
     LVReceivers = list;
+    list->setAccessibleName(QString::fromUtf8("Empfänger"));
     body->addWidget(list);
 
     body->addWidget(new QLabel(QStringLiteral("Fehlerbeschreibung:"), this));

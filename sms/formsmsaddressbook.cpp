@@ -64,6 +64,7 @@ TFormSMSAddressBook::TFormSMSAddressBook(QWidget* parent) : QDialog(parent)
     listLayout->addWidget(ESearch);
     ListView1 = MakeNameNumberList(listPage, QStringLiteral("Handy"), true);
     ListView1->setMinimumSize(380, 240);
+    ListView1->setAccessibleName(QString::fromUtf8("Kontakte und Verteilerlisten"));
     listLayout->addWidget(ListView1);
     Pages->addWidget(listPage);
 

@@ -34,6 +34,8 @@ TFormWhatDoWithContact::TFormWhatDoWithContact(const std::string& name, bool cla
     EName = new QLineEdit(ToQString(name), this);
     EName->setMaxLength(100);
     EName->setEnabled(false);
+    EName->setAccessibleName(QStringLiteral("Name des neuen Kontakts"));
+    EName->setAccessibleDescription(LText->text());
     FitTypedText(EName);
     body->addWidget(EName);
 

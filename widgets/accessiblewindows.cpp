@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QEvent>
@@ -18,12 +19,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -317,6 +320,7 @@ bool IsOrdinaryWindow(const QWidget* w)
 
 void MakeAccessible(QWidget* window)
 {
+    GroupRadioButtons(window);
     TieLabelsToFields(window);
     AssignMnemonics(window);
 }
@@ -347,6 +351,22 @@ protected:
 };
 
 } // namespace
+
+int GroupRadioButtons(QWidget* root)
+{
+    std::map<QWidget*, QButtonGroup*> groups;
+    int grouped = 0;
+    for (QRadioButton* button : root->findChildren<QRadioButton*>()) {
+        if (button->group() || !button->autoExclusive() || !button->parentWidget())
+            continue;
+        QButtonGroup*& group = groups[button->parentWidget()];
+        if (!group)
+            group = new QButtonGroup(button->parentWidget());
+        group->addButton(button);
+        ++grouped;
+    }
+    return grouped;
+}
 
 int TieLabelsToFields(QWidget* root)
 {

@@ -11,10 +11,17 @@ namespace riz {
 
 // What a keyboard user and a screen reader need of every window, done once for all windows
 // when they are first shown rather than in each form:
+//   - the radio buttons of one parent are one group;
 //   - each label that names a field is tied to it (QLabel::setBuddy), so that a screen reader
 //     reads the label as the field's name and the label's Alt+letter moves to the field;
 //   - the buttons, check boxes, radio buttons and field labels get Alt+letter keys
 //     (mnemonics), none twice among the controls a window shows at once.
+
+// Makes the auto-exclusive radio buttons of each parent one button group, as they act: Qt
+// looks for a lone radio button's fellows among all its parent's descendants, so focusing one
+// choice took Tab away from the choices of a group inside the same parent (the payment form's
+// "Vorschlag:" / "Anderer:" after "Kreditkarte"). Returns the number of buttons grouped.
+int GroupRadioButtons(QWidget* root);
 
 // Ties the labels of the widget's layouts to their fields: a label in a form layout's row, a
 // grid cell or a box layout names the field right of it (the next cell, the next item); a

@@ -68,6 +68,14 @@ TDateFields::TDateFields(QLineEdit* day, QLineEdit* month, QLineEdit* year)
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this, i] { Edited(i); });
     }
+    // The label beside the date names its day field; the other two say which part they are.
+    const QString parts[3] = {QStringLiteral("Tag"), QStringLiteral("Monat"),
+                              QStringLiteral("Jahr")};
+    for (int i = 1; i < 3; ++i)
+        if (m_fields[i]->accessibleName().isEmpty())
+            m_fields[i]->setAccessibleName(parts[i]);
+    for (int i = 0; i < 3; ++i)
+        m_fields[i]->setAccessibleDescription(parts[i] + QStringLiteral(" (TT.MM.JJJJ)"));
 }
 
 void TDateFields::Edited(int field)

@@ -6,7 +6,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -245,6 +248,46 @@ TEST_F(AccessibleWindows, MenuItemsGetLettersOfTheirOwn)
         EXPECT_EQ(count, 1) << QString(letter).toStdString();
     EXPECT_EQ(MnemonicOf(menu.actions().at(0)->text()), QLatin1Char('r'));
     EXPECT_EQ(MnemonicOf(menu.actions().at(4)->text()), QLatin1Char('b')) << "a word's first";
+}
+
+// Two sets of choices, one inside the other's parent (the payment form: "Kreditkarte" /
+// "Bankeinzug", and in a box "Vorschlag:" / "Anderer:"): once grouped, Tab from the first set
+// still reaches the second.
+TEST_F(AccessibleWindows, RadioButtonsOfOneParentAreOneGroupAndTabReachesTheNextGroup)
+{
+    QDialog dialog;
+    auto* body = new QVBoxLayout(&dialog);
+    auto* card = new QRadioButton(QStringLiteral("Kreditkarte"), &dialog);
+    auto* debit = new QRadioButton(QStringLiteral("Bankeinzug"), &dialog);
+    auto* box = new QGroupBox(QStringLiteral("Name"), &dialog);
+    auto* boxLayout = new QVBoxLayout(box);
+    auto* proposal = new QRadioButton(QStringLiteral("Vorschlag:"), box);
+    auto* other = new QRadioButton(QStringLiteral("Anderer:"), box);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    for (QWidget* w : std::initializer_list<QWidget*>{card, debit, box, ok})
+        body->addWidget(w);
+    boxLayout->addWidget(proposal);
+    boxLayout->addWidget(other);
+    card->setChecked(true);
+    proposal->setChecked(true);
+
+    EXPECT_EQ(GroupRadioButtons(&dialog), 4);
+    ASSERT_NE(card->group(), nullptr);
+    EXPECT_EQ(card->group(), debit->group());
+    ASSERT_NE(proposal->group(), nullptr);
+    EXPECT_EQ(proposal->group(), other->group());
+    EXPECT_NE(card->group(), proposal->group());
+    EXPECT_TRUE(card->group()->exclusive());
+    EXPECT_EQ(GroupRadioButtons(&dialog), 0) << "grouped once";
+
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    card->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card, Qt::Key_Tab);
+    EXPECT_TRUE(proposal->hasFocus() || other->hasFocus())
+        << "Tab reaches the box's choices; focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "nothing");
 }
 
 // Installed for the application, a window gets both when it is shown, and its label's letter
