@@ -1,0 +1,309 @@
+// Every window of the program as a screen reader and a keyboard user meet it: each entry of the
+// shared window list (tests/support/allwindows.h) is opened offscreen with the program's
+// window preparation installed, as riz-avivaze installs it, and its QAccessible tree walked:
+//   - every interactive control that is shown, enabled and takes the focus has a name;
+//   - no two Alt letters clash among the controls the window shows at once (its own Alt
+//     shortcuts included);
+//   - Tab from the first control reaches every one of them and comes back to it;
+//   - the buttons of an exclusive group are radio buttons to a screen reader.
+// The per-window counts (named / interactive controls) are printed.
+#include "tests/support/allwindows.h"
+#include "tests/support/guiapp.h"
+#include "widgets/accessiblewindows.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace riz::test {
+namespace {
+
+bool IsInteractive(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::EditableText:
+    case QAccessible::ComboBox:
+    case QAccessible::SpinBox:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::Table:
+    case QAccessible::Link:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::Slider:
+    case QAccessible::PageTabList:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string Describe(const QWidget* w)
+{
+    std::string name = w->objectName().toStdString();
+    std::string text;
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        text = " \"" + button->text().toStdString() + "\"";
+    std::string where;
+    for (const QWidget* p = w->parentWidget(); p && where.empty(); p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            where = " in " + p->objectName().toStdString();
+    return (name.empty() ? std::string("(no object name)") : name) + text + " " + TypeName(*w) +
+           where;
+}
+
+// Shown in the window, enabled, and reached by Tab.
+bool TakesTheFocus(const QWidget* w, const QWidget& window)
+{
+    return w->isVisibleTo(&window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+           !w->focusProxy();
+}
+
+// The controls a keyboard user can reach in the window as it stands.
+std::vector<QWidget*> FocusStops(QWidget& window)
+{
+    std::vector<QWidget*> stops;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->window() != &window || !TakesTheFocus(w, window))
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        if (iface && IsInteractive(iface->role()))
+            stops.push_back(w);
+    }
+    return stops;
+}
+
+struct TWindowResult
+{
+    int Named = 0;
+    int All = 0;
+    std::vector<std::string> Problems;
+};
+
+void CheckNames(QWidget& window, TWindowResult& result)
+{
+    for (QWidget* w : FocusStops(window)) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        ++result.All;
+        if (!iface->text(QAccessible::Name).trimmed().isEmpty())
+            ++result.Named;
+        else
+            result.Problems.push_back("no name: " + Describe(w));
+    }
+}
+
+// The Alt letters the window shows at once: its own shortcuts, its shown buttons and labels.
+void CheckMnemonics(QWidget& window, TWindowResult& result)
+{
+    std::map<QChar, std::vector<std::string>> letters;
+    for (QShortcut* shortcut : window.findChildren<QShortcut*>()) {
+        const QKeySequence key = shortcut->key();
+        if (key.count() == 1 && key[0].keyboardModifiers() == Qt::AltModifier) {
+            auto* owner = qobject_cast<QWidget*>(shortcut->parent());
+            if (owner && owner->window() == &window && owner->isVisibleTo(&window))
+                letters[QChar(key[0].key()).toLower()].push_back("the window's shortcut");
+        }
+    }
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->window() != &window || !w->isVisibleTo(&window))
+            continue;
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->buddy() ? label->text() : QString();
+        const QChar letter = MnemonicOf(text);
+        if (!letter.isNull())
+            letters[letter].push_back(Describe(w));
+    }
+    for (const auto& [letter, owners] : letters) {
+        if (owners.size() < 2)
+            continue;
+        std::ostringstream line;
+        line << "Alt+" << QString(letter).toStdString() << " twice:";
+        for (const std::string& o : owners)
+            line << " " << o << ";";
+        result.Problems.push_back(line.str());
+    }
+}
+
+void CheckRadioGroups(QWidget& window, TWindowResult& result)
+{
+    for (QButtonGroup* group : window.findChildren<QButtonGroup*>()) {
+        if (!group->exclusive())
+            continue;
+        for (QAbstractButton* b : group->buttons()) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(b);
+            if (iface && iface->role() != QAccessible::RadioButton)
+                result.Problems.push_back("not a radio button in its group: " + Describe(b));
+        }
+    }
+}
+
+// What Tab stops at once: a control, or a group of radio buttons (an exclusive button group,
+// or the auto-exclusive buttons of one parent), which Tab enters at one of its buttons and the
+// arrow keys move inside.
+const QObject* TabUnit(QWidget* w)
+{
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (button && button->isCheckable()) {
+        if (button->group() && button->group()->exclusive())
+            return button->group();
+        if (button->autoExclusive())
+            return button->parentWidget();
+    }
+    return w;
+}
+
+void CheckTabWalk(QWidget& window, TWindowResult& result)
+{
+    std::vector<QWidget*> stops = FocusStops(window);
+    // Radio buttons other than the one Tab enters a group by lose their Tab focus to it: the
+    // group's buttons count whatever their policy.
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
+        if (TabUnit(b) != b && b->window() == &window && b->isVisibleTo(&window) &&
+            b->isEnabled() && std::find(stops.begin(), stops.end(), b) == stops.end())
+            stops.push_back(b);
+    std::map<const QObject*, QWidget*> expected; // unit -> a control of it
+    for (QWidget* w : stops)
+        expected.emplace(TabUnit(w), w);
+    if (expected.empty())
+        return;
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window, 2000)) {
+        result.Problems.push_back("the window cannot be activated for the Tab walk");
+        return;
+    }
+    // The first control of the chain that Tab stops at.
+    QWidget* first = nullptr;
+    for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
+        if (std::find(stops.begin(), stops.end(), w) != stops.end() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            first = w;
+            break;
+        }
+    if (!first) {
+        result.Problems.push_back("no control of the focus chain takes Tab");
+        return;
+    }
+    first->setFocus(Qt::TabFocusReason);
+    if (qEnvironmentVariableIsSet("RIZ_A11Y_TRACE"))
+        std::printf("[ tab      ]     first: %s\n", Describe(first).c_str());
+    std::set<const QObject*> reached{TabUnit(first)};
+    bool back = false;
+    QWidget* focus = first;
+    int sections = 0;
+    for (int step = 0; step < 4 * static_cast<int>(stops.size()) + 10; ++step) {
+        // The offscreen platform may have handed the activation to another window meanwhile.
+        if (QApplication::activeWindow() != &window) {
+            window.activateWindow();
+            QTest::qWaitForWindowActive(&window, 1000);
+        }
+        QTest::keyClick(focus, Qt::Key_Tab);
+        // The window's focus widget, which Tab moves inside the window (the offscreen platform
+        // may meanwhile have handed the activation to another window).
+        QWidget* now = window.focusWidget();
+        if (!now) {
+            result.Problems.push_back("Tab from " + Describe(focus) + " leaves no focus");
+            return;
+        }
+        if (now == focus && qobject_cast<QAbstractSpinBox*>(focus) && ++sections < 6)
+            continue; // a date or time field takes Tab from one section to the next
+        sections = 0;
+        if (now == first) {
+            back = true;
+            break;
+        }
+        if (now == focus) {
+            result.Problems.push_back("Tab stays in " + Describe(focus));
+            return;
+        }
+        if (qEnvironmentVariableIsSet("RIZ_A11Y_TRACE"))
+            std::printf("[ tab      ]     %s\n", Describe(now).c_str());
+        reached.insert(TabUnit(now));
+        focus = now;
+    }
+    if (!back)
+        result.Problems.push_back("Tab does not come back to " + Describe(first));
+    for (const auto& [unit, control] : expected)
+        if (!reached.count(unit)) {
+            result.Problems.push_back("Tab never reaches " + Describe(control));
+            if (qEnvironmentVariableIsSet("RIZ_A11Y_TRACE"))
+                for (const QWidget* p = control; p && p != &window; p = p->parentWidget())
+                    std::printf("[ tab      ]       %s visible %d hidden %d policy %d\n",
+                                Describe(p).c_str(), p->isVisible(), p->isHidden(),
+                                int(p->focusPolicy()));
+        }
+}
+
+class Accessibility : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        GuiApp();
+        // As riz-avivaze does at its start. RIZ_A11Y_WITHOUT_PREPARATION=1 leaves it out, to
+        // see what the forms give by themselves.
+        if (qEnvironmentVariableIntValue("RIZ_A11Y_WITHOUT_PREPARATION") != 1)
+            InstallWindowAccessibility(*qApp);
+    }
+};
+
+TEST_F(Accessibility, EveryWindowNamesItsControlsAndIsWalkedByTab)
+{
+    TWindowWorld world;
+    int opened = 0;
+    int named = 0;
+    int all = 0;
+    std::vector<std::string> problems;
+    for (const TWindowEntry& entry : AllWindows()) {
+        bool visited = false;
+        try {
+            entry.Open(world, [&](QWidget& window) {
+                visited = true;
+                ++opened;
+                TWindowResult r;
+                CheckNames(window, r);
+                CheckMnemonics(window, r);
+                CheckRadioGroups(window, r);
+                CheckTabWalk(window, r);
+                named += r.Named;
+                all += r.All;
+                std::printf("[ window   ] %-52s named %3d / %3d %s\n", entry.Name.c_str(),
+                            r.Named, r.All, r.Problems.empty() ? "ok" : "PROBLEMS");
+                for (const std::string& p : r.Problems) {
+                    std::printf("[ problem  ]     %s\n", p.c_str());
+                    problems.push_back(entry.Name + ": " + p);
+                }
+            });
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << entry.Name << ": " << e.what();
+        }
+        EXPECT_TRUE(visited) << entry.Name << " was not opened";
+    }
+    std::printf("[ windows  ] %d opened, %d of %d interactive controls named\n", opened, named,
+                all);
+    EXPECT_GT(opened, 0);
+    EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace riz::test
