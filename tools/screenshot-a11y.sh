@@ -2,7 +2,8 @@
 # What a screen reader reads of the real program: the AT-SPI tree (tools/atspi-dump.py) of the
 # SMS page and of the contact dialog, with a picture of each, logged in against a local
 # riz-service on the virtual desktop (tools/desktop.sh) with the accessibility bus running.
-# The program is driven by keys only (xdotool key/type), as a keyboard user would:
+# The program is driven by keys (xdotool) and, for "Neu...", by the accessibility tree
+# (its "press" action, as a screen reader activates a button):
 #   atspi-sms-page.txt, a11y-sms-page.png          the main window on its SMS page
 #   atspi-contact-dialog.txt, a11y-contact.png     "Neu..." of the address book, a name typed
 #   tools/screenshot-a11y.sh BUILD_DIR [OUT_DIR]
@@ -44,31 +45,32 @@ sleep 1
 dump '^Parvion RIZ Avivaze *$' atspi-sms-page.txt
 shot "$MAIN" a11y-sms-page.png
 
-# The address book (two tabs further), then "Neu..." by Tab and Space.
+# The address book (two tabs further), then its "Neu..." button pressed through the
+# accessibility tree, as a screen reader's "activate" does.
 xdotool key ctrl+Tab ctrl+Tab
 sleep 1
-for _ in $(seq 30); do
-  xdotool key Tab
-  sleep 0.1
-  if /usr/bin/python3 - <<'PY'
+/usr/bin/python3 - <<'PY'
 import sys, pyatspi
-desk = pyatspi.Registry.getDesktop(0)
-for app in desk:
+def find(a):
+    s = a.getState()
+    if (a.getRoleName() == "push button" and a.name.startswith("Neu")
+            and "Verteiler" not in a.name and s.contains(pyatspi.STATE_SHOWING)):
+        return a
+    for i in range(a.childCount):
+        c = a.getChildAtIndex(i)
+        f = find(c) if c is not None else None
+        if f:
+            return f
+for app in pyatspi.Registry.getDesktop(0):
     if app and app.name == "Parvion RIZ Avivaze":
-        def focused(a):
-            if a.getState().contains(pyatspi.STATE_FOCUSED):
-                return a
-            for i in range(a.childCount):
-                f = focused(a.getChildAtIndex(i))
-                if f:
-                    return f
-        f = focused(app)
-        sys.exit(0 if f and f.name.replace("&", "").startswith("Neu") and "Verteiler" not in f.name else 1)
-sys.exit(1)
+        button = find(app)
+        if button:
+            action = button.queryAction()
+            print("pressing", button.name, "key", action.getKeyBinding(0))
+            action.doAction(0)
+            sys.exit(0)
+sys.exit("no \"Neu...\" button showing")
 PY
-  then break; fi
-done
-xdotool key space
 CONTACT=$(riz_window 'Kontakt')
 xdotool type --delay 40 "Bernd Taste"
 dump 'Kontakt' atspi-contact-dialog.txt
