@@ -2,6 +2,7 @@
 
 #include "data/tablefile.h"
 #include "data/valueconv.h"
+#include "platform/germanorder.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -419,14 +420,15 @@ bool TClientDataSet::Locate(const std::string& field, const TValue& value, bool 
     const TFieldDef& def = m_defs[col];
     const TValue wanted = ConvertValue(value, def.DataType, 0);
     if (col == m_indexCol && std::holds_alternative<std::string>(wanted)) {
-        // The rows are kept in this field's order, texts compared without regard to case
-        // first (other values before them): the rows a text can match stand together and are
-        // found by halving the view, not by a pass over it (an import looks a name up for
-        // every row it adds).
+        // The rows are kept in this field's order (CompareValues: the German order of names,
+        // other values before texts). The rows a text can match, those equal to it without
+        // regard to case, stand together in that order (they share its letters, its marks and
+        // its case-blind rank) and are found by halving the view, not by a pass over it (an
+        // import looks a name up for every row it adds).
         const std::string& text = std::get<std::string>(wanted);
         const auto below = [&](std::size_t i) {
             const auto* s = std::get_if<std::string>(&ViewAt(i)->Values[col]);
-            return !s || AnsiCompareText(*s, text) < 0;
+            return !s || (CompareGermanText(*s, text) < 0 && AnsiCompareText(*s, text) != 0);
         };
         std::size_t first = 0, count = ViewSize();
         while (count > 0) {
