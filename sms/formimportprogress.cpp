@@ -39,7 +39,6 @@ TFormImportProgress::TFormImportProgress(QWidget* parent) : QDialog(parent)
     body->addLayout(row);
     layout->addLayout(body);
     connect(BtnCancel, &QPushButton::clicked, this, &TFormImportProgress::BtnCancelClick);
-    setFixedWidth(360);
     // The import runs inside the handler that opened the window: nothing else may change the
     // address book meanwhile.
     setWindowModality(Qt::ApplicationModal);

@@ -60,6 +60,7 @@
 #include "sms/formaskforaddrbooksaving.h"
 #include "sms/formcontactproperties.h"
 #include "sms/formeditgroup.h"
+#include "sms/formimportprogress.h"
 #include "sms/formnewgroup.h"
 #include "sms/formselectreceiver.h"
 #include "sms/formsenderrors.h"
@@ -762,6 +763,15 @@ void AddConnectionImportWindows(std::vector<TWindowEntry>& list)
                         TFormOutlookProgress form(TImportKind::Contacts, reader,
                                                   &world.MainWindow());
                         ShowAndVisit(form, visit);
+                    }});
+    list.push_back({"TFormImportProgress", "riz::TFormImportProgress",
+                    [](TWindowWorld& world, const TWindowVisitor& visit) {
+                        TFormImportProgress form(&world.MainWindow());
+                        form.ShowCount(19999, 20000); // the longest count an import shows
+                        form.show();
+                        Settle(form);
+                        visit(form);
+                        form.hide(); // closing it asks whether to stop the import
                     }});
     list.push_back({"TFormOutlookContacts", "riz::TFormOutlookContacts",
                     [](TWindowWorld&, const TWindowVisitor& visit) {
