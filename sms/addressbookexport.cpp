@@ -380,6 +380,13 @@ TCsvContacts ReadContactsCsv(std::string_view text, TDateTime now)
             const std::string first = cell(ckFirstName), last = cell(ckLastName);
             name = first + (first.empty() || last.empty() ? "" : " ") + last;
         }
+        // The name as the book keeps it. One of nothing the book can hold (emoji, invisible
+        // format characters) would be stored empty: it counts as no name.
+        std::string kept = Utf8ToCp1252(name);
+        kept.erase(0, std::min(kept.find_first_not_of(" \t"), kept.size()));
+        kept.erase(kept.find_last_not_of(" \t") + 1);
+        if (kept.empty())
+            name.clear();
         if (name.empty()) {
             // Fields beyond those kept are not looked at: a row that has them is not blank.
             const bool blank = !record.DroppedText &&
@@ -395,12 +402,12 @@ TCsvContacts ReadContactsCsv(std::string_view text, TDateTime now)
             result.Contacts.shrink_to_fit();
             return result;
         }
-        if (name.find(';') != std::string::npos) {
+        if (kept.find(';') != std::string::npos) {
             // ";" ends a name in the list encoding; a name with one would become two lists.
             problem(line, 51935, name);
-            std::replace(name.begin(), name.end(), ';', ',');
+            std::replace(kept.begin(), kept.end(), ';', ',');
         }
-        contact.Values.Name = Utf8ToCp1252(name);
+        contact.Values.Name = std::move(kept);
         if (contact.Values.Name.size() > kNameSize) {
             problem(line, 51936, name);
             contact.Values.Name.resize(kNameSize);

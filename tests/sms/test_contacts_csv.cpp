@@ -83,6 +83,26 @@ TEST(ContactsCsv, RowsWithoutANameAreCountedBeyondTheKeptRemarks)
     EXPECT_NE(text.find(Format(LoadStr(51937), 240)), std::string::npos) << text;
 }
 
+// A name of nothing the address book can hold (found by fuzzing) is no name: the row is
+// reported, not stored as a contact without a name. Blanks around what is kept go.
+TEST(ContactsCsv, ANameOfNothingTheBookCanHoldIsNoName)
+{
+    const TCsvContacts read =
+        ReadContactsCsv("Name;Handy\n"
+                        "\xE2\x80\x8B\xCC\x81;0172 1\n"         // a zero-width blank, a lone accent
+                        "\xF0\x9F\x98\x80\xE2\x80\x8B;0172 2\n" // an emoji, a zero-width blank
+                        "Anna \xF0\x9F\x8C\xB8;0172 3\n",       // a name and an emoji
+                        kNow);
+    ASSERT_EQ(read.Error, 0);
+    ASSERT_EQ(read.Contacts.size(), 1u);
+    EXPECT_EQ(read.Contacts[0].Values.Name, "Anna");
+    ASSERT_EQ(read.Problems.size(), 2u);
+    EXPECT_EQ(read.Problems[0].Line, 2);
+    EXPECT_EQ(read.Problems[0].TextId, 51933);
+    EXPECT_EQ(read.Problems[1].Line, 3);
+    EXPECT_EQ(read.Problems[1].TextId, 51933);
+}
+
 TEST(ContactsCsv, AFileOfMoreContactsThanAnImportTakesIsRefusedWhole)
 {
     for (const std::size_t count : {kMaxCsvContacts, kMaxCsvContacts + 1}) {
