@@ -15,9 +15,7 @@
 #include "account/formnewuserormember.h"
 #include "data/appparam.h"
 #include "data/credentials.h"
-#include "data/datacollection.h"
 #include "data/datamodulecust.h"
-#include "data/datamodules.h"
 #include "platform/modalhook.h"
 #include "platform/strings.h"
 #include "platform/trace.h"
@@ -25,15 +23,11 @@
 #include "platform/widgets/msgbox.h"
 #include "shell/appexception.h"
 #include "shell/formrizavivaze.h"
-#include "shell/programparts.h"
-#include "tasks/communicationscreen.h"
-#include "tasks/taskfactory.h"
+#include "tests/support/desktopprogram.h"
 #include "tests/support/desktopsession.h"
-#include "tests/support/nobrowser.h"
 #include "tests/support/serviceprocess.h"
 #include "tests/support/testpaths.h"
 #include "widgets/desktopidentity.h"
-#include "widgets/formimages.h"
 #include "widgets/menubutton.h"
 #include "widgets/orvotrayicon.h"
 #include "widgets/windowactivation.h"
@@ -49,7 +43,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
 
 namespace riz {
@@ -74,13 +67,7 @@ public:
         if (!g_session->Running())
             return;
         g_session->Apply();
-        static int argc = 1;
-        static char name[] = "riz-avivaze";
-        static char* argv[] = {name, nullptr};
-        auto* app = new TRizApplication(argc, argv);
-        app->setQuitOnLastWindowClosed(false);
-        app->setApplicationName(QStringLiteral("Parvion RIZ Avivaze"));
-        QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
+        test::MakeProgramApplication();
     }
     // The display ends with this process (DesktopSession), not before: Qt ends a program whose
     // display goes away.
@@ -163,21 +150,7 @@ protected:
 
     // The program's objects in the order of riz-avivaze's start, over a fresh installation
     // that knows the service; the start runs from the event loop as in the program.
-    static void StartProgram()
-    {
-        std::ofstream(s_dir + "/RIZAvivaze.ini")
-            << "[servers]\nsServerList=" << s_service->Host()
-            << "*;\n[internet]\niHttpPort=" << s_service->Port() << "\n";
-        test::UseNoBrowser(); // the web pages are not what this test looks at
-        static TFormImages images;
-        SetFormImages(&images);
-        QApplication::setWindowIcon(images.AppIcon);
-        RegisterAllTasks();
-        s_form = new TFormRIZAvivaze(QStringList{QStringLiteral("riz-avivaze")}, s_dir);
-        CreateDataModules(*DataCollection);
-        InstallProgramParts(*s_form, TPages::WithTheWindow);
-        SetCommunicationScreen(new TCommunicationScreen(s_form));
-    }
+    static void StartProgram() { s_form = test::StartProgramWindow(s_dir, *s_service); }
 
     // Runs the event loop until the condition holds (at most ms).
     static bool WaitUntil(const std::function<bool()>& done, int ms = 15000)

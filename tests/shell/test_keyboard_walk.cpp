@@ -13,26 +13,18 @@
 #include "account/formyouraccount.h"
 #include "connection/formsettings.h"
 #include "data/credentials.h"
-#include "data/datacollection.h"
-#include "data/datamodulecust.h"
-#include "data/datamodules.h"
 #include "platform/modalhook.h"
 #include "shell/appexception.h"
 #include "shell/formrizavivaze.h"
-#include "shell/programparts.h"
 #include "sms/formaddressbookpage.h"
 #include "sms/formcontactproperties.h"
 #include "sms/formsmsaddressbook.h"
 #include "sms/formsmspage.h"
-#include "tasks/communicationscreen.h"
-#include "tasks/taskfactory.h"
+#include "tests/support/desktopprogram.h"
 #include "tests/support/desktopsession.h"
-#include "tests/support/nobrowser.h"
 #include "tests/support/serviceprocess.h"
 #include "tests/support/testpaths.h"
 #include "widgets/accessiblewindows.h"
-#include "widgets/desktopidentity.h"
-#include "widgets/formimages.h"
 #include "widgets/menubutton.h"
 
 #include <QAbstractButton>
@@ -51,7 +43,6 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <fstream>
 #include <functional>
 
 namespace riz {
@@ -69,14 +60,7 @@ public:
         if (!g_session->Running())
             return;
         g_session->Apply();
-        static int argc = 1;
-        static char name[] = "riz-avivaze";
-        static char* argv[] = {name, nullptr};
-        auto* app = new TRizApplication(argc, argv);
-        app->setQuitOnLastWindowClosed(false);
-        app->setApplicationName(QStringLiteral("Parvion RIZ Avivaze"));
-        QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
-        InstallWindowAccessibility(*app); // as riz-avivaze does
+        InstallWindowAccessibility(*test::MakeProgramApplication()); // as riz-avivaze does
     }
 };
 [[maybe_unused]] ::testing::Environment* const g_env =
@@ -166,19 +150,8 @@ protected:
     // that knows the service; the start runs from the event loop as in the program.
     void StartProgram()
     {
-        std::ofstream(m_dir + "/RIZAvivaze.ini")
-            << "[servers]\nsServerList=" << m_service->Host()
-            << "*;\n[internet]\niHttpPort=" << m_service->Port() << "\n";
-        test::UseNoBrowser();
-        static TFormImages images;
-        SetFormImages(&images);
-        QApplication::setWindowIcon(images.AppIcon);
-        RegisterAllTasks();
         m_credentials = std::make_unique<TCredentialsScope>(std::make_unique<TFileCredentials>());
-        m_form = new TFormRIZAvivaze(QStringList{QStringLiteral("riz-avivaze")}, m_dir);
-        CreateDataModules(*DataCollection);
-        InstallProgramParts(*m_form, TPages::WithTheWindow);
-        SetCommunicationScreen(new TCommunicationScreen(m_form));
+        m_form = test::StartProgramWindow(m_dir, *m_service);
     }
 
     void Step(std::string what, std::function<bool()> ready, std::function<bool()> keys)
