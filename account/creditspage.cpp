@@ -323,27 +323,30 @@ void TCreditsPage::BtnEarnSMSClick()
     RequestUpdateCheck(1);
 }
 
-void TCreditsPage::LInfoClick(TChoice choice)
+std::string TCreditsPage::InfoText(TChoice choice)
 {
     switch (choice) {
     case pcFree:
-        MsgBox().Info(30811);
-        break;
+        return LoadStr(30811);
     case pc0190DM5:
-        MsgBox().Info(30812);
-        break;
+        return LoadStr(30812);
     case pc0190DM20:
-        MsgBox().Info(30813);
-        break;
+        return LoadStr(30813);
     case pcPreWire:
-        MsgBox().Info(InfoTextPreWire());
-        break;
+        return InfoTextPreWire();
     case pcCreditCard:
-        MsgBox().Info(InfoTextCreditCard());
-        break;
+        return InfoTextCreditCard();
     case pcCount:
         break;
     }
+    return {};
+}
+
+void TCreditsPage::LInfoClick(TChoice choice)
+{
+    const std::string text = InfoText(choice);
+    if (!text.empty())
+        MsgBox().Info(text);
 }
 
 void TCreditsPage::BtnSMSStatementClick()

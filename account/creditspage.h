@@ -85,6 +85,8 @@ public:
     void BtnMassDiscountClick();      // "Mengenrabatt"
     void BtnEarnSMSClick();           // "Weiter..." under the recommendation
     void LInfoClick(TChoice choice);  // the "Info" links
+    // What the "Info" link of a payment method says (also its radio button's description).
+    static std::string InfoText(TChoice choice);
     // "Kontostand" on the SMS page.
     static void BtnSMSStatementClick();
 

@@ -81,6 +81,8 @@ TFormCreditsPage::TFormCreditsPage(QWidget* parent) : QWidget(parent)
                               114, 30, 16);
         // Five "Info" links on one page: each names the payment method it explains.
         LInfoPayBy[c]->setAccessibleName(QStringLiteral("Info: ") + captions[c]);
+        RBPayBy[c]->setAccessibleDescription(
+            ToQString(TCreditsPage::InfoText(static_cast<TCreditsPage::TChoice>(c))));
         const auto choice = static_cast<TCreditsPage::TChoice>(c);
         connect(RBPayBy[c], &QRadioButton::clicked, this,
                 [this, choice] { Handle([this, choice] { m_page.ChoiceClick(choice); }); });

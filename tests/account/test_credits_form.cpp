@@ -75,6 +75,15 @@ TEST_F(CreditsForm, ChoicesWhereThePageSaysAndTheBalanceInRed)
     EXPECT_EQ(Prompts(), std::vector<std::string>{"info: " + Cp1252ToUtf8(LoadStr(30814)) +
                                                   "\n\n\n" + Cp1252ToUtf8(LoadStr(30816)) +
                                                   "\n\n\n" + Cp1252ToUtf8(LoadStr(30818))});
+    // A screen reader hears what each "Info" link says with its choice, and each link's name
+    // tells the five apart.
+    for (int c = 0; c < C::pcCount; ++c) {
+        const auto choice = static_cast<C::TChoice>(c);
+        EXPECT_EQ(FromQString(form.RBPayBy[c]->accessibleDescription()), C::InfoText(choice)) << c;
+        EXPECT_FALSE(C::InfoText(choice).empty()) << c;
+        EXPECT_TRUE(form.LInfoPayBy[c]->accessibleName().endsWith(form.RBPayBy[c]->text()))
+            << c;
+    }
 
     // With the free choice the others move down.
     AppParam->SetValidPaymentOptions("<free-50><0190-50><0190-200><pre-wire><cc2>");
