@@ -6,7 +6,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -24,18 +25,23 @@ bool UsesX11Tray()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return true;
-    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                           QStringLiteral("/StatusNotifierWatcher"),
-                           QStringLiteral("org.kde.StatusNotifierWatcher"), bus);
-    return !watcher.isValid() || !watcher.property("IsStatusNotifierHostRegistered").toBool();
+    // The watcher's property, read without introspecting the watcher.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierWatcher")
+        << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 500);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return true;
+    return !reply.arguments().first().value<QDBusVariant>().variant().toBool();
 }
 
 } // namespace
 
 TOrvoTrayIcon::TOrvoTrayIcon(QObject* parent)
     : QObject(parent), m_tray(std::make_unique<QSystemTrayIcon>()),
-      m_presence(std::make_unique<TTrayPresence>()), m_icon(QApplication::windowIcon()),
-      m_messagesByNotifier(UsesX11Tray())
+      m_presence(std::make_unique<TTrayPresence>()), m_icon(QApplication::windowIcon())
 {
     connect(m_presence.get(), &TTrayPresence::Changed, this, [this](bool present) {
         // A tray that comes (back) gets the icon anew: a StatusNotifierItem host that started
@@ -134,7 +140,9 @@ bool TOrvoTrayIcon::ShowMessage(const QString& title, const QString& text)
     // there is no service.
     if (!TrayPresent())
         return TDesktopNotifier::Notify(title, text);
-    if (m_messagesByNotifier && TDesktopNotifier::Notify(title, text))
+    if (!m_messagesByNotifier)
+        m_messagesByNotifier = UsesX11Tray();
+    if (*m_messagesByNotifier && TDesktopNotifier::Notify(title, text))
         return true;
     m_messages.emplace_back(title, text);
     if (!m_messageTimer.isActive())

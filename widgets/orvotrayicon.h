@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <deque>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -59,10 +60,9 @@ public:
     // too when the desktop has the service: Qt's own balloon for such a tray stands in the
     // screen's top left corner, far from the icon (it cannot learn where the panel put it).
     bool ShowMessage(const QString& title, const QString& text);
-    // Whether messages go to the notification service while a tray is there (set at the start
-    // from the kind of tray Qt uses; tests set it).
+    // Whether messages go to the notification service while a tray is there (asked of the
+    // desktop at the first message: the kind of tray Qt uses; tests set it).
     void SetMessagesByNotifier(bool byNotifier) { m_messagesByNotifier = byNotifier; }
-    bool MessagesByNotifier() const { return m_messagesByNotifier; }
     // Whether the desktop has a notification area now; TrayPresenceChanged tells when that
     // changes (a panel that ends or starts while the program runs).
     bool TrayPresent() const;
@@ -97,7 +97,7 @@ private:
     std::deque<std::pair<QString, QString>> m_messages; // title, text
     QTimer m_messageTimer;                              // runs while a message stands
     int m_messageMs = kMessageMs;
-    bool m_messagesByNotifier = false;
+    std::optional<bool> m_messagesByNotifier;
 };
 
 } // namespace riz
