@@ -60,9 +60,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Only a dialog that is shown or being shown: measuring the texts loads the fonts and
+        // their shaping, which a dialog made at the start and never shown (the tray's) must
+        // not cost.
         if (watched == m_dialog &&
-            (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest ||
-             event->type() == QEvent::Resize))
+            (event->type() == QEvent::Show ||
+             ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) &&
+              m_dialog->isVisible())))
             Fit();
         return QObject::eventFilter(watched, event);
     }
