@@ -72,16 +72,22 @@ void ShowText(QLabel* label, const TControlState& state)
 {
     Show(label, state);
     const QString text = ToQString(state.Text);
-    if (label->text() != text)
+    // The same text keeps the Alt letter the window gave it.
+    if (WithoutMnemonic(label->text()) != text) {
         label->setText(text);
+        if (label->buddy())
+            RefreshMnemonics(label);
+    }
 }
 
 void ShowText(QAbstractButton* button, const TControlState& state)
 {
     Show(button, state);
     const QString text = ToQString(state.Text);
-    if (button->text() != text)
+    if (WithoutMnemonic(button->text()) != text) {
         button->setText(text);
+        RefreshMnemonics(button);
+    }
 }
 
 void ShowCheck(QAbstractButton* button, const TControlState& state)

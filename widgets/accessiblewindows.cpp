@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <map>
 #include <set>
@@ -34,6 +35,7 @@ namespace riz {
 namespace {
 
 const char* const kNoMnemonic = "rizNoMnemonic";
+bool g_installed = false; // InstallWindowAccessibility ran
 
 // A label longer than this names a field only when it ends in ":"; longer texts are
 // explanations beside the fields rather than their names.
@@ -194,6 +196,10 @@ void SetTextOf(QWidget* w, const QString& text)
 bool TakesMnemonic(QWidget* w)
 {
     if (w->property(kNoMnemonic).toBool())
+        return false;
+    // A tool bar's button shows its action's text, which the action puts back at each of its
+    // changes; tool bars are reached by Tab and show no letters.
+    if (auto* tool = qobject_cast<QToolButton*>(w); tool && tool->defaultAction())
         return false;
     if (auto* button = qobject_cast<QAbstractButton*>(w))
         return HasLetter(button->text());
@@ -425,8 +431,15 @@ void KeepWithoutMnemonic(QWidget* control)
                                                                 QLatin1String("&&")));
 }
 
+void RefreshMnemonics(QWidget* control)
+{
+    if (g_installed && control && IsOrdinaryWindow(control->window()))
+        AssignMnemonics(control->window());
+}
+
 void InstallWindowAccessibility(QApplication& app)
 {
+    g_installed = true;
     app.installEventFilter(new TWindowAccessibilityFilter(&app));
 }
 

@@ -42,6 +42,11 @@ void AssignMnemonics(QWidget* window);
 // keyboard user in the menu picks an item by its letter.
 void AssignMenuMnemonics(QMenu* menu);
 
+// After a form changed a control's text while its window is open (the SMS page's sender with
+// the user's number): the control gets a free letter again. Nothing when the preparation is not
+// installed (the form tests).
+void RefreshMnemonics(QWidget* control);
+
 // A control that is reached by a key of its own (the SMS page's "Senden" by Alt+S) gets no
 // mnemonic.
 void KeepWithoutMnemonic(QWidget* control);

@@ -145,6 +145,34 @@ void CheckMnemonics(QWidget& window, TWindowResult& result)
     }
 }
 
+// The Alt letters of the window's buttons and tied labels, by control.
+std::map<QWidget*, QChar> Letters(QWidget& window)
+{
+    std::map<QWidget*, QChar> letters;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy())
+            text = label->text();
+        if (!MnemonicOf(text).isNull())
+            letters[w] = MnemonicOf(text);
+    }
+    return letters;
+}
+
+// A form that puts its state on its widgets again (as the SMS page does after each event)
+// keeps the letters of the texts that did not change.
+void CheckLettersKept(QWidget& window, const std::map<QWidget*, QChar>& before,
+                      TWindowResult& result)
+{
+    const std::map<QWidget*, QChar> after = Letters(window);
+    for (const auto& [w, letter] : before)
+        if (!after.count(w))
+            result.Problems.push_back("lost its Alt letter while the window was used: " +
+                                      Describe(w));
+}
+
 void CheckRadioGroups(QWidget& window, TWindowResult& result)
 {
     for (QButtonGroup* group : window.findChildren<QButtonGroup*>()) {
@@ -284,7 +312,9 @@ TEST_F(Accessibility, EveryWindowNamesItsControlsAndIsWalkedByTab)
                 CheckNames(window, r);
                 CheckMnemonics(window, r);
                 CheckRadioGroups(window, r);
+                const std::map<QWidget*, QChar> letters = Letters(window);
                 CheckTabWalk(window, r);
+                CheckLettersKept(window, letters, r);
                 named += r.Named;
                 all += r.All;
                 std::printf("[ window   ] %-52s named %3d / %3d %s\n", entry.Name.c_str(),
