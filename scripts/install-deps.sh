@@ -22,6 +22,8 @@ PACKAGES=(
   libio-socket-socks-perl
   # the desktop tests under a headless Wayland compositor, and its screenshots
   sway grim
+  # what a screen reader reads of the program (tools/screenshot-a11y.sh, tools/atspi-dump.py)
+  at-spi2-core python3-pyatspi
   # the desktop's proxy settings the connection search reads (GNOME's through gsettings)
   libglib2.0-bin gsettings-desktop-schemas
   # passwords in the desktop's secret store; its tests run GNOME Keyring on a private bus
