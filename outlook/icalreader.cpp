@@ -403,6 +403,7 @@ struct TICalendarSource::TDocument
         return firsts;
     }
     icaltimezone* ZoneOf(std::string_view params, int component);
+    bool RulesRepeatYearly(int vtimezone) const;
     icaltimezone* SystemZone(std::string_view tzid);
     std::pair<std::string_view, icaltimezone*> lastSystemZone;
     int ReminderMinutes(int event) const;
@@ -626,7 +627,12 @@ icaltimezone* TICalendarSource::TDocument::ZoneOf(std::string_view params, int c
         for (OwnZone& own : ownZones) {
             if (components[static_cast<std::size_t>(own.component)].parent != c || own.tzid != tzid)
                 continue;
-            if (!own.built) {
+            if (!own.built && !RulesRepeatYearly(own.component)) {
+                // libical works out a zone's changes from 1970 on, one rule occurrence at a
+                // time: a rule "every 7 seconds" held the import for minutes and 2 GB. Zones
+                // change their offsets once or twice a year; such a zone is not used.
+                own.built = true;
+            } else if (!own.built) {
                 // libical reads the VTIMEZONE on its own and makes the zone of it.
                 own.built = true;
                 const Component& vtz = components[static_cast<std::size_t>(own.component)];
@@ -648,6 +654,24 @@ icaltimezone* TICalendarSource::TDocument::ZoneOf(std::string_view params, int c
         }
     }
     return SystemZone(tzid);
+}
+
+// Whether every rule of the zone's observances (STANDARD, DAYLIGHT) repeats yearly, as the
+// rules of real zones do.
+bool TICalendarSource::TDocument::RulesRepeatYearly(int vtimezone) const
+{
+    for (int c = components[static_cast<std::size_t>(vtimezone)].firstChild; c >= 0;
+         c = components[static_cast<std::size_t>(c)].next) {
+        for (const Property* rule = First(c, TName::RRule); rule; rule = Next(rule, TName::RRule)) {
+            std::string value(Value(*rule));
+            for (char& ch : value)
+                if (ch >= 'a' && ch <= 'z')
+                    ch = static_cast<char>(ch - 'a' + 'A');
+            if (value.find("FREQ=YEARLY") == std::string::npos)
+                return false;
+        }
+    }
+    return true;
 }
 
 // A zone of the system's database by its name; null for a name it does not know.

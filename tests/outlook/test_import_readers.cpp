@@ -350,6 +350,21 @@ TEST(ICalendarReader, ReadsTheLinesOfTheFileAsWritten)
         {"a line without a colon is passed over",
          "BEGIN:VEVENT\nDTSTART:20260710T100000\nKEIN WERT\nSUMMARY:x\nEND:VEVENT\n", "x",
          "10.07.2026 10:00:00", 0},
+        {"a zone of the file's own whose rule repeats yearly (+03:00)",
+         "BEGIN:VTIMEZONE\nTZID:Test/Plus3\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+         "TZOFFSETFROM:+0300\nTZOFFSETTO:+0300\nRRULE:FREQ=YEARLY\nEND:STANDARD\n"
+         "END:VTIMEZONE\nBEGIN:VEVENT\nDTSTART;TZID=Test/Plus3:20260710T120000\nSUMMARY:x\n"
+         "END:VEVENT\n",
+         "x", "10.07.2026 11:00:00", 0},
+        // Found by fuzzing: libical works a zone's rule out occurrence by occurrence from
+        // 1970 on, which for a rule "every 7 seconds" took minutes. Such a zone is not used:
+        // the time stands as written (its name is in no zone database).
+        {"a zone whose rule repeats faster than yearly is not used",
+         "BEGIN:VTIMEZONE\nTZID:Test/Plus3\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+         "TZOFFSETFROM:+0300\nTZOFFSETTO:+0300\nRRULE:FREQ=SECONDLY;INTERVAL=31536000\n"
+         "END:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nDTSTART;TZID=Test/Plus3:20260710T120000\n"
+         "SUMMARY:x\nEND:VEVENT\n",
+         "x", "10.07.2026 12:00:00", 0},
         {"a daily rule with a list of EXDATEs",
          "BEGIN:VEVENT\nDTSTART:20260101T103000\nRRULE:FREQ=DAILY\nEXDATE:20260601T103000,"
          "20260602T103000\nSUMMARY:x\nEND:VEVENT\n",
