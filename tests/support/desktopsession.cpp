@@ -11,7 +11,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +88,8 @@ DesktopSession::~DesktopSession()
 {
     Stop(m_tray);
     // The display server and the window manager end with this process (StartWatched).
+    if (m_displayClaim >= 0)
+        close(m_displayClaim);
 }
 
 bool DesktopSession::StartX11()
@@ -97,10 +101,22 @@ bool DesktopSession::StartX11()
             return false;
         }
     }
+    // A free display number, claimed by a lock of this process: two desktop tests that ctest
+    // runs at once saw the same number free, and the second used the first one's server.
     int display = 137;
-    while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)) ||
-           QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
-        ++display;
+    for (;; ++display) {
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)) ||
+            QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
+            continue;
+        const std::string claim = "/tmp/riz-desktop-display-" + std::to_string(display) + ".lock";
+        const int fd = open(claim.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_displayClaim = fd; // held until this session ends
+            break;
+        }
+        if (fd >= 0)
+            close(fd);
+    }
     const std::string name = ":" + std::to_string(display);
     m_server = std::make_unique<QProcess>();
     m_server->setStandardOutputFile(QProcess::nullDevice());

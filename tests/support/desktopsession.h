@@ -67,6 +67,7 @@ private:
     std::unique_ptr<QProcess> m_server; // Xvfb or sway
     std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_tray;
+    int m_displayClaim = -1; // the lock that claims the X11 display number
 };
 
 } // namespace riz::test
