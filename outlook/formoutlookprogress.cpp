@@ -12,12 +12,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace riz {
 
@@ -26,25 +24,13 @@ TFormOutlookProgress::TFormOutlookProgress(TImportKind kind, TParvionOutlookRead
     : QDialog(parent), m_kind(kind), m_reader(reader)
 {
     const bool contacts = kind == TImportKind::Contacts;
-    QVBoxLayout* layout = SetUpBannerDialog(this, LoadQStr(contacts ? 52101 : 52111));
-    auto* body = new QVBoxLayout();
-    body->setContentsMargins(12, 6, 12, 8);
-    LHeading = new QLabel(LoadQStr(contacts ? 52102 : 52112), this);
-    body->addWidget(LHeading);
-    ProgressBar = new QProgressBar(this);
-    ProgressBar->setTextVisible(false);
-    ProgressBar->setRange(0, 1);
-    ProgressBar->setValue(0);
-    body->addWidget(ProgressBar);
-    auto* row = new QHBoxLayout();
-    row->addWidget(new QLabel(QStringLiteral("Gelesen:"), this));
-    LCount = new QLabel(this);
-    row->addWidget(LCount);
-    row->addStretch();
-    BtnCancel = new QPushButton(QStringLiteral("Abbruch"), this);
-    row->addWidget(BtnCancel);
-    body->addLayout(row);
-    layout->addLayout(body);
+    const TProgressControls c =
+        SetUpProgressDialog(this, LoadQStr(contacts ? 52101 : 52111),
+                            LoadQStr(contacts ? 52102 : 52112), QStringLiteral("Gelesen:"));
+    LHeading = c.Heading;
+    ProgressBar = c.Bar;
+    LCount = c.Count;
+    BtnCancel = c.Cancel;
     connect(BtnCancel, &QPushButton::clicked, this, &TFormOutlookProgress::BtnCancelClick);
     ShowCount(0, 0);
 }

@@ -6,12 +6,10 @@
 #include "widgets/dialogstyle.h"
 
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -19,25 +17,12 @@ namespace riz {
 
 TFormImportProgress::TFormImportProgress(QWidget* parent) : QDialog(parent)
 {
-    QVBoxLayout* layout = SetUpBannerDialog(this, LoadQStr(52140));
-    auto* body = new QVBoxLayout();
-    body->setContentsMargins(12, 6, 12, 8);
-    LHeading = new QLabel(LoadQStr(52141), this);
-    body->addWidget(LHeading);
-    ProgressBar = new QProgressBar(this);
-    ProgressBar->setTextVisible(false);
-    ProgressBar->setRange(0, 1);
-    ProgressBar->setValue(0);
-    body->addWidget(ProgressBar);
-    auto* row = new QHBoxLayout();
-    row->addWidget(new QLabel(LoadQStr(52142), this));
-    LCount = new QLabel(this);
-    row->addWidget(LCount);
-    row->addStretch();
-    BtnCancel = new QPushButton(QStringLiteral("Abbruch"), this);
-    row->addWidget(BtnCancel);
-    body->addLayout(row);
-    layout->addLayout(body);
+    const TProgressControls c =
+        SetUpProgressDialog(this, LoadQStr(52140), LoadQStr(52141), LoadQStr(52142));
+    LHeading = c.Heading;
+    ProgressBar = c.Bar;
+    LCount = c.Count;
+    BtnCancel = c.Cancel;
     connect(BtnCancel, &QPushButton::clicked, this, &TFormImportProgress::BtnCancelClick);
     // The import runs inside the handler that opened the window: nothing else may change the
     // address book meanwhile.

@@ -9,9 +9,13 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPalette>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -155,6 +159,32 @@ QVBoxLayout* SetUpBannerDialog(QDialog* dialog, const QString& caption)
     layout->addWidget(banner);
     ApplyDialogStyle(dialog, banner);
     return layout;
+}
+
+TProgressControls SetUpProgressDialog(QDialog* dialog, const QString& caption,
+                                      const QString& heading, const QString& countCaption)
+{
+    QVBoxLayout* layout = SetUpBannerDialog(dialog, caption);
+    auto* body = new QVBoxLayout();
+    body->setContentsMargins(12, 6, 12, 8);
+    TProgressControls c;
+    c.Heading = new QLabel(heading, dialog);
+    body->addWidget(c.Heading);
+    c.Bar = new QProgressBar(dialog);
+    c.Bar->setTextVisible(false);
+    c.Bar->setRange(0, 1);
+    c.Bar->setValue(0);
+    body->addWidget(c.Bar);
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel(countCaption, dialog));
+    c.Count = new QLabel(dialog);
+    row->addWidget(c.Count);
+    row->addStretch();
+    c.Cancel = new QPushButton(QStringLiteral("Abbruch"), dialog);
+    row->addWidget(c.Cancel);
+    body->addLayout(row);
+    layout->addLayout(body);
+    return c;
 }
 
 } // namespace riz

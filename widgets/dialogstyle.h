@@ -1,6 +1,9 @@
 #pragma once
 
 class QDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
 class QString;
 class QVBoxLayout;
 class QWidget;
@@ -20,5 +23,17 @@ void CentreOverParent(QWidget& window);
 // A modal dialog with that caption, the banner strip on top and the shared look; its layout,
 // for the contents below the banner.
 QVBoxLayout* SetUpBannerDialog(QDialog* dialog, const QString& caption);
+
+// The controls of a progress window (an import's reading and taking over): a banner dialog with
+// a heading, a bar, "<count caption> <count>" and "Abbruch" beside it.
+struct TProgressControls
+{
+    QLabel* Heading = nullptr;
+    QProgressBar* Bar = nullptr;
+    QLabel* Count = nullptr;
+    QPushButton* Cancel = nullptr;
+};
+TProgressControls SetUpProgressDialog(QDialog* dialog, const QString& caption,
+                                      const QString& heading, const QString& countCaption);
 
 } // namespace riz
