@@ -69,6 +69,7 @@
 #include "sms/formwhatdowithcontact.h"
 #include "sms/sendflow.h"
 #include "tasks/communicationscreen.h"
+#include "tests/support/nobrowser.h"
 #include "tests/support/testpaths.h"
 #include "widgets/formimages.h"
 
@@ -921,17 +922,7 @@ TWindowWorld::TWindowWorld() : m_dir(TempDir("riz-windows")), m_state(std::make_
     Clock::SetNow(EncodeDate(2026, 3, 10) + 0.5);
     ModalHook::Clear();
     DialogDriver::Clear();
-    SetWebViewFactory([](QWidget* parent) -> std::unique_ptr<IWebView> {
-        struct TNoBrowser final : IWebView
-        {
-            explicit TNoBrowser(QWidget* p) : w(new QWidget(p)) {}
-            QWidget* Widget() override { return w; }
-            void Navigate(const std::string&) override {}
-            void Reload() override {}
-            QWidget* w;
-        };
-        return std::make_unique<TNoBrowser>(parent);
-    });
+    UseNoBrowser(); // the web pages are not what the checks look at
     SetFormImages(&m_state->Images);
     m_state->Window =
         std::make_unique<TFormRIZAvivaze>(QStringList{QStringLiteral("riz-avivaze")}, m_dir);
