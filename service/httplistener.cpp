@@ -800,8 +800,10 @@ void THttpListener::Worker()
         TDone done;
         done.Connection = job.Connection;
         done.KeepAlive = job.KeepAlive && !m_stopping;
-        done.Bytes = FormatResponse(response, done.KeepAlive, job.Request.Method == "HEAD");
         done.Size = job.Size;
+        done.Failed = response.Drop; // closed as a broken line would close it
+        if (!response.Drop)
+            done.Bytes = FormatResponse(response, done.KeepAlive, job.Request.Method == "HEAD");
         // The answer goes out from here as far as the socket takes it at once, so that the
         // peer need not wait for the loop; the loop sends the rest. Until the connection is
         // handed back, nothing else reads, writes or closes it.

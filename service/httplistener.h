@@ -31,6 +31,8 @@ struct THttpResponse
     int Status = 200;
     std::string Body;
     std::string ContentType = "text/plain";
+    // The connection is closed without an answer (a fault the service can be told to show).
+    bool Drop = false;
 };
 
 // What the head of a request says beyond the request itself.

@@ -44,7 +44,7 @@ THttpResponse TServiceHttp::Route(const THttpRequest& req)
         if (req.Query.rfind("r=", 0) != 0)
             return {400, "bad request", "text/plain"};
         const THttpReply reply = m_core.HandleRequestText(req.Query.substr(2));
-        return {reply.Status, reply.Body, reply.ContentType};
+        return {reply.Status, reply.Body, reply.ContentType, reply.Drop};
     }
     if (req.Path == kEchoPath)
         return {200, req.Query, "text/plain"};

@@ -55,6 +55,9 @@ const char* const kUsage =
     "                            \"Authorization: Bearer TOKEN\" or /admin?token=TOKEN; a\n"
     "                            missing FILE is made with a new token, readable by the\n"
     "                            service's user alone. Without it there is no admin page.\n"
+    "  --drop-answers NAME:N     for tests of lost answers: carry out the first N requests\n"
+    "                            NAME (e.g. SEND_SMS) and close the connection instead of\n"
+    "                            answering them\n"
     "  --any-host                allow a non-loopback --listen address\n"
     "  --help                    show this text\n";
 
@@ -153,6 +156,12 @@ int main(int argc, char** argv)
         } else if (arg == "--admin-token-file") {
             if (!value(adminTokenFile))
                 return Fail("--admin-token-file needs a file");
+        } else if (arg == "--drop-answers") {
+            std::string spec;
+            if (!value(spec) || spec.find(':') == std::string::npos)
+                return Fail("--drop-answers needs NAME:N");
+            options.DropAnswersOf = spec.substr(0, spec.find(':'));
+            options.DropAnswersCount = std::max(0, std::atoi(spec.c_str() + spec.find(':') + 1));
         } else if (arg == "--any-host") {
             anyHost = true;
         } else {

@@ -201,6 +201,9 @@ void TServiceCore::WithDb(const std::function<void(TServiceDb&)>& f)
     f(m_db);
 }
 
+// Set by HandleMessage when it answered a repeated request from the record.
+thread_local bool t_replayed = false;
+
 THttpReply TServiceCore::HandleRequestText(const std::string& requestText)
 {
     if (requestText.size() > kMaxRequestText) {
@@ -225,7 +228,25 @@ THttpReply TServiceCore::HandleRequestText(const std::string& requestText)
                       digest[3], digest[4]);
         replayKey = opened.TimeStamp + ":" + hex;
     }
+    t_replayed = false;
     const std::string answer = HandleMessage(opened.Message, replayKey);
+    // Only answers of work carried out are lost: a repeat gets its first answer.
+    if (!m_options.DropAnswersOf.empty() && !t_replayed) {
+        TCSDataString request;
+        try {
+            request.Decode(opened.Message);
+        } catch (const ECSError&) {
+        }
+        std::lock_guard lock(m_mutex);
+        if (request.Name == m_options.DropAnswersOf &&
+            m_answersDropped < m_options.DropAnswersCount) {
+            ++m_answersDropped;
+            LogRequest(Now(), request.Name, "", -1, "", nullptr, "answer dropped on purpose");
+            THttpReply dropped;
+            dropped.Drop = true;
+            return dropped;
+        }
+    }
     THttpReply reply;
     if (m_options.PlainAnswers)
         reply.Body = TZKServerEnvelope::AnswerHeader(false) + answer;
@@ -300,6 +321,7 @@ std::string TServiceCore::HandleMessage(const std::string& messageText,
             if (seen.Step()) {
                 LogRequest(now, name, email, -2, messageText, &request,
                            "repeated request: first answer sent again");
+                t_replayed = true;
                 return seen.Text(0);
             }
         } catch (const EServiceDbError&) {

@@ -19,6 +19,7 @@ struct THttpReply
     int Status = 200;
     std::string Body;
     std::string ContentType = "text/plain";
+    bool Drop = false; // the work is done, the answer is lost on the way
 };
 
 // The service without its HTTP server: opens request envelopes, runs the request handlers over
@@ -66,6 +67,7 @@ private:
     TZKServerEnvelope m_envelope;
     std::mutex m_mutex;
     TServiceDb m_db;
+    int m_answersDropped = 0; // of DropAnswersCount
     std::mutex m_reportedMutex;
     std::set<std::string> m_reported; // scheduler faults told already
 };

@@ -30,6 +30,10 @@ struct TServiceOptions
     bool LogPasswords = false;
     // The token that opens /admin (from --admin-token-file); empty: there is no admin page.
     std::string AdminToken;
+    // For tests of lost answers: the answers of the first DropAnswersCount requests of this
+    // name are not sent (the request is carried out, the connection closed).
+    std::string DropAnswersOf;
+    int DropAnswersCount = 0;
 };
 
 // The result codes of the service's own, beyond those of the individual requests.
