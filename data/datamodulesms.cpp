@@ -36,6 +36,7 @@ TDataModuleSMS::TDataModuleSMS(const std::string& dataDir, const std::string& pr
     const std::string d = dataDir + "/";
     HistoryFile = d + kHistoryFileName;
     QueueFile = d + "sms_queue.0.94.cds";
+    DraftFile = d + "sms_draft.0.97.cds";
     TreeFile = d + "sms_tree.0.90.cds";
     LogoCategoryFile = d + "sms_logo_cat.0.96.cds";
     SoundCategoryFile = d + "sms_sound_cat.0.96.cds";
@@ -70,6 +71,13 @@ TDataModuleSMS::TDataModuleSMS(const std::string& dataDir, const std::string& pr
                              MemoField("TREE"),
                              BoolField("OWN_LOGO"),
                              BlobField("OWN_LOGO_DATA")};
+    // The queue's fields of a message, and the queue row the page holds (0: none).
+    CDSSMSDraft.FieldDefs = {
+        IntField("CUSTOMER_ID"),      IntField("QUEUE_ID"),          MemoField("SMS_SENDER"),
+        MemoField("RECEIVER"),        MemoField("SMS_TEXT"),         DateTimeField("SEND_DATE"),
+        BoolField("DONT_SPLIT"),      StrField("SEND_OPTION", 200),  IntField("OPTION_ID"),
+        StrField("OPTION_TYPE", 200), StrField("OPTION_NAME", 1000), BoolField("FREE"),
+        BoolField("OWN_LOGO"),        BlobField("OWN_LOGO_DATA")};
     CDSTree.FieldDefs = {IntField("CUSTOMER_ID"), MemoField("TREE")};
     CDSLogoCategory.FieldDefs = {IntField("ID"), StrField("TYPE", 10), StrField("NAME", 30),
                                  BlobField("ICON"), DateTimeField("LAST_UPDATED")};
@@ -95,6 +103,7 @@ TDataModuleSMS::TDataModuleSMS(const std::string& dataDir, const std::string& pr
 
     SetCustomerId(CDSSMSHistory, CustomerId);
     SetCustomerId(CDSSMSQueue, CustomerId);
+    SetCustomerId(CDSSMSDraft, CustomerId);
     SetCustomerId(CDSTree, CustomerId);
     auto categoryHook = [this](const char* kind) {
         return [this, kind](TClientDataSet& t) {
@@ -132,6 +141,7 @@ void TDataModuleSMS::OpenSMSTables()
     };
     open(CDSSMSHistory, HistoryFile);
     open(CDSSMSQueue, QueueFile);
+    open(CDSSMSDraft, DraftFile);
     open(CDSLogoCategory, LogoCategoryFile);
     open(CDSLogos, LogosFile);
     open(CDSSoundCategory, SoundCategoryFile);
@@ -163,6 +173,11 @@ void TDataModuleSMS::CommitMessageTables()
 {
     CommitTables(
         {{&CDSSMSHistory, &HistoryFile}, {&CDSSMSQueue, &QueueFile}, {&CDSTree, &TreeFile}});
+}
+
+void TDataModuleSMS::CommitDraft()
+{
+    CommitTables({{&CDSSMSDraft, &DraftFile}});
 }
 
 void TDataModuleSMS::CommitLogoTables()
@@ -282,7 +297,7 @@ void TDataModuleSMS::CustomerSelected(int customerId)
     const bool known = AppParam && customerId >= 0 && AppParam->iFreeSmsCustomer == customerId;
     FreeSmsLeft = known ? AppParam->iFreeSmsLeft : -1;
     FreeSmsDay = known ? AppParam->iFreeSmsDay : 0;
-    for (TClientDataSet* ds : {&CDSSMSHistory, &CDSSMSQueue, &CDSTree}) {
+    for (TClientDataSet* ds : {&CDSSMSHistory, &CDSSMSQueue, &CDSSMSDraft, &CDSTree}) {
         if (ds->Active())
             ds->SetFilter(FieldEquals("CUSTOMER_ID", customerId));
     }
@@ -290,7 +305,7 @@ void TDataModuleSMS::CustomerSelected(int customerId)
 
 void TDataModuleSMS::CustomerDeleted(int customerId)
 {
-    for (TClientDataSet* ds : {&CDSSMSHistory, &CDSSMSQueue, &CDSTree}) {
+    for (TClientDataSet* ds : {&CDSSMSHistory, &CDSSMSQueue, &CDSSMSDraft, &CDSTree}) {
         if (ds->Active())
             DeleteCustomerRows(*ds, customerId);
     }

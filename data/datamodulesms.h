@@ -28,6 +28,8 @@ public:
 
     TClientDataSet CDSSMSHistory{"CDSSMSHistory"};
     TClientDataSet CDSSMSQueue{"CDSSMSQueue"};
+    // The message on the SMS page as it is being typed, one row per profile (the send flow's).
+    TClientDataSet CDSSMSDraft{"CDSSMSDraft"};
     TClientDataSet CDSTree{"CDSTree"};
     TClientDataSet CDSLogoCategory{"CDSLogoCategory"};
     TClientDataSet CDSSoundCategory{"CDSSoundCategory"};
@@ -44,6 +46,7 @@ public:
     // Tables whose file cannot be read stay empty; the first such error is raised at the end.
     void OpenSMSTables();
     void CommitMessageTables(); // history, queue, folders
+    void CommitDraft();
     void CommitLogoTables();
     void CommitSoundTables();
     void CommitTextTables();
@@ -105,7 +108,7 @@ public:
     std::array<std::string, 5> FriendEmails;
 
     // File paths.
-    std::string HistoryFile, QueueFile, TreeFile, LogoCategoryFile, SoundCategoryFile,
+    std::string HistoryFile, QueueFile, DraftFile, TreeFile, LogoCategoryFile, SoundCategoryFile,
         TextCategoryFile, LogosFile, SoundsFile, TextsFile, DiscountsFile, BannerFile;
     std::string TempWave1, TempWave2;         // in the program folder
     std::string TempLogoFile, TempBannerFile; // in the data folder

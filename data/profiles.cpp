@@ -25,8 +25,10 @@ TRemoveProfileResult RemoveProfile(const std::string& selectedEmail, const TAskQ
     DataModuleCust->DeleteCustomer(selectedEmail);
     // The profile leaves this PC for good: its rows leave the files now, not with some
     // later write.
-    if (DataModuleSMS)
+    if (DataModuleSMS) {
         DataModuleSMS->CommitMessageTables();
+        DataModuleSMS->CommitDraft();
+    }
     if (DataModuleAddresses)
         DataModuleAddresses->CommitAddressBook();
     if (DataModuleReminder)

@@ -32,7 +32,8 @@ class TInstanceServer final : public QObject
     Q_DISABLE_COPY_MOVE(TInstanceServer)
 
 public:
-    static constexpr int kMaxRequest = 64 * 1024;
+    // A command's request: its receivers may be many thousand numbers.
+    static constexpr int kMaxRequest = 1024 * 1024;
     // An answer line: a command's result lists every receiver of a send.
     static constexpr int kMaxAnswer = 16 * 1024 * 1024;
 

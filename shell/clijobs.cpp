@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 
 namespace riz {
 
@@ -274,6 +275,18 @@ class TCliSend final
 public:
     TCliSend(const TCliPromptScope& prompts) : m_prompts(prompts), m_recipients(m_page)
     {
+        // The command sends text. The media selection in the send values is the window's (a
+        // logo chosen on its page): it is put aside and comes back when the command is done.
+        TDataModuleSMS& sms = *DataModuleSMS;
+        m_windowMedia = {sms.SendOption, sms.OptionId, sms.OptionName,
+                         sms.OptionType, sms.OwnLogo,  sms.OwnLogoData};
+        sms.SendOption = "sms";
+        sms.OptionId = 0;
+        sms.OptionName.clear();
+        sms.OptionType.clear();
+        sms.OwnLogo = false;
+        sms.OwnLogoData.clear();
+        ++TSendFlow::SendValuesLent;
         m_page.RefreshSMSPage();
         TSMSPage::THooks pageHooks;
         pageHooks.EReceiverChange = [this] { m_recipients.EReceiverChange(); };
@@ -303,8 +316,12 @@ public:
     ~TCliSend()
     {
         SetReceiverChooser(std::move(m_previousChooser));
-        // A row of a queue run that failed was taken onto this page: back into the queue.
-        m_flow->StoreTakenBackMessage();
+        // A row of a queue run that failed stays in the queue; this page goes with the command.
+        m_flow.reset();
+        TDataModuleSMS& sms = *DataModuleSMS;
+        std::tie(sms.SendOption, sms.OptionId, sms.OptionName, sms.OptionType, sms.OwnLogo,
+                 sms.OwnLogoData) = m_windowMedia;
+        --TSendFlow::SendValuesLent;
     }
     TCliSend(const TCliSend&) = delete;
     TCliSend& operator=(const TCliSend&) = delete;
@@ -367,8 +384,6 @@ public:
             return r;
         }
         m_flow->BtnSendQueueClick();
-        // A row that failed goes back into the queue before the count.
-        m_flow->StoreTakenBackMessage();
         TCliResult result = Outcome();
         result.Count = queued - DataModuleSMS->CDSSMSQueue.RecordCount();
         const std::string counts = Format(T(51992), result.Count, queued);
@@ -457,6 +472,8 @@ private:
     TRecipients m_recipients;
     std::unique_ptr<TSendFlow> m_flow;
     TReceiverChooser m_previousChooser;
+    std::tuple<std::string, std::int32_t, std::string, std::string, bool, std::string>
+        m_windowMedia;
     std::vector<std::string> m_ambiguous;
     std::vector<TCliReceiver> m_receivers;
     bool m_unconfirmed = false;

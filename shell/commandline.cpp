@@ -7,6 +7,7 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "shell/clistandalone.h"
+#include "sms/smspage.h"
 #include "widgets/desktopidentity.h"
 #include "widgets/windowactivation.h"
 
@@ -66,6 +67,10 @@ std::string Absolute(const std::string& file)
 // minute for a dialog to close, then sends, which with a slow or failing connection takes
 // minutes.
 constexpr int kProgramAnswerMs = 15 * 60 * 1000;
+
+// The receivers of one command: tens of thousands of numbers, and well within what the running
+// program takes in one request (TInstanceServer::kMaxRequest).
+constexpr std::size_t kMaxReceiverField = 512 * 1024;
 
 // The running program does the work when there is one (so that two processes never write the
 // same tables and its windows show the result); else this process does it alone.
@@ -211,10 +216,21 @@ TParsedCommand ParseCommand(const std::vector<std::string>& args, std::istream& 
         }
         // Only Windows-1252 reaches the service: the text and the receivers go as the window
         // would send them, and the command says what it replaced.
+        // A NUL byte would end the text where it stands: what follows would be lost unseen.
+        if (r.Text.find('\0') != std::string::npos)
+            return fail(Text(11800));
         r.Text = FitForTheService(r.Text, 52130, p.Notes);
         r.To = FitForTheService(r.To, 52131, p.Notes);
-        if (Trim(r.Text).empty())
+        // The checks of the window's "Senden", here so that the command answers the same alone
+        // and through the running program (whose request has a size of its own).
+        const std::string text = Utf8ToCp1252(r.Text);
+        if (IsBlankMessage(text))
             return fail(Text(51975));
+        if (const int length = static_cast<int>(RemoveLineBreaks(text).size());
+            length > kMaxMessageChars)
+            return fail(Format(Text(11801), length, kMaxMessageChars));
+        if (r.To.size() > kMaxReceiverField)
+            return fail(Format(Text(11802), static_cast<int>(kMaxReceiverField / 1024)));
         if (!r.Later.empty()) {
             TDateTime when = 0;
             if (!ParseLater(r.Later, when))

@@ -28,11 +28,11 @@ void RunOrganizer(TFormSMSPage& smsPage)
     }
     TSMSPage& page = smsPage.Page();
     if (result == TOrganizerResult::SendAgain) {
-        // The text replaces the page's message: a message taken back from the queue goes back
-        // there first.
+        // The text replaces the page's message, which the flow keeps first.
         if (TSendFlow* flow = SendFlow())
-            flow->StoreTakenBackMessage();
-        page.SetMessageText(text);
+            flow->PutSentText(text);
+        else
+            page.SetMessageText(text);
     } else if (result == TOrganizerResult::EditStored && OrganizerSeams().EditStoredMessage)
         OrganizerSeams().EditStoredMessage();
     DataModuleSMS->CommitMessageTables();

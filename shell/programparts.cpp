@@ -120,12 +120,15 @@ void InstallSendFlow(TFormSMSPage& page, TRecipients& recipients, TLogoPage& log
     hooks.ShowSponsorBanner = [form] { RequestSponsorBanner(form->window()); };
     hooks.PageChanged = [form] { form->UpdateView(); };
     hooks.FocusReceiver = [form] { form->EReceiver->setFocus(); };
+    hooks.TellRecovered = [](int count) { MsgBox().Info(Format(LoadStr(30950), count)); };
     flow->InstallHooks(std::move(hooks));
+    flow->SetKeepsDraft(true);
 
     pageHooks.BtnSend = [flow] { flow->BtnSendClick(); };
     pageHooks.BtnReset = [flow] { flow->BtnResetClick(); };
     pageHooks.BtnSendQueue = [flow] { flow->BtnSendQueueClick(); };
     pageHooks.UpdateQueueCounter = [flow] { flow->UpdateQueueCounter(); };
+    pageHooks.PageEdited = [flow] { flow->KeepDraft(); };
 
     OrganizerSeams().SendStoredMessages = [flow](const std::string& selection) {
         flow->SendStoredMessages(selection);
@@ -149,6 +152,12 @@ void InstallSMSPage(TFormRIZAvivaze& form)
             window->TellMessageStoredAgain(true);
     });
     hooks.ResetSMSPage.push_back([page] { page->ResetSMSPage(); });
+    // The first refresh after a profile's login finds what an earlier run left (a draft, a
+    // send whose answer never came) and puts it into the queue.
+    hooks.RefreshSMSPage.push_back([] {
+        if (TSendFlow* flow = SendFlow())
+            flow->RecoverEarlierMessages();
+    });
     hooks.RefreshSMSPage.push_back([page] { page->RefreshSMSPage(); });
     hooks.Send = [page] { page->BtnSendClick(); };
     TSMSPage::THooks pageHooks;

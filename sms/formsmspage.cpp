@@ -400,6 +400,8 @@ void TFormSMSPage::UpdateView()
         TSendTime->setTime(when.time());
         m_shownSendDateTime = p.SendDateTime;
     }
+    if (p.Hooks().PageEdited)
+        p.Hooks().PageEdited();
 }
 
 void TFormSMSPage::RefreshSMSPage()

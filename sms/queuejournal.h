@@ -4,34 +4,55 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace riz {
 
-// The queue row a queue run is sending: whose, which, and the request time of the try.
+// One send whose answer has not been stored yet: whose, which queue row (0: a message sent
+// from the page or the command line), the request time of its first try, and what the request
+// carried (a digest of the send values and receiver rows). Page sends also keep their message,
+// so that the next start can put it where the user finds it.
 struct TQueueSending
 {
     int CustomerId = -1;
     int QueueId = 0;
     TDateTime Stamp = 0;
+    std::string Fingerprint; // empty in a file of an older version: the queue row alone names it
+    // "Abbrechen" was chosen while the answer was awaited: the user decides what happens next.
+    bool Cancelled = false;
+    // Of a send that was no queue row: the queue row it becomes at the next start.
+    std::string Sender, Receiver, Text, SendOption, OptionType, OptionName, OwnLogoData;
+    TDateTime SendDate = 0;
+    bool DontSplit = false, Free = false, OwnLogo = false;
+    int OptionId = 0;
 };
 
-// A small file beside the tables that names the queue row whose send is under way. It is
-// written (and synced) before the request leaves and removed once the row's history row and
-// the queue without it are written; a run that dies in between leaves it behind, and the next
-// run sends that row again with the same request time.
+// A small file beside the tables that records every send under way. A record is written (and
+// synced) before the request leaves and removed once the answer is stored: a send that dies in
+// between, or whose answer was lost and the wait cancelled, leaves it behind, and the next send
+// of the same message goes with the same request time, which the service answers from its
+// record of answered requests instead of carrying it out twice.
 class TQueueJournal final
 {
 public:
     explicit TQueueJournal(std::string path) : m_path(std::move(path)) {}
 
+    std::vector<TQueueSending> ReadAll() const;
+    // The first record, as an older version wrote its only one.
     std::optional<TQueueSending> Read() const;
-    // Throws std::runtime_error when the file cannot be written.
+    // Adds the record, replacing one of the same fingerprint (or of the same queue row without
+    // one). Throws std::runtime_error when the file cannot be written.
     void Write(const TQueueSending& sending);
+    // Removes the records of that fingerprint, or of that queue row.
+    void Remove(const std::string& fingerprint);
+    void RemoveQueueRow(int customerId, int queueId);
     void Clear();
 
     const std::string& Path() const { return m_path; }
 
 private:
+    void WriteAll(const std::vector<TQueueSending>& records);
+
     std::string m_path;
 };
 

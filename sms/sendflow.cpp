@@ -4,6 +4,7 @@
 #include "data/datamoduleaddresses.h"
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
+#include "data/datasetutils.h"
 #include "data/phonenumber.h"
 #include "platform/clock.h"
 #include "platform/strings.h"
@@ -19,6 +20,7 @@
 #include "tasks/taskcontext.h"
 #include "widgets/shellrequests.h"
 
+#include <QCryptographicHash>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -30,6 +32,8 @@ namespace riz {
 namespace {
 
 constexpr int kTaskSendSms = 50441;
+// The draft is written this long after the last change of the page.
+constexpr int kDraftDelayMs = 500;
 // The characters of one paid SMS.
 constexpr std::size_t kCharsOfOneSms = 160;
 
@@ -135,6 +139,38 @@ void SetMediaSelection(const TMediaSelection& selection)
     sms.OwnLogoData = selection.OwnLogoData;
 }
 
+// "Gelagerte SMS;" and its folder of drafts: messages the program kept for the user, which
+// "Lager senden" leaves alone until the user sends or stores them.
+std::string StoredFolder()
+{
+    return LoadStr(52001) + ";";
+}
+
+std::string DraftFolder()
+{
+    return LoadStr(52001) + ";" + LoadStr(52200) + ";";
+}
+
+bool IsDraftRow(const TClientDataSet& queue, int row)
+{
+    const int column = queue.FindField("TREE");
+    const auto* tree = std::get_if<std::string>(&queue.VisibleRow(row).Values[column]);
+    return tree && AnsiSameText(*tree, DraftFolder());
+}
+
+std::string QueueSendOption(const std::string& sendOption)
+{
+    return sendOption == "sms" || sendOption == "text" || sendOption.empty() ? "sms" : sendOption;
+}
+
+bool SameMessage(const TQueueSending& record, const TPageMessage& m)
+{
+    return record.Sender == m.Sender && record.Receiver == m.Receiver && record.Text == m.Text &&
+           record.SendDate == m.SendDate && record.DontSplit == m.DontSplit &&
+           record.Free == m.Free && QueueSendOption(record.SendOption) == m.SendOption &&
+           record.OptionId == m.OptionId && record.OwnLogo == m.OwnLogo;
+}
+
 bool HistoryHoldsQueueIds(const std::string& queueIds)
 {
     if (queueIds.empty())
@@ -161,11 +197,25 @@ TSendFlow* SendFlow()
     return g_sendFlow;
 }
 
+bool TPageMessage::IsEmpty() const
+{
+    return Trim(Receiver).empty() && Trim(RemoveLineBreaks(Text)).empty();
+}
+
 TSendFlow::TSendFlow(TSMSPage& page, TRecipients& recipients)
     : m_page(page), m_recipients(recipients)
 {
     m_previous = g_sendFlow;
     g_sendFlow = this;
+    m_draftTimer.setSingleShot(true);
+    m_draftTimer.setInterval(kDraftDelayMs);
+    QObject::connect(&m_draftTimer, &QTimer::timeout, [this] {
+        try {
+            SaveDraft();
+        } catch (const std::exception& e) {
+            Trace(std::string("draft not written: ") + e.what());
+        }
+    });
 }
 
 TSendFlow::~TSendFlow()
@@ -194,7 +244,17 @@ void TSendFlow::BtnSendClick()
     if (!CheckBeforeSend())
         return;
     if (m_page.CBQueue.Checked) {
-        AppendQueueRow();
+        // A message taken back is stored in its own row again, now as a stored message.
+        if (m_linkedQueueId != 0 && LocateQueueRow(m_linkedQueueId)) {
+            TClientDataSet& queue = DataModuleSMS->CDSSMSQueue;
+            queue.Edit();
+            WriteQueueRow(PageMessage());
+            queue.FieldByName("TREE").SetAsString(StoredFolder());
+            queue.Post();
+            DataModuleSMS->CommitMessageTables();
+        } else {
+            AppendQueueRow();
+        }
         UpdateQueueCounter();
         BtnResetClick();
         return;
@@ -208,8 +268,7 @@ void TSendFlow::BtnSendClick()
     if (!question.empty() &&
         !(m_hooks.AskSendCost ? m_hooks.AskSendCost(question) : MsgBox().Question(question)))
         return;
-    if (SendMessage(true))
-        m_takenBack = false;
+    SendMessage(true);
     Changed();
 }
 
@@ -221,8 +280,14 @@ bool TSendFlow::CheckBeforeSend()
         Changed();
     }
     // A text of blanks only reaches nobody: the service refuses it (84), so it is as empty.
-    if (Trim(m_page.ComposedText).empty()) {
+    if (IsBlankMessage(m_page.ComposedText)) {
         MsgBox().Error(11003);
+        return false;
+    }
+    // Longer than the longest message the service carries: refused before any request.
+    const int length = static_cast<int>(RemoveLineBreaks(m_page.MMessage.Text).size());
+    if (sms.SendOption != "logo" && sms.SendOption != "sound" && length > kMaxMessageChars) {
+        MsgBox().Error(Format(LoadStr(11801), length, kMaxMessageChars));
         return false;
     }
     if (m_page.EReceiver.Text.empty()) {
@@ -272,13 +337,9 @@ void TSendFlow::AppendQueueRow()
 {
     TDataModuleSMS& sms = *DataModuleSMS;
     TClientDataSet& queue = sms.CDSSMSQueue;
-    int last = 0;
-    if (!queue.IsEmpty()) {
-        queue.Last();
-        last = queue.FieldByName("QUEUE_ID").AsInteger();
-    }
+    const int id = NextQueueId();
     queue.Append();
-    queue.FieldByName("QUEUE_ID").SetAsInteger(last + 1);
+    queue.FieldByName("QUEUE_ID").SetAsInteger(id);
     queue.FieldByName("SMS_SENDER").SetAsString(sms.SmsSender);
     queue.FieldByName("RECEIVER").SetAsString(m_page.EReceiver.Text);
     queue.FieldByName("SMS_TEXT").SetAsString(sms.SmsText);
@@ -294,34 +355,142 @@ void TSendFlow::AppendQueueRow()
     sms.CommitMessageTables();
 }
 
+std::string TSendFlow::SendFingerprint() const
+{
+    const TDataModuleSMS& sms = *DataModuleSMS;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto add = [&hash](const std::string& value) {
+        hash.addData(QByteArray::number(static_cast<qulonglong>(value.size())));
+        hash.addData(QByteArrayView(value.data(), static_cast<qsizetype>(value.size())));
+    };
+    add(std::to_string(sms.CustomerId));
+    add(sms.SmsSender);
+    add(sms.SmsText);
+    add(sms.SendNow ? std::string("now") : std::to_string(sms.SendDate));
+    add(sms.DontSplit ? "1" : "0");
+    add(sms.FreeSms ? "1" : "0");
+    add(QueueSendOption(sms.SendOption));
+    if (QueueSendOption(sms.SendOption) != "sms") {
+        add(std::to_string(sms.OptionId));
+        add(sms.OptionType);
+        add(sms.OwnLogo ? sms.OwnLogoData : std::string());
+    }
+    const TClientDataSet& rows = sms.CDSSMSReceiver;
+    const int idColumn = rows.FindField("RECEIVER_ID");
+    const int numberColumn = rows.FindField("RECEIVER_NUMBER");
+    for (int i = 0; i < rows.RecordCount(); ++i) {
+        const TRow& row = rows.VisibleRow(i);
+        const auto* id = std::get_if<std::int32_t>(&row.Values[idColumn]);
+        const auto* number = std::get_if<std::string>(&row.Values[numberColumn]);
+        add(std::to_string(id ? *id : 0));
+        add(number ? *number : std::string());
+    }
+    return hash.result().toHex().toStdString();
+}
+
 int TSendFlow::RunSendTask(int& resultCode)
 {
-    if (!m_sendingQueueId)
-        return RunTask(kTaskSendSms, resultCode);
-    // A queue row: named in the journal before the request leaves. The first try of a row
-    // whose earlier try never got its answer keeps that try's request time.
-    const TDateTime stamp = m_resumeStamp.value_or(Clock::Now());
+    // Recorded before the request leaves. A record of the same request from an earlier try
+    // whose answer never came gives its request time, so that the request text is the same.
+    TDataModuleSMS& sms = *DataModuleSMS;
+    TQueueJournal journal = QueueJournal();
+    const std::string fingerprint = SendFingerprint();
+    std::optional<TQueueSending> earlier;
+    for (const TQueueSending& record : journal.ReadAll()) {
+        if (record.CustomerId != sms.CustomerId)
+            continue;
+        if (record.Fingerprint == fingerprint ||
+            (record.Fingerprint.empty() && m_sendingQueueId && record.QueueId == *m_sendingQueueId))
+            earlier = record;
+    }
+    if (m_resumeStamp && !earlier)
+        earlier = TQueueSending{sms.CustomerId, m_sendingQueueId.value_or(0), *m_resumeStamp};
     m_resumeStamp.reset();
-    QueueJournal().Write({DataModuleSMS->CustomerId, *m_sendingQueueId, stamp});
-    TStampedTaskScope scope(stamp);
-    return RunTask(kTaskSendSms, resultCode);
+    m_resumedRow = m_resumedRow || earlier.has_value();
+
+    TQueueSending record;
+    record.CustomerId = sms.CustomerId;
+    // A queue row, or the taken-back message the page sends, is named by its row; any other
+    // message keeps its own values in the record.
+    record.QueueId = m_sendingQueueId              ? *m_sendingQueueId
+                     : earlier && earlier->QueueId ? earlier->QueueId
+                                                   : m_linkedQueueId;
+    record.Stamp = earlier ? earlier->Stamp : Clock::Now();
+    record.Fingerprint = fingerprint;
+    if (record.QueueId == 0) {
+        const TPageMessage message = PageMessage();
+        record.Sender = sms.SmsSender;
+        record.Receiver = message.Receiver;
+        record.Text = sms.SmsText;
+        record.SendDate = sms.SendNow ? 0 : sms.SendDate;
+        record.DontSplit = sms.DontSplit;
+        record.Free = sms.FreeSms;
+        record.SendOption = QueueSendOption(sms.SendOption);
+        record.OptionId = sms.OptionId;
+        record.OptionType = sms.OptionType;
+        record.OptionName = sms.OptionName;
+        record.OwnLogo = sms.SendOption == "logo" && sms.OwnLogo;
+        if (record.OwnLogo)
+            record.OwnLogoData = sms.OwnLogoData;
+    }
+    journal.Write(record);
+    m_recordFingerprint = fingerprint;
+    m_recordAnswered = false;
+
+    TStampedTaskScope scope(record.Stamp);
+    const int r = RunTask(kTaskSendSms, resultCode);
+    if (r == 1) {
+        m_recordAnswered = true;
+    } else {
+        // No answer: cancelled, or every server failed. The record stays for the next send of
+        // this message; the user chose to stop, so nothing sends it without being asked.
+        record.Cancelled = true;
+        try {
+            journal.Write(record);
+        } catch (const std::exception& e) {
+            Trace(std::string("send record not marked: ") + e.what());
+        }
+    }
+    return r;
+}
+
+void TSendFlow::FinishSendRecord()
+{
+    if (m_recordFingerprint.empty())
+        return;
+    QueueJournal().Remove(m_recordFingerprint);
+    m_recordFingerprint.clear();
 }
 
 bool TSendFlow::SendMessage(bool showSuccess)
 {
     TDataModuleSMS& sms = *DataModuleSMS;
+    if (!m_sendingQueueId)
+        m_resumedRow = false;
+    // The record of a queue row goes once the run has written the row's outcome; that of
+    // any other send once its answer is stored here.
+    const auto finish = [this] {
+        if (!m_sendingQueueId)
+            FinishSendRecord();
+    };
     int code = 0;
     for (;;) {
         if (RunSendTask(code) != 1)
             return false;
         if (code != 5)
             break;
+        // The service kept this request's answer (5); the repeat after the confirmation is
+        // another request.
+        FinishSendRecord();
         if (!m_hooks.ConfirmRegistration || !m_hooks.ConfirmRegistration())
             return false;
     }
+    if (code != 0)
+        finish();
     switch (code) {
     case 0:
         HandleSent(showSuccess);
+        finish();
         return true;
     case 11:
         MsgBox().Error(10609);
@@ -375,6 +544,15 @@ void TSendFlow::HandleSent(bool showSuccess)
             }
         }
         AddHistoryEntry(name);
+    }
+    // A message taken back from the queue and sent from the page leaves the queue with its
+    // history rows (also when some receivers were refused: sent again from the queue it would
+    // reach the others twice).
+    if (!m_sendingQueueId && m_linkedQueueId != 0) {
+        if (LocateQueueRow(m_linkedQueueId))
+            sms.CDSSMSQueue.Delete();
+        m_linkedQueueId = 0;
+        UpdateQueueCounter();
     }
     sms.CommitMessageTables();
     DataModuleAddresses->CommitAddressBook();
@@ -440,15 +618,17 @@ void TSendFlow::AddHistoryEntry(const std::string& name)
 
 void TSendFlow::UpdateQueueCounter()
 {
-    const int count = DataModuleSMS->CDSSMSQueue.RecordCount();
+    // What "Lager senden" sends: the drafts the program kept wait for the user.
+    const TClientDataSet& queue = DataModuleSMS->CDSSMSQueue;
+    int count = 0;
+    for (int i = 0; i < queue.RecordCount(); ++i)
+        count += IsDraftRow(queue, i) ? 0 : 1;
     m_page.LQueueCount.Text = std::to_string(count);
     m_page.BtnSendQueue.Enabled = count != 0;
 }
 
 void TSendFlow::BtnSendQueueClick()
 {
-    // A message an earlier run took back is stored again first, so that "all" includes it.
-    StoreTakenBackMessage();
     MarkQueueEntries("all");
     SendQueue();
     Changed();
@@ -470,12 +650,14 @@ void TSendFlow::MarkQueueEntries(const std::string& selection)
 {
     // The marks are the chosen rows and no others: a mark an earlier run left behind (in the
     // file of an older version, say) must not send a row nobody chose now.
+    // "all" is every stored message but the drafts the program kept.
     const bool all = selection == "all";
     const std::vector<int> ids = all ? std::vector<int>() : SelectedQueueIds(selection);
     TClientDataSet& queue = DataModuleSMS->CDSSMSQueue;
     for (queue.First(); !queue.Eof(); queue.Next()) {
         const int id = queue.FieldByName("QUEUE_ID").AsInteger();
-        const bool chosen = all || std::find(ids.begin(), ids.end(), id) != ids.end();
+        const bool chosen = all ? !IsDraftRow(queue, queue.RecNo() - 1)
+                                : std::find(ids.begin(), ids.end(), id) != ids.end();
         if (queue.FieldByName("SEND").AsBoolean() != chosen) {
             queue.Edit();
             queue.FieldByName("SEND").SetAsBoolean(chosen);
@@ -503,33 +685,37 @@ void TSendFlow::SendQueue()
 {
     TDataModuleSMS& sms = *DataModuleSMS;
     TClientDataSet& queue = sms.CDSSMSQueue;
-    // A row that fails is taken onto the page: a message taken back earlier goes back into the
-    // queue first (unmarked: the run sends what was chosen).
-    StoreTakenBackMessage();
+    // A message taken back onto the page goes into its row as the page holds it: marked, it
+    // is sent as the user changed it.
+    ReleaseTakenBackMessage();
     // Every row is loaded into the send values, the media selection too, which is also what
     // the page shows: it is the page's again when the run ends, unless a row was taken onto
     // the page. The run's marks end with the run, however it ends: a later send sends what the
     // user chooses then, and nothing left over.
     const TMediaSelection pageSelection = CurrentMediaSelection();
-    const auto endOfRun = qScopeGuard([this, &pageSelection] {
+    bool rowOnPage = false;
+    m_inQueueRun = true;
+    const auto endOfRun = qScopeGuard([this, &pageSelection, &rowOnPage] {
+        m_inQueueRun = false;
         try {
             UnmarkQueueEntries();
         } catch (const std::exception& e) {
             Trace(std::string("queue marks not taken off: ") + e.what());
         }
-        if (!m_takenBack)
+        if (!rowOnPage)
             SetMediaSelection(pageSelection);
     });
     TQueueJournal journal = QueueJournal();
-    // A row whose send was under way when an earlier run ended.
-    const std::optional<TQueueSending> unfinished = journal.Read();
-    // It is sent by this run too, also when the run was asked for other rows: sent later with
-    // a new request time, it could reach the phone twice.
-    if (unfinished && unfinished->CustomerId == sms.CustomerId &&
-        LocateQueueRow(unfinished->QueueId) && !queue.FieldByName("SEND").AsBoolean()) {
-        queue.Edit();
-        queue.FieldByName("SEND").SetAsBoolean(true);
-        queue.Post();
+    // Rows whose send was under way when an earlier run ended (not cancelled by the user) are
+    // sent by this run too, also when it was asked for other rows: sent later with a new
+    // request time, they could reach the phone twice.
+    for (const TQueueSending& record : journal.ReadAll()) {
+        if (record.CustomerId == sms.CustomerId && record.QueueId != 0 && !record.Cancelled &&
+            LocateQueueRow(record.QueueId) && !queue.FieldByName("SEND").AsBoolean()) {
+            queue.Edit();
+            queue.FieldByName("SEND").SetAsBoolean(true);
+            queue.Post();
+        }
     }
     const int sendColumn = queue.FindField("SEND");
     const int idColumn = queue.FindField("QUEUE_ID");
@@ -548,37 +734,47 @@ void TSendFlow::SendQueue()
             m_sendingQueueId.reset();
             m_resumeStamp.reset();
             m_resumedRow = false;
+            m_recordFingerprint.clear();
         });
         queue.SetRecNo(i + 1);
         sms.LoadQueueEntry();
         m_sendingQueueId = queueId;
-        m_resumedRow = unfinished && unfinished->CustomerId == sms.CustomerId &&
-                       unfinished->QueueId == queueId;
-        if (m_resumedRow)
-            m_resumeStamp = unfinished->Stamp;
+        m_resumedRow = false;
+        m_recordAnswered = false;
         const std::string receiver = queue.FieldByName("RECEIVER").AsString();
         const bool sent = m_recipients.CheckReceivers(receiver) && SendMessage(false);
         // The send moved the queue's current row (dialogs, refreshes); back to this one.
         if (!LocateQueueRow(queueId)) {
             Trace("queue row " + std::to_string(queueId) + " vanished during its send");
-            journal.Clear();
+            journal.RemoveQueueRow(sms.CustomerId, queueId);
             break;
         }
         if (!sent) {
-            // Taken back onto the page; the tables are written by the next commit, so that
-            // until then the files still hold the row.
-            RestoreQueueEntry();
-            queue.Delete();
-            journal.Clear();
+            // The service's answer is stored: the record is done. Without an answer (cancelled,
+            // no server) it stays, and the next send of this row is the same request.
+            if (m_recordAnswered)
+                journal.RemoveQueueRow(sms.CustomerId, queueId);
+            // Onto the page, and it stays in the queue until it is sent or deleted; the
+            // message the page held is kept first.
+            const TPageMessage incoming = QueueRowMessage();
+            SetMediaSelection(pageSelection);
+            ReplacePage(incoming, queueId, [this, &sms, queueId] {
+                if (LocateQueueRow(queueId)) {
+                    sms.LoadQueueEntry();
+                    RestoreQueueEntry();
+                }
+            });
+            rowOnPage = true;
             UpdateQueueCounter();
-            m_takenBack = true;
             Changed();
             return;
         }
         queue.Delete();
         // The history row in, this row out, before the next row goes.
         sms.CommitMessageTables();
-        journal.Clear();
+        journal.RemoveQueueRow(sms.CustomerId, queueId);
+        if (!m_recordFingerprint.empty())
+            journal.Remove(m_recordFingerprint);
         UpdateQueueCounter();
         Changed();
     }
@@ -655,7 +851,8 @@ void TSendFlow::BtnResetClick()
     m_page.CBDontCutLastWord.Enabled = !m_page.CBFree.Checked;
     m_page.ShowStackPage("sms");
     DataModuleSMS->SendOption = "sms";
-    m_takenBack = false;
+    // A message taken back stays in the queue: emptying the page leaves its row alone.
+    m_linkedQueueId = 0;
     Changed();
     if (m_hooks.FocusReceiver)
         m_hooks.FocusReceiver();
@@ -668,35 +865,334 @@ void TSendFlow::EditStoredMessage()
     if (queue.IsEmpty())
         return;
     const int queueId = queue.FieldByName("QUEUE_ID").AsInteger();
-    // The chosen row replaces the page: a message taken back earlier goes back into the queue
-    // first (which moves the queue's current row).
-    if (StoreTakenBackMessage() && !LocateQueueRow(queueId))
-        return;
-    sms.LoadQueueEntry();
-    RestoreQueueEntry();
-    // Restoring may have moved the queue's current row (a refresh of the page).
-    if (LocateQueueRow(queueId))
-        queue.Delete();
-    m_page.CBQueue.Checked = true;
-    m_page.CBQueueClick();
-    m_takenBack = true;
+    // The chosen row replaces the page's message, which is kept first; the row stays in the
+    // queue until it is stored again, sent or deleted.
+    const TPageMessage incoming = QueueRowMessage();
+    ReplacePage(incoming, queueId, [this, &sms, queueId] {
+        if (!LocateQueueRow(queueId))
+            return;
+        sms.LoadQueueEntry();
+        RestoreQueueEntry();
+        m_page.CBQueue.Checked = true;
+        m_page.CBQueueClick();
+    });
     UpdateQueueCounter();
     Changed();
 }
 
+TPageMessage TSendFlow::PageMessage() const
+{
+    const TDataModuleSMS& sms = *DataModuleSMS;
+    TPageMessage m;
+    m.Sender = m_page.GetSenderText();
+    m.Receiver = m_page.EReceiver.Text;
+    m.Text = m_page.MMessage.Text;
+    m.SendDate = m_page.RBLater.Checked ? m_page.SendDateTime : 0;
+    m.DontSplit = m_page.CBDontCutLastWord.Checked;
+    m.Free = m_page.CBFree.Checked;
+    m.SendOption = QueueSendOption(sms.SendOption);
+    m.OptionId = sms.OptionId;
+    m.OptionType = sms.OptionType;
+    m.OptionName = sms.OptionName;
+    // An own logo a message once carried is no part of a text message.
+    m.OwnLogo = sms.SendOption == "logo" && sms.OwnLogo;
+    if (m.OwnLogo)
+        m.OwnLogoData = sms.OwnLogoData;
+    return m;
+}
+
+TPageMessage TSendFlow::QueueRowMessage() const
+{
+    TClientDataSet& q = DataModuleSMS->CDSSMSQueue;
+    TPageMessage m;
+    m.Sender = q.FieldByName("SMS_SENDER").AsString();
+    m.Receiver = q.FieldByName("RECEIVER").AsString();
+    m.Text = q.FieldByName("SMS_TEXT").AsString();
+    m.SendDate = q.FieldByName("SEND_DATE").AsDateTime();
+    m.DontSplit = q.FieldByName("DONT_SPLIT").AsBoolean();
+    m.Free = q.FieldByName("FREE").AsBoolean();
+    m.SendOption = QueueSendOption(q.FieldByName("SEND_OPTION").AsString());
+    m.OptionId = q.FieldByName("OPTION_ID").AsInteger();
+    m.OptionType = q.FieldByName("OPTION_TYPE").AsString();
+    m.OptionName = q.FieldByName("OPTION_NAME").AsString();
+    m.OwnLogo = q.FieldByName("OWN_LOGO").AsBoolean();
+    if (m.OwnLogo)
+        m.OwnLogoData = q.FieldByName("OWN_LOGO_DATA").AsString();
+    return m;
+}
+
+void TSendFlow::WriteQueueRow(const TPageMessage& m)
+{
+    TClientDataSet& q = DataModuleSMS->CDSSMSQueue;
+    q.FieldByName("SMS_SENDER").SetAsString(m.Sender);
+    q.FieldByName("RECEIVER").SetAsString(m.Receiver);
+    q.FieldByName("SMS_TEXT").SetAsString(m.Text);
+    q.FieldByName("SEND_DATE").SetAsDateTime(m.SendDate);
+    q.FieldByName("DONT_SPLIT").SetAsBoolean(m.DontSplit);
+    q.FieldByName("FREE").SetAsBoolean(m.Free);
+    q.FieldByName("SEND_OPTION").SetAsString(m.SendOption);
+    q.FieldByName("OPTION_ID").SetAsInteger(m.OptionId);
+    q.FieldByName("OPTION_TYPE").SetAsString(m.OptionType);
+    q.FieldByName("OPTION_NAME").SetAsString(m.OptionName);
+    q.FieldByName("OWN_LOGO").SetAsBoolean(m.OwnLogo);
+    if (m.OwnLogo)
+        q.FieldByName("OWN_LOGO_DATA").SetAsString(m.OwnLogoData);
+    else
+        q.FieldByName("OWN_LOGO_DATA").Clear();
+}
+
+int TSendFlow::NextQueueId() const
+{
+    const TClientDataSet& queue = DataModuleSMS->CDSSMSQueue;
+    const int column = queue.FindField("QUEUE_ID");
+    int last = 0;
+    for (int i = 0; i < queue.RecordCount(); ++i) {
+        if (const auto* id = std::get_if<std::int32_t>(&queue.VisibleRow(i).Values[column]))
+            last = std::max(last, static_cast<int>(*id));
+    }
+    return last + 1;
+}
+
+int TSendFlow::AppendMessageRow(const TPageMessage& message, const std::string& tree)
+{
+    TDataModuleSMS& sms = *DataModuleSMS;
+    TClientDataSet& queue = sms.CDSSMSQueue;
+    // A folder of its own for the drafts, made when the first one comes.
+    if (!sms.FolderExists(tree)) {
+        sms.CDSTree.Append();
+        sms.CDSTree.FieldByName("TREE").SetAsString(tree);
+        sms.CDSTree.Post();
+    }
+    const int id = NextQueueId();
+    queue.Append();
+    queue.FieldByName("QUEUE_ID").SetAsInteger(id);
+    WriteQueueRow(message);
+    queue.FieldByName("SEND").SetAsBoolean(false);
+    queue.FieldByName("TREE").SetAsString(tree);
+    queue.Post();
+    // A page send whose answer never came is the same message: its record now names this row,
+    // so that sending it from there is the same request.
+    TQueueJournal journal = QueueJournal();
+    for (TQueueSending record : journal.ReadAll()) {
+        if (record.CustomerId == sms.CustomerId && record.QueueId == 0 &&
+            SameMessage(record, message)) {
+            record.QueueId = id;
+            journal.Write(record);
+        }
+    }
+    return id;
+}
+
+bool TSendFlow::KeepPageMessage(const TPageMessage& incoming)
+{
+    TDataModuleSMS& sms = *DataModuleSMS;
+    TClientDataSet& queue = sms.CDSSMSQueue;
+    // Without a profile there is no queue to keep it in.
+    if (sms.CustomerId < 0 || !queue.Active()) {
+        m_linkedQueueId = 0;
+        return false;
+    }
+    const TPageMessage current = PageMessage();
+    bool stored = false;
+    if (m_linkedQueueId != 0 && LocateQueueRow(m_linkedQueueId)) {
+        // A message taken back is its queue row: the page's changes go there.
+        if (!current.IsEmpty() && !(QueueRowMessage() == current)) {
+            queue.Edit();
+            WriteQueueRow(current);
+            queue.Post();
+            stored = true;
+        }
+    } else if (!current.IsEmpty() && !(current == incoming)) {
+        AppendMessageRow(current, DraftFolder());
+        stored = true;
+    }
+    m_linkedQueueId = 0;
+    if (stored) {
+        sms.CommitMessageTables();
+        UpdateQueueCounter();
+    }
+    return stored;
+}
+
+void TSendFlow::ReplacePage(const TPageMessage& incoming, int linkedQueueId,
+                            const std::function<void()>& put)
+{
+    KeepPageMessage(incoming);
+    put();
+    m_linkedQueueId = linkedQueueId;
+    SaveDraft();
+    Changed();
+}
+
+bool TSendFlow::ReleaseTakenBackMessage()
+{
+    if (m_linkedQueueId == 0)
+        return false;
+    const bool changed = KeepPageMessage(TPageMessage());
+    BtnResetClick();
+    SaveDraft();
+    return changed;
+}
+
 bool TSendFlow::StoreTakenBackMessage()
 {
-    if (!m_takenBack)
-        return false;
-    m_takenBack = false;
-    if (m_page.EReceiver.Text.empty() && m_page.MMessage.Text.empty())
-        return false; // the user emptied it
-    // As "Lagern" would store it, without its checks: nobody is there to answer them.
-    FillSendValues();
-    AppendQueueRow();
-    UpdateQueueCounter();
-    BtnResetClick();
-    return true;
+    const bool taken = m_linkedQueueId != 0;
+    const bool stored = KeepPageMessage(TPageMessage());
+    // The page is emptied only when something was kept: an empty page stays as it is.
+    if (stored || taken)
+        BtnResetClick();
+    SaveDraft();
+    return stored;
+}
+
+void TSendFlow::PutSentText(const std::string& text)
+{
+    TPageMessage incoming = PageMessage();
+    incoming.Text = text;
+    ReplacePage(incoming, 0, [this, &text] {
+        // The free mode's length holds for a text put on the page too: a longer one is sent as
+        // a paid message rather than cut.
+        if (m_page.CBFree.Checked && m_page.MMessage.MaxLength > 0 &&
+            static_cast<int>(text.size()) > m_page.MMessage.MaxLength) {
+            m_page.CBFree.Checked = false;
+            m_page.CBFreeClick();
+        }
+        m_page.SetMessageText(text);
+    });
+}
+
+void TSendFlow::KeepDraft()
+{
+    if (m_keepsDraft)
+        m_draftTimer.start();
+}
+
+void TSendFlow::SaveDraft()
+{
+    m_draftTimer.stop();
+    TDataModuleSMS* sms = DataModuleSMS;
+    if (!m_keepsDraft || !sms || !sms->CDSSMSDraft.Active() || sms->CustomerId < 0)
+        return;
+    // During a queue run the send values hold the row's media selection, not the page's.
+    if (m_inQueueRun || SendValuesLent > 0) {
+        m_draftTimer.start();
+        return;
+    }
+    const TPageMessage current = PageMessage();
+    const bool empty = current.IsEmpty() && m_linkedQueueId == 0;
+    if (m_savedDraft && m_savedDraftLink == m_linkedQueueId &&
+        (empty ? m_savedDraft->IsEmpty() : *m_savedDraft == current))
+        return;
+    TClientDataSet& draft = sms->CDSSMSDraft;
+    if (empty) {
+        DeleteAllRows(draft);
+    } else {
+        if (draft.IsEmpty())
+            draft.Append();
+        else {
+            draft.First();
+            draft.Edit();
+        }
+        draft.FieldByName("QUEUE_ID").SetAsInteger(m_linkedQueueId);
+        draft.FieldByName("SMS_SENDER").SetAsString(current.Sender);
+        draft.FieldByName("RECEIVER").SetAsString(current.Receiver);
+        draft.FieldByName("SMS_TEXT").SetAsString(current.Text);
+        draft.FieldByName("SEND_DATE").SetAsDateTime(current.SendDate);
+        draft.FieldByName("DONT_SPLIT").SetAsBoolean(current.DontSplit);
+        draft.FieldByName("FREE").SetAsBoolean(current.Free);
+        draft.FieldByName("SEND_OPTION").SetAsString(current.SendOption);
+        draft.FieldByName("OPTION_ID").SetAsInteger(current.OptionId);
+        draft.FieldByName("OPTION_TYPE").SetAsString(current.OptionType);
+        draft.FieldByName("OPTION_NAME").SetAsString(current.OptionName);
+        draft.FieldByName("OWN_LOGO").SetAsBoolean(current.OwnLogo);
+        if (current.OwnLogo)
+            draft.FieldByName("OWN_LOGO_DATA").SetAsString(current.OwnLogoData);
+        else
+            draft.FieldByName("OWN_LOGO_DATA").Clear();
+        draft.Post();
+    }
+    sms->CommitDraft();
+    m_savedDraft = current;
+    m_savedDraftLink = m_linkedQueueId;
+}
+
+int TSendFlow::RecoverEarlierMessages()
+{
+    TDataModuleSMS& sms = *DataModuleSMS;
+    if (!m_keepsDraft || sms.CustomerId < 0 || !sms.CDSSMSDraft.Active() ||
+        std::find(m_recovered.begin(), m_recovered.end(), sms.CustomerId) != m_recovered.end())
+        return 0;
+    m_recovered.push_back(sms.CustomerId);
+    int count = 0;
+    TClientDataSet& draft = sms.CDSSMSDraft;
+    if (!draft.IsEmpty()) {
+        draft.First();
+        TPageMessage m;
+        m.Sender = draft.FieldByName("SMS_SENDER").AsString();
+        m.Receiver = draft.FieldByName("RECEIVER").AsString();
+        m.Text = draft.FieldByName("SMS_TEXT").AsString();
+        m.SendDate = draft.FieldByName("SEND_DATE").AsDateTime();
+        m.DontSplit = draft.FieldByName("DONT_SPLIT").AsBoolean();
+        m.Free = draft.FieldByName("FREE").AsBoolean();
+        m.SendOption = QueueSendOption(draft.FieldByName("SEND_OPTION").AsString());
+        m.OptionId = draft.FieldByName("OPTION_ID").AsInteger();
+        m.OptionType = draft.FieldByName("OPTION_TYPE").AsString();
+        m.OptionName = draft.FieldByName("OPTION_NAME").AsString();
+        m.OwnLogo = draft.FieldByName("OWN_LOGO").AsBoolean();
+        if (m.OwnLogo)
+            m.OwnLogoData = draft.FieldByName("OWN_LOGO_DATA").AsString();
+        const int linked = draft.FieldByName("QUEUE_ID").AsInteger();
+        TClientDataSet& queue = sms.CDSSMSQueue;
+        if (linked != 0 && LocateQueueRow(linked)) {
+            if (!m.IsEmpty() && !(QueueRowMessage() == m)) {
+                queue.Edit();
+                WriteQueueRow(m);
+                queue.Post();
+                ++count;
+            }
+        } else if (!m.IsEmpty()) {
+            AppendMessageRow(m, DraftFolder());
+            ++count;
+        }
+        DeleteAllRows(draft);
+        sms.CommitDraft();
+        m_savedDraft.reset();
+    }
+    // Page sends whose answer never came: into "Gelagerte SMS", where sending them is the
+    // same request (the service answers it once and charges once).
+    TQueueJournal journal = QueueJournal();
+    for (const TQueueSending& record : journal.ReadAll()) {
+        if (record.CustomerId != sms.CustomerId)
+            continue;
+        if (record.QueueId != 0) {
+            if (!LocateQueueRow(record.QueueId))
+                journal.RemoveQueueRow(sms.CustomerId, record.QueueId);
+            continue;
+        }
+        TPageMessage m;
+        m.Sender = record.Sender;
+        m.Receiver = record.Receiver;
+        m.Text = record.Text;
+        m.SendDate = record.SendDate;
+        m.DontSplit = record.DontSplit;
+        m.Free = record.Free;
+        m.SendOption = QueueSendOption(record.SendOption);
+        m.OptionId = record.OptionId;
+        m.OptionType = record.OptionType;
+        m.OptionName = record.OptionName;
+        m.OwnLogo = record.OwnLogo;
+        m.OwnLogoData = record.OwnLogoData;
+        AppendMessageRow(m, StoredFolder()); // names the row in the record
+        ++count;
+    }
+    if (count > 0) {
+        sms.CommitMessageTables();
+        UpdateQueueCounter();
+        Changed();
+        if (m_hooks.TellRecovered)
+            m_hooks.TellRecovered(count);
+    }
+    return count;
 }
 
 } // namespace riz

@@ -2,6 +2,8 @@
 
 #include "platform/datetime.h"
 
+#include <QTimer>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +22,23 @@ struct TSendError
     std::string Text; // the text of its result code; empty for a code without text
 };
 
+// What the page holds of a message, as a queue row stores it: the draft the user is writing.
+struct TPageMessage
+{
+    std::string Sender, Receiver, Text;
+    TDateTime SendDate = 0; // 0: now
+    bool DontSplit = false, Free = false;
+    std::string SendOption = "sms";
+    std::int32_t OptionId = 0;
+    std::string OptionType, OptionName;
+    bool OwnLogo = false;
+    std::string OwnLogoData;
+
+    bool operator==(const TPageMessage&) const = default;
+    // Nothing typed: no receiver and no text.
+    bool IsEmpty() const;
+};
+
 // The send-errors text of a receiver's result code (80 to 84); 0 for other codes.
 int ReceiverErrorTextId(int responseCode);
 
@@ -30,10 +49,15 @@ int ReceiverErrorTextId(int responseCode);
 // back onto the page, and "Felder leeren". Prompts go through MsgBox and DialogDriver, tasks
 // through the hook RunTask, "now" through Clock.
 //
-// A queue run writes the message tables after every row it sent, and notes the row it is
-// sending in a journal beside the tables first (TQueueJournal): a run that dies in between
-// sends that row again with the very request text of the first try, which the service answers
-// from its record of answered requests instead of sending it twice.
+// The flow owns two rules that every path goes through:
+// - The page's message is the user's draft. It is kept in its own table as it is typed
+//   (KeepDraft, a short delay after the last change), and only ReplacePage replaces it: that
+//   keeps the page's message first, as the stored message it is (one taken back from the
+//   queue stays there until it is sent or deleted) or as a new draft in "Gelagerte SMS".
+// - Every send is recorded in a journal beside the tables (TQueueJournal) before its request
+//   leaves, and the record goes only once the answer is stored: a send that dies, or whose
+//   answer was lost and the wait cancelled, goes next time with the very request text of the
+//   first try, which the service answers from its record instead of carrying it out twice.
 class TSendFlow final
 {
 public:
@@ -62,6 +86,9 @@ public:
         std::function<void(const std::vector<TSendError>& errors)> ShowSendErrors;
         // The page's state changed while the flow runs (before a dialog shows, at the end).
         std::function<void()> PageChanged;
+        // Messages of earlier runs were put into "Gelagerte SMS" at the login (drafts, sends
+        // whose answer never came). Unset: nothing is said.
+        std::function<void(int count)> TellRecovered;
         // Gives the receiver field the focus ("Felder leeren").
         std::function<void()> FocusReceiver;
     };
@@ -71,7 +98,14 @@ public:
     TSendFlow(const TSendFlow&) = delete;
     TSendFlow& operator=(const TSendFlow&) = delete;
 
+    // Above 0 while a command of the command line has the send values: the window's page is
+    // not what they hold then, and its draft waits.
+    static inline int SendValuesLent = 0;
+
     void InstallHooks(THooks hooks) { m_hooks = std::move(hooks); }
+    // The window's page keeps its draft in the draft table; a page of the command line's
+    // does not.
+    void SetKeepsDraft(bool keeps) { m_keepsDraft = keeps; }
     const THooks& Hooks() const { return m_hooks; }
 
     // "Senden" (also Alt+S and Ctrl+Enter): the checks, then storing or sending.
@@ -99,13 +133,35 @@ public:
     // The organizer's "Senden" on stored messages.
     void SendStoredMessages(const std::string& selection);
 
-    // A message taken back from the queue (a failed queue run, the organizer's "Ändern") that
-    // is on the page only: neither stored again nor sent.
-    bool HoldsTakenBackMessage() const { return m_takenBack; }
-    // Stores such a message back into "Gelagerte SMS" as the page holds it and empties the
-    // page; false when there is none. For the end of the program, a log-off and the main
-    // window's reset.
+    // A message taken back from the queue (a failed queue run, the organizer's "Ändern") is on
+    // the page; its queue row stays until it is sent or deleted.
+    bool HoldsTakenBackMessage() const { return m_linkedQueueId != 0; }
+    int TakenBackQueueId() const { return m_linkedQueueId; }
+
+    // The page's message as it stands.
+    TPageMessage PageMessage() const;
+    // The one way to replace the page's message: keeps it first (KeepPageMessage), then put
+    // writes the page; linkedQueueId names the queue row the page then holds (0: none).
+    void ReplacePage(const TPageMessage& incoming, int linkedQueueId,
+                     const std::function<void()>& put);
+    // Keeps the page's message before something else takes its place: a taken-back message's
+    // edits go into its queue row, any other message that is not empty and not the incoming
+    // one goes into "Gelagerte SMS" as a draft. True when a message was stored that way.
+    bool KeepPageMessage(const TPageMessage& incoming);
+    // Keeps the page's message and empties the page: the end of the program, a log-off, the
+    // main window's reset. True when a message went into "Gelagerte SMS" (or a taken-back one
+    // was changed there).
     bool StoreTakenBackMessage();
+    // The organizer's OK with a sent message: its text replaces the page's message.
+    void PutSentText(const std::string& text);
+
+    // The page changed: its draft is written a moment after the last change.
+    void KeepDraft();
+    // Writes the page's draft now (a pending write, or before the end).
+    void SaveDraft();
+    // At a profile's login: a draft an earlier run left (killed, crashed) and the page sends
+    // whose answer never came go into "Gelagerte SMS"; returns how many.
+    int RecoverEarlierMessages();
 
 private:
     // Steps of BtnSendClick.
@@ -113,8 +169,23 @@ private:
     void FillSendValues();
     // Appends the queue row of the send values and the receiver field's text, and writes it.
     void AppendQueueRow();
-    // The send task, with the journal's request time during a queue run.
+    // The send task, recorded in the journal before its request leaves; an earlier record of
+    // the same request gives its request time.
     int RunSendTask(int& resultCode);
+    // The digest of what the request carries: the send values and the receiver rows.
+    std::string SendFingerprint() const;
+    // The record of the send that ran last is done: its answer is stored.
+    void FinishSendRecord();
+    // The queue row's message, or that of the queue's current row.
+    TPageMessage QueueRowMessage() const;
+    // Writes the message into the queue's current row (in Append or Edit).
+    void WriteQueueRow(const TPageMessage& message);
+    // Appends a new queue row for the message below the folder; its QUEUE_ID.
+    int AppendMessageRow(const TPageMessage& message, const std::string& tree);
+    int NextQueueId() const;
+    // Before a queue run: a taken-back message goes into its row as the page holds it, and
+    // the page is emptied (the run may send it).
+    bool ReleaseTakenBackMessage();
     int RunTask(int taskId, int& resultCode);
     void HandleSent(bool showSuccess);
     std::string ErrorText(int responseCode) const;
@@ -127,7 +198,20 @@ private:
     TSMSPage& m_page;
     TRecipients& m_recipients;
     THooks m_hooks;
-    bool m_takenBack = false;
+    // The queue row of the message taken back onto the page; 0: none.
+    int m_linkedQueueId = 0;
+    // The journal record of the send under way (its fingerprint), and whether it was there
+    // from an earlier try.
+    std::string m_recordFingerprint;
+    bool m_recordAnswered = false;
+    // The draft as last written, and the delay before the next write.
+    std::optional<TPageMessage> m_savedDraft;
+    int m_savedDraftLink = 0;
+    QTimer m_draftTimer;
+    bool m_inQueueRun = false;
+    bool m_keepsDraft = false;
+    // The profiles whose earlier messages this run has put into the queue.
+    std::vector<int> m_recovered;
     // During a queue run: the row being sent, and the request time of an earlier try of it
     // whose answer never arrived.
     std::optional<int> m_sendingQueueId;

@@ -65,6 +65,16 @@ std::string RemoveLineBreaks(const std::string& text)
     return out;
 }
 
+bool IsBlankMessage(const std::string& text)
+{
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte > ' ' && byte != 0xA0)
+            return false;
+    }
+    return true;
+}
+
 std::string CutMessage(const std::string& text, int length)
 {
     std::string cut = text.substr(0, static_cast<std::size_t>(length));

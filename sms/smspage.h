@@ -46,6 +46,8 @@ public:
         // The receiver field: every change (typed or set by the page), and leaving it.
         std::function<void()> EReceiverChange;
         std::function<void()> EReceiverExit;
+        // Anything on the page changed (typed, clicked, set by the program): the draft.
+        std::function<void()> PageEdited;
         // The buttons of the tab.
         std::function<void()> BtnTo;           // " An...   "
         std::function<void()> BtnSend;         // "Senden" (also Alt+S and Ctrl+Enter)
@@ -170,6 +172,11 @@ void ApplyFreeSmsDayRollover();
 TDateTime WholeMinute(TDateTime when);
 // The next full minute after the moment (19:57:43 gives 19:58).
 TDateTime NextFullMinute(TDateTime when);
+// The characters of the longest message the service carries: ten parts of one SMS each.
+inline constexpr int kMaxMessageChars = 1600;
+// A message of blanks only reaches nobody (the service refuses it): spaces, tabs, line breaks
+// and the no-break space of Windows-1252.
+bool IsBlankMessage(const std::string& text);
 // The text without its line breaks: CR LF pairs removed until none is left.
 std::string RemoveLineBreaks(const std::string& text);
 // The message cut to at most length characters; a line break is not cut in half.

@@ -114,6 +114,33 @@ TEST_F(CliJobInProgram, SendsForTheLoggedInProfileAndLeavesTheWindowAlone)
     EXPECT_EQ(service->PhoneInbox("+491725555555").size(), 1u);
 }
 
+// A logo chosen on the window's page is the window's: the command sends its text at the text
+// price, and the window keeps its logo. Before, the command delivered the logo and charged
+// 3.0 credits for "erfolgreich".
+TEST_F(CliJobInProgram, TheWindowsLogoIsNotTheCommandsToSend)
+{
+    TDataModuleSMS& sms = *DataModuleSMS;
+    sms.SendOption = "logo";
+    sms.OptionId = 1;
+    sms.OptionName = "Herz";
+    sms.OptionType = "NOL";
+    const int before = service->Credits(kEmail);
+    TCliRequest request;
+    request.Command = "send";
+    request.To = "Hans Meier";
+    request.Text = "nur Text";
+    const TCliResult result = RunCliJob(request, TCliPlace::Program);
+    EXPECT_EQ(result.Exit, ceOk) << result.Message;
+    const std::vector<test::PhoneSms> inbox = service->PhoneInbox("+491725555555");
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_EQ(inbox[0].Kind, "sms");
+    EXPECT_EQ(inbox[0].Text, "nur Text");
+    EXPECT_EQ(service->Credits(kEmail), before - 15);
+    EXPECT_EQ(sms.SendOption, "logo");
+    EXPECT_EQ(sms.OptionId, 1);
+    EXPECT_EQ(sms.OptionType, "NOL");
+}
+
 } // namespace
 } // namespace riz
 

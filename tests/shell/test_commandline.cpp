@@ -109,6 +109,13 @@ TEST_F(CommandLine, WrongCallsAreRefusedWithTheirReason)
          Format(text(51977), "2026-03-10 11:00")},
         // Nothing left once the emoji are dropped.
         {{"send", "-t", "Anna", "\xF0\x9F\x98\x80 \xE2\x9D\xA4\xEF\xB8\x8F"}, "", text(51975)},
+        // Only spaces the window refuses too: em space, zero-width space, no-break space.
+        {{"send", "-t", "Anna", "\xE2\x80\x83\xE2\x80\x8B\xC2\xA0"}, "", text(51975)},
+        // A NUL byte would cut the text.
+        {{"send", "-t", "Anna", "-"}, std::string("vor\0nach", 8), text(11800)},
+        // Longer than any SMS: refused here, alone and through the program alike.
+        {{"send", "-t", "Anna", "-"}, std::string(1601, 'x'), Format(text(11801), 1601, 1600)},
+        {{"send", "-t", std::string(600 * 1024, '1'), "Hallo"}, "", Format(text(11802), 512)},
         {{"send", "--send-queue", "-t", "Anna"}, "", Format(text(51981), "-t")},
         {{"send", "--balance", "--send-queue"}, "", Format(text(51981), "--balance")},
         {{"export-contacts"}, "", text(51979)},
@@ -120,7 +127,7 @@ TEST_F(CommandLine, WrongCallsAreRefusedWithTheirReason)
         {{"export-history", "a.csv", "--send-queue"}, "", Format(text(51981), "--send-queue")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        SCOPED_TRACE(c.args.back().substr(0, 40));
         EXPECT_EQ(Parse(c.args, c.input).Error, c.error);
     }
 }

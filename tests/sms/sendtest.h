@@ -41,6 +41,8 @@ struct SendPage
         pageHooks.BtnReset = [this] { flow.BtnResetClick(); };
         pageHooks.BtnSendQueue = [this] { flow.BtnSendQueueClick(); };
         pageHooks.UpdateQueueCounter = [this] { flow.UpdateQueueCounter(); };
+        pageHooks.PageEdited = [this] { flow.KeepDraft(); };
+        flow.SetKeepsDraft(true);
     }
     void Install()
     {

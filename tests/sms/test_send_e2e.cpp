@@ -301,8 +301,9 @@ TEST_F(SendE2E, StoringNeedsNoServiceAndTheQueueRunStopsAtTheRowTheServiceRefuse
     EXPECT_EQ(Inbox("+491711111111"), std::vector<std::string>{"Eins"});
     EXPECT_EQ(page->Receivers(), "Bernd;");
     EXPECT_EQ(page->Message(), "Zwei");
-    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), std::vector<std::string>{"3|False"});
-    EXPECT_EQ(page->form.LQueueCount->text(), QStringLiteral("1"));
+    // The refused row is on the page and still stored.
+    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), (std::vector<std::string>{"2|False", "3|False"}));
+    EXPECT_EQ(page->form.LQueueCount->text(), QStringLiteral("2"));
     EXPECT_TRUE(Inbox("+491602222222").empty());
 }
 
@@ -435,49 +436,51 @@ TEST_F(SendE2E, AQueueRunLosesNoMessageAndALaterSendChargesOnlyWhatWasChosen)
     page->form.CBQueue->click();
     ASSERT_EQ(QueueRows().size(), 4U);
 
-    // No credits, "Lager senden" twice: each run takes its first row back onto the page, and
-    // the message the page held goes back into the queue first.
+    // No credits, "Lager senden" twice: each run takes its first row onto the page, and the row
+    // stays in the queue.
     service->SetCredits(kEmail, 0);
     for (int run = 0; run < 2; ++run) {
         ModalHook::PushAnswer("error", TMsgBox::mrOk);
         page->form.BtnSendQueue->click();
     }
     EXPECT_EQ(TakeShown(), std::vector<std::string>(2, Box("error", 11001)));
-    EXPECT_EQ(page->Message(), "Zwei");
+    EXPECT_EQ(page->Message(), "Eins");
     EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}),
-              (std::vector<std::string>{"Drei|False", "Vier|False", "Eins|False"}));
+              (std::vector<std::string>{"Eins|False", "Zwei|False", "Drei|False", "Vier|False"}));
     EXPECT_TRUE(Inbox("+491711111111").empty());
 
-    // Credits for one SMS: "Drei" goes, "Vier" is taken back; the rest waits, unmarked.
+    // Credits for one SMS: "Eins" goes, "Zwei" is taken onto the page; the rest waits, unmarked.
     service->SetCredits(kEmail, 15);
     ModalHook::PushAnswer("error", TMsgBox::mrOk);
     page->form.BtnSendQueue->click();
     EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("error", 11001)});
-    EXPECT_EQ(Inbox("+491711111111"), std::vector<std::string>{"Drei"});
-    EXPECT_EQ(page->Message(), "Vier");
+    EXPECT_EQ(Inbox("+491711111111"), std::vector<std::string>{"Eins"});
+    EXPECT_EQ(page->Message(), "Zwei");
     EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}),
-              (std::vector<std::string>{"Eins|False", "Zwei|False"}));
+              (std::vector<std::string>{"Zwei|False", "Drei|False", "Vier|False"}));
 
-    // The organizer sends "Zwei" alone: only it goes out and is paid for.
+    // The organizer sends "Drei" alone: only it goes out and is paid for.
     service->SetCredits(kEmail, 100);
     TClientDataSet& q = DataModuleSMS->CDSSMSQueue;
-    ASSERT_TRUE(q.Locate("SMS_TEXT", TValue(std::string("Zwei"))));
+    ASSERT_TRUE(q.Locate("SMS_TEXT", TValue(std::string("Drei"))));
     ModalHook::PushAnswer("info", TMsgBox::mrOk);
     page->flow.SendStoredMessages(std::to_string(q.FieldByName("QUEUE_ID").AsInteger()) + ",");
     EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30401)});
-    EXPECT_EQ(Inbox("+491711111111"), (std::vector<std::string>{"Drei", "Zwei"}));
+    EXPECT_EQ(Inbox("+491711111111"), (std::vector<std::string>{"Eins", "Drei"}));
     EXPECT_EQ(service->Credits(kEmail), 85);
     const auto sends = service->Requests("SEND_SMS");
     EXPECT_EQ(
         std::count_if(sends.begin(), sends.end(), [](const auto& r) { return r.Result == 0; }), 2);
-    EXPECT_EQ(HistoryRows({"SMS_TEXT"}), (std::vector<std::string>{"Drei", "Zwei"}));
-    // "Vier" went back into the queue as "Lagern" stores, without a mark.
-    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}), (std::vector<std::string>{"Eins|False", "Vier|"}));
+    EXPECT_EQ(HistoryRows({"SMS_TEXT"}), (std::vector<std::string>{"Eins", "Drei"}));
+    // "Zwei" is still stored, without a mark.
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}),
+              (std::vector<std::string>{"Zwei|False", "Vier|False"}));
     // The files hold the same.
     page.reset();
     client->Reopen();
-    EXPECT_EQ(HistoryRows({"SMS_TEXT"}), (std::vector<std::string>{"Drei", "Zwei"}));
-    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}), (std::vector<std::string>{"Eins|False", "Vier|"}));
+    EXPECT_EQ(HistoryRows({"SMS_TEXT"}), (std::vector<std::string>{"Eins", "Drei"}));
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}),
+              (std::vector<std::string>{"Zwei|False", "Vier|False"}));
 }
 
 TEST_F(SendE2E, AStoredLogoThatOneReceiverCannotTakeLeavesATextPageSendingText)
@@ -624,3 +627,45 @@ TEST_F(SendE2E, CharactersOutsideTheCodePageGoAsTheFieldsShowThem)
 }
 
 } // namespace
+
+// The service carries a send out and its answer is lost on the way (the connection closed);
+// the user chooses "Abbrechen" and sends again, from the page and from the queue. The second
+// send is the same request, which the service answers from its record: one SMS on the phone,
+// one charge. Before, each second send reached the phone again and was paid again.
+TEST_F(SendE2E, AnAnswerLostAndCancelledIsNeitherSentNorPaidTwice)
+{
+    ServiceOptions options;
+    options.ExtraArgs = {"--drop-answers", "SEND_SMS:2", "--replay-window", "3600"};
+    Start(true, options);
+    page->Install();
+    AddContact("Anna", "0171 1111111");
+    const int before = service->Credits(kEmail);
+
+    // From the page.
+    page->Type("Anna", "Einmal vom Blatt");
+    ModalHook::PushAnswer("TFormConnectionError", 2); // "Abbrechen"
+    ClickSend();
+    EXPECT_EQ(page->Message(), "Einmal vom Blatt");
+    ClickSend({"info"});
+    EXPECT_EQ(Inbox("+491711111111"), std::vector<std::string>{"Einmal vom Blatt"});
+    EXPECT_EQ(service->Credits(kEmail), before - 15);
+    EXPECT_EQ(HistoryRows(), std::vector<std::string>{"Anna|Einmal vom Blatt"});
+
+    // From the queue: stored, "Lager senden", the answer lost, "Abbrechen", "Lager senden".
+    page->form.CBQueue->click();
+    page->Type("Anna", "Einmal vom Lager");
+    ClickSend();
+    page->form.CBQueue->click();
+    ModalHook::PushAnswer("TFormConnectionError", 2);
+    page->form.BtnSendQueue->click();
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    EXPECT_EQ(Inbox("+491711111111"),
+              (std::vector<std::string>{"Einmal vom Blatt", "Einmal vom Lager"}));
+    EXPECT_EQ(service->Credits(kEmail), before - 30);
+    EXPECT_EQ(HistoryRows(),
+              (std::vector<std::string>{"Anna|Einmal vom Blatt", "Anna|Einmal vom Lager"}));
+    EXPECT_TRUE(QueueRows().empty());
+    TakeShown();
+    page.reset();
+}

@@ -61,18 +61,26 @@ TEST(SendFlowInMainWindow, ATakenBackMessageIsStoredAgainBeforeThePageIsEmptiedO
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->LQueueCount->text(), QStringLiteral("2"));
 
-        // Taken back, then the window hidden and shown again: the page is emptied, the message
-        // goes back into the queue first.
+        // Taken back, then the window hidden and shown again: the page is emptied; the
+        // message never left the queue, so nothing is said.
         EditStored(1);
         EXPECT_EQ(page->MMessage->toPlainText(), QStringLiteral("Erste"));
-        EXPECT_EQ(QueueRows({"QUEUE_ID"}), std::vector<std::string>{"2"});
+        EXPECT_EQ(QueueRows({"QUEUE_ID"}), (std::vector<std::string>{"1", "2"}));
+        window.hide();
+        window.ShowMainWindow();
+        EXPECT_TRUE(TakeShown().empty());
+        EXPECT_EQ(page->MMessage->toPlainText(), QString());
+        EXPECT_EQ(QueueRows(),
+                  (std::vector<std::string>{"1|0171 1111111;|Erste", "2|0160 2222222;|Zweite"}));
+
+        // A new message typed, then the window hidden and shown again: it is kept as a draft.
+        QTest::keyClicks(page->EReceiver, QStringLiteral("0151 3333333"));
+        SendPage::TypeInto(page->MMessage, QStringLiteral("Neu"));
         window.hide();
         ModalHook::PushAnswer("info", TMsgBox::mrOk); // no tray here: a box tells it
         window.ShowMainWindow();
         EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30112)});
         EXPECT_EQ(page->MMessage->toPlainText(), QString());
-        EXPECT_EQ(QueueRows(),
-                  (std::vector<std::string>{"2|0160 2222222;|Zweite", "3|0171 1111111;|Erste"}));
 
         // Taken back and edited, then "Beenden".
         EditStored(2);
@@ -94,8 +102,9 @@ TEST(SendFlowInMainWindow, ATakenBackMessageIsStoredAgainBeforeThePageIsEmptiedO
         OpenAllTables();
         DataModuleCust->LoginCustomer("kunde1@example.de");
         EXPECT_EQ(QueueRows({"QUEUE_ID", "RECEIVER", "SMS_TEXT", "TREE"}),
-                  (std::vector<std::string>{"3|0171 1111111;|Erste|Gelagerte SMS;",
-                                            "4|0160 2222222;|Zweite und mehr|Gelagerte SMS;"}));
+                  (std::vector<std::string>{"1|0171 1111111;|Erste|Gelagerte SMS;",
+                                            "2|0160 2222222;|Zweite und mehr|Gelagerte SMS;",
+                                            "3|0151 3333333|Neu|Gelagerte SMS;Entwürfe;"}));
     }
     DestroyDataModules();
     SetWebViewFactory({});
@@ -125,14 +134,17 @@ TEST(SendFlowInMainWindow, ATakenBackMessageIsStoredAgainAtALogOff)
         DataModuleSMS->CommitMessageTables();
         window.ShowMainWindow();
         EditStored(1);
-        EXPECT_TRUE(QueueRows().empty());
+        EXPECT_EQ(QueueRows({"QUEUE_ID"}), std::vector<std::string>{"1"});
+        FormSMSPage()->MMessage->moveCursor(QTextCursor::End);
+        SendPage::TypeInto(FormSMSPage()->MMessage, QStringLiteral(" geändert"));
         ModalHook::PushAnswer("question", TMsgBox::mrYes); // 20101: log off?
         ModalHook::PushAnswer("info", TMsgBox::mrOk);      // 30112
         TFormRIZAvivaze::SharedHooks().LogOff();
         const std::vector<std::string> shown = TakeShown();
         ASSERT_EQ(shown.size(), 2U);
         EXPECT_EQ(shown[1], Box("info", 30112));
-        EXPECT_EQ(QueueRows({"QUEUE_ID", "SMS_TEXT"}), std::vector<std::string>{"1|Erste"});
+        EXPECT_EQ(QueueRows({"QUEUE_ID", "SMS_TEXT"}),
+                  std::vector<std::string>{"1|Erste geändert"});
         RemoveProgramParts();
     }
     DestroyDataModules();

@@ -3,6 +3,7 @@
 // "Offline schreiben", the queue run and its journal, taking messages back.
 #include "data/datamoduleaddresses.h"
 #include "data/datamodulecust.h"
+#include "data/datasetutils.h"
 #include "platform/clock.h"
 #include "platform/modalhook.h"
 #include "platform/strings.h"
@@ -499,9 +500,10 @@ TEST_F(SendFlowTest, QueueRunStopsAtTheFirstRowThatFails)
     ASSERT_EQ(service.requests.size(), 1U);
     EXPECT_EQ(service.requests[0].Text, "Eins");
     EXPECT_EQ(HistoryRows(), std::vector<std::string>{"Anna|Eins"});
-    // The third stays, without the run's mark.
-    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), std::vector<std::string>{"3|False"});
-    EXPECT_EQ(page->form.LQueueCount->text(), QStringLiteral("1"));
+    // The second stays in the queue while it is on the page; the third stays too, neither
+    // with the run's mark.
+    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), (std::vector<std::string>{"2|False", "3|False"}));
+    EXPECT_EQ(page->form.LQueueCount->text(), QStringLiteral("2"));
     // The second on the page, as stored.
     EXPECT_EQ(page->Receivers(), "Niemand;");
     EXPECT_EQ(page->Message(), "Zwei");
@@ -513,7 +515,7 @@ TEST_F(SendFlowTest, QueueRunStopsAtTheFirstRowThatFails)
     EXPECT_TRUE(page->flow.HoldsTakenBackMessage());
 
     // On disk: the first row's history and the queue without it were written before the
-    // second row went; the taken-back row waits for the next write.
+    // second row went; the taken-back row is still stored.
     env->Start(true);
     DataModuleCust->LoginCustomer("kunde1@example.de");
     EXPECT_EQ(HistoryRows(), std::vector<std::string>{"Anna|Eins"});
@@ -572,25 +574,26 @@ TEST_F(SendFlowTest, AMessageTakenBackIsStoredAgainUnlessSentOrEmptied)
     PutQueueRow(1, "Anna;", "Alt", 0, "01725555555");
     PutQueueRow(2, "Anna;", "Bleibt");
     DataModuleSMS->CommitMessageTables();
-    // The organizer's "Ändern" on row 1.
+    // The organizer's "Ändern" on row 1: on the page, and still in the queue.
     ASSERT_TRUE(DataModuleSMS->CDSSMSQueue.Locate("QUEUE_ID", TValue(std::int32_t(1))));
     page->flow.EditStoredMessage();
     EXPECT_EQ(page->Message(), "Alt");
     EXPECT_TRUE(page->form.RBMySelf->isChecked()); // the customer's own number
     EXPECT_TRUE(page->form.CBQueue->isChecked());
     EXPECT_EQ(page->form.BtnSend->text(), QStringLiteral("Lagern"));
-    EXPECT_EQ(QueueRows({"QUEUE_ID"}), std::vector<std::string>{"2"});
+    EXPECT_EQ(QueueRows({"QUEUE_ID"}), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(page->flow.HoldsTakenBackMessage());
 
-    // Edited, then the program ends: stored back as the page holds it.
+    // Edited, then the program ends: stored in its row as the page holds it.
     page->form.MMessage->moveCursor(QTextCursor::End);
     SendPage::TypeInto(page->form.MMessage, QStringLiteral(" und neu"));
     EXPECT_TRUE(page->flow.StoreTakenBackMessage());
-    EXPECT_EQ(QueueRows(), (std::vector<std::string>{"2|Anna;|Bleibt", "3|Anna;|Alt und neu"}));
+    EXPECT_EQ(QueueRows(), (std::vector<std::string>{"1|Anna;|Alt und neu", "2|Anna;|Bleibt"}));
     EXPECT_EQ(page->Message(), "");
     EXPECT_FALSE(page->flow.StoreTakenBackMessage());
 
-    // Stored by "Lagern" or emptied by "Felder leeren": nothing more to keep.
+    // Stored by "Lagern" or emptied by "Felder leeren": nothing more to keep, and the row is
+    // still there.
     DataModuleSMS->CDSSMSQueue.Last();
     page->flow.EditStoredMessage();
     ClickSend();
@@ -599,7 +602,7 @@ TEST_F(SendFlowTest, AMessageTakenBackIsStoredAgainUnlessSentOrEmptied)
     page->flow.EditStoredMessage();
     page->form.BtnReset->click();
     EXPECT_FALSE(page->flow.StoreTakenBackMessage());
-    EXPECT_EQ(QueueRows({"QUEUE_ID"}), std::vector<std::string>{"2"});
+    EXPECT_EQ(QueueRows({"QUEUE_ID"}), (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_F(SendFlowTest, ATakenBackMessageGoesBackIntoTheQueueBeforeARunOrAnEditReplacesIt)
@@ -613,33 +616,36 @@ TEST_F(SendFlowTest, ATakenBackMessageGoesBackIntoTheQueueBeforeARunOrAnEditRepl
     page->form.UpdateView();
 
     // No credits: every row is refused. Each run takes its first row onto the page; the one
-    // the page held goes back into the queue first.
+    // the page held is in its row (with the page's changes) before the run marks the rows.
     service.results = {86};
     ModalHook::PushAnswer("error", TMsgBox::mrOk);
     page->form.BtnSendQueue->click();
     EXPECT_EQ(page->Message(), "Eins");
+    page->form.MMessage->moveCursor(QTextCursor::End);
+    SendPage::TypeInto(page->form.MMessage, QStringLiteral("!"));
     ModalHook::PushAnswer("error", TMsgBox::mrOk);
     page->form.BtnSendQueue->click();
-    EXPECT_EQ(page->Message(), "Zwei");
-    EXPECT_EQ(QueueRows({"SMS_TEXT"}), (std::vector<std::string>{"Drei", "Eins"}));
+    EXPECT_EQ(service.requests.back().Text, "Eins!");
+    EXPECT_EQ(page->Message(), "Eins!");
+    EXPECT_EQ(QueueRows({"SMS_TEXT"}), (std::vector<std::string>{"Eins!", "Zwei", "Drei"}));
 
-    // The organizer's "Ändern" on another row: the page's message goes back first.
+    // The organizer's "Ändern" on another row: the page's message is in its row first.
     ASSERT_TRUE(DataModuleSMS->CDSSMSQueue.Locate("QUEUE_ID", TValue(std::int32_t(3))));
     page->flow.EditStoredMessage();
     EXPECT_EQ(page->Message(), "Drei");
-    EXPECT_EQ(QueueRows({"SMS_TEXT"}), (std::vector<std::string>{"Eins", "Zwei"}));
+    EXPECT_EQ(QueueRows({"SMS_TEXT"}), (std::vector<std::string>{"Eins!", "Zwei", "Drei"}));
     TakeShown();
 
     // Credits again, and a draft typed on the page: the run sends every stored message (the
     // one on the page included) and leaves the draft where it is.
     service = FakeService();
-    EXPECT_TRUE(page->flow.StoreTakenBackMessage());
+    page->flow.BtnResetClick();
     page->Type("Bernd", "Entwurf");
     ModalHook::PushAnswer("info", TMsgBox::mrOk);
     page->form.BtnSendQueue->click();
     EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30401)});
     ASSERT_EQ(service.requests.size(), 3U);
-    EXPECT_EQ(HistoryRows({"SMS_TEXT"}), (std::vector<std::string>{"Eins", "Zwei", "Drei"}));
+    EXPECT_EQ(HistoryRows({"SMS_TEXT"}), (std::vector<std::string>{"Eins!", "Zwei", "Drei"}));
     EXPECT_TRUE(QueueRows().empty());
     EXPECT_EQ(page->Message(), "Entwurf");
     EXPECT_EQ(page->Receivers(), "Bernd");
@@ -712,21 +718,22 @@ TEST_F(SendFlowTest, ARunsMarksEndWithItAndALaterSendSendsOnlyWhatWasChosen)
     ModalHook::PushAnswer("error", TMsgBox::mrOk); // 11011 for the second row
     page->form.BtnSendQueue->click();
     TakeShown();
-    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}), (std::vector<std::string>{"3|False", "4|False"}));
+    EXPECT_EQ(QueueRows({"QUEUE_ID", "SEND"}),
+              (std::vector<std::string>{"2|False", "3|False", "4|False"}));
 
     // The organizer sends the fourth alone: the third, which the run did not reach, stays.
     ModalHook::PushAnswer("info", TMsgBox::mrOk);
     page->flow.SendStoredMessages("4,");
     ASSERT_EQ(service.requests.size(), 2U);
     EXPECT_EQ(service.requests[1].Text, "Vier");
-    // The second, taken back by the run, went back into the queue unmarked (as "Lagern"
-    // stores) and stays too.
-    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}), (std::vector<std::string>{"Drei|False", "Zwei|"}));
+    // The second, taken back by the run, stayed in the queue unmarked and stays too.
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}),
+              (std::vector<std::string>{"Zwei|False", "Drei|False"}));
     TakeShown();
 
     // A mark that a file kept from an earlier run sends nothing either.
     TClientDataSet& q = DataModuleSMS->CDSSMSQueue;
-    q.First();
+    ASSERT_TRUE(q.Locate("QUEUE_ID", TValue(std::int32_t(3))));
     q.Edit();
     q.FieldByName("SEND").SetAsBoolean(true);
     q.Post();
@@ -739,12 +746,11 @@ TEST_F(SendFlowTest, ARunsMarksEndWithItAndALaterSendSendsOnlyWhatWasChosen)
     page->Install();
     // The second alone (it fails again, 11011): the marked third does not go.
     ModalHook::PushAnswer("error", TMsgBox::mrOk);
-    DataModuleSMS->CDSSMSQueue.Last();
-    page->flow.SendStoredMessages(
-        std::to_string(DataModuleSMS->CDSSMSQueue.FieldByName("QUEUE_ID").AsInteger()) + ",");
+    page->flow.SendStoredMessages("2,");
     EXPECT_EQ(service.requests.size(), 2U);
     EXPECT_EQ(page->Message(), "Zwei");
-    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}), std::vector<std::string>{"Drei|False"});
+    EXPECT_EQ(QueueRows({"SMS_TEXT", "SEND"}),
+              (std::vector<std::string>{"Zwei|False", "Drei|False"}));
     TakeShown();
 }
 
@@ -840,3 +846,263 @@ TEST_F(SendFlowTest, ARowEndedByAnExceptionLeavesNoQueueStateForTheNextSend)
 }
 
 } // namespace
+
+namespace {
+
+// The rows of the queue file as the next start reads them: "RECEIVER|SMS_TEXT|TREE".
+std::vector<std::string> QueueFileRows()
+{
+    TClientDataSet file("file");
+    file.FieldDefs = DataModuleSMS->CDSSMSQueue.FieldDefs;
+    file.LoadFromFile(DataModuleSMS->QueueFile);
+    return Rows(file, {"RECEIVER", "SMS_TEXT", "TREE"});
+}
+
+const std::string kDrafts = "Gelagerte SMS;Entwürfe;";
+
+} // namespace
+
+// Every path that puts something else on the page keeps the message the user was typing: in
+// "Gelagerte SMS" as a draft, in the table file at once. Before, each of these paths
+// overwrote it and it was nowhere.
+TEST_F(SendFlowTest, EveryPathThatReplacesThePageKeepsTheTypedDraft)
+{
+    AddContact("Anna", "0171 1111111");
+    struct Case
+    {
+        const char* path;
+        std::string stored; // the stored message's receiver
+        std::vector<std::string> boxes;
+        std::function<void()> run;
+        std::string pageAfter; // what the page holds afterwards
+    };
+    const std::vector<Case> cases = {
+        {"Lager senden, a row fails (no credits)",
+         "Anna;",
+         {"error"},
+         [&] {
+             service.results = {86};
+             page->form.BtnSendQueue->click();
+         },
+         "Gelagert"},
+        {"Abbrechen in the connection dialog during a queue run",
+         "Anna;",
+         {},
+         [&] {
+             service.cancel = true;
+             page->form.BtnSendQueue->click();
+         },
+         "Gelagert"},
+        {"the organizer's Senden on the chosen message fails",
+         "Anna;",
+         {"error"},
+         [&] {
+             service.results = {86};
+             page->flow.SendStoredMessages("1,");
+         },
+         "Gelagert"},
+        {"the organizer's Aendern",
+         "Anna;",
+         {},
+         [&] {
+             ASSERT_TRUE(DataModuleSMS->CDSSMSQueue.Locate("QUEUE_ID", TValue(std::int32_t(1))));
+             page->flow.EditStoredMessage();
+         },
+         "Gelagert"},
+        {"a queue run stops at an unknown receiver",
+         "Niemand;",
+         {"error"},
+         [&] { page->form.BtnSendQueue->click(); },
+         "Gelagert"},
+        {"the organizer's OK puts a sent message's text on the page",
+         "Anna;",
+         {},
+         [&] { page->flow.PutSentText("Gesendeter Text"); },
+         "Gesendeter Text"},
+        {"the end, a log-off, the window shown again",
+         "Anna;",
+         {},
+         [&] { page->flow.StoreTakenBackMessage(); },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        service = FakeService();
+        page->flow.BtnResetClick();
+        DeleteAllRows(DataModuleSMS->CDSSMSQueue);
+        QueueJournal().Clear();
+        PutQueueRow(1, c.stored, "Gelagert");
+        DataModuleSMS->CommitMessageTables();
+        page->flow.UpdateQueueCounter();
+        page->Type("Bernd;", "Mein Entwurf");
+        for (const std::string& kind : c.boxes)
+            ModalHook::PushAnswer(kind, TMsgBox::mrOk);
+        c.run();
+        TakeShown();
+        EXPECT_EQ(page->Message(), c.pageAfter);
+        // The draft once, as a draft; the stored message still in the queue.
+        const std::vector<std::string> rows = QueueFileRows();
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), "Bernd;|Mein Entwurf|" + kDrafts), 1)
+            << ::testing::PrintToString(rows);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), c.stored + "|Gelagert|Gelagerte SMS;"), 1)
+            << ::testing::PrintToString(rows);
+        // A draft is the user's to send: "Lager:" counts the stored message only.
+        EXPECT_EQ(page->form.LQueueCount->text(), QStringLiteral("1"));
+    }
+}
+
+// A message taken back onto the page is its queue row until it is sent or deleted: a failed
+// run, "Felder leeren" and the end leave the row in the file; "Lagern" and "Senden" go to that
+// row instead of making another.
+TEST_F(SendFlowTest, ATakenBackMessageStaysInTheQueueUntilSentOrDeleted)
+{
+    AddContact("Anna", "0171 1111111");
+    PutQueueRow(1, "Anna;", "Gelagert");
+    DataModuleSMS->CommitMessageTables();
+    page->flow.UpdateQueueCounter();
+    page->form.UpdateView();
+    service.results = {86};
+    ModalHook::PushAnswer("error", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    TakeShown();
+    EXPECT_EQ(page->Message(), "Gelagert");
+    EXPECT_EQ(page->flow.TakenBackQueueId(), 1);
+    EXPECT_EQ(QueueFileRows(), std::vector<std::string>{"Anna;|Gelagert|Gelagerte SMS;"});
+
+    // "Felder leeren" empties the page; the stored message is still stored.
+    page->form.BtnReset->click();
+    EXPECT_EQ(page->Message(), "");
+    EXPECT_EQ(QueueFileRows(), std::vector<std::string>{"Anna;|Gelagert|Gelagerte SMS;"});
+
+    // Taken back again and changed: the end keeps the change in the same row.
+    ASSERT_TRUE(DataModuleSMS->CDSSMSQueue.Locate("QUEUE_ID", TValue(std::int32_t(1))));
+    page->flow.EditStoredMessage();
+    page->form.MMessage->moveCursor(QTextCursor::End);
+    SendPage::TypeInto(page->form.MMessage, QStringLiteral(" und neu"));
+    EXPECT_TRUE(page->flow.StoreTakenBackMessage());
+    EXPECT_EQ(QueueFileRows(), std::vector<std::string>{"Anna;|Gelagert und neu|Gelagerte SMS;"});
+
+    // "Lagern" of a taken-back message stores it in its own row.
+    page->flow.EditStoredMessage();
+    page->form.MMessage->moveCursor(QTextCursor::End);
+    SendPage::TypeInto(page->form.MMessage, QStringLiteral("!"));
+    ClickSend();
+    EXPECT_EQ(QueueFileRows(), std::vector<std::string>{"Anna;|Gelagert und neu!|Gelagerte SMS;"});
+
+    // Sent from the page: the row goes with the history row.
+    service.results = {0};
+    page->flow.EditStoredMessage();
+    page->form.CBQueue->click(); // "Senden" again
+    ClickSend({"info"});
+    EXPECT_TRUE(QueueFileRows().empty());
+    EXPECT_EQ(HistoryRows(), std::vector<std::string>{"Anna|Gelagert und neu!"});
+    EXPECT_EQ(page->form.LQueueCount->text(), QStringLiteral("0"));
+}
+
+// A send whose answer never came (the wait cancelled, the line broken) leaves its record, and
+// the next send of the same message is the same request: the service answers it from its
+// record and charges once. Before, the next try got a new request time and was sent and paid
+// twice.
+TEST_F(SendFlowTest, ASendWhoseAnswerWasLostGoesAgainAsTheSameRequest)
+{
+    AddContact("Anna", "0171 1111111");
+    const double firstTry = kNow;
+
+    // From the page.
+    page->Type("Anna", "Vom Blatt");
+    service.cancel = true;
+    ClickSend();
+    ASSERT_EQ(QueueJournal().ReadAll().size(), 1U);
+    EXPECT_TRUE(QueueJournal().ReadAll()[0].Cancelled);
+    EXPECT_EQ(page->Message(), "Vom Blatt"); // still there
+    Clock::SetNow(kNow + 0.01);
+    service.cancel = false;
+    ClickSend({"info"});
+    ASSERT_EQ(service.requests.size(), 2U);
+    EXPECT_DOUBLE_EQ(service.requests[1].Stamp, firstTry);
+    EXPECT_TRUE(QueueJournal().ReadAll().empty());
+    EXPECT_EQ(HistoryRows(), std::vector<std::string>{"Anna|Vom Blatt"});
+
+    // Another message is another request.
+    page->Type("Anna", "Anderer Text");
+    ClickSend({"info"});
+    EXPECT_DOUBLE_EQ(service.requests[2].Stamp, kNow + 0.01);
+
+    // From the queue: "Abbrechen", then "Lager senden" again.
+    PutQueueRow(1, "Anna;", "Vom Lager");
+    DataModuleSMS->CommitMessageTables();
+    page->flow.UpdateQueueCounter();
+    page->form.UpdateView();
+    Clock::SetNow(kNow + 0.02);
+    service.cancel = true;
+    page->form.BtnSendQueue->click();
+    EXPECT_EQ(QueueFileRows().size(), 1U);
+    Clock::SetNow(kNow + 0.03);
+    service.cancel = false;
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    TakeShown();
+    ASSERT_EQ(service.requests.size(), 5U);
+    EXPECT_EQ(service.requests[4].Text, "Vom Lager");
+    EXPECT_DOUBLE_EQ(service.requests[4].Stamp, kNow + 0.02);
+    EXPECT_TRUE(QueueFileRows().empty());
+    EXPECT_TRUE(QueueJournal().ReadAll().empty());
+}
+
+// The page is kept as it is typed: a run that is killed leaves it in its own table, and the
+// next login puts it into "Gelagerte SMS" with every page send whose answer never came.
+TEST_F(SendFlowTest, WhatAKilledRunLeftIsFoundAtTheNextLogin)
+{
+    AddContact("Anna", "0171 1111111");
+    // A send whose answer was lost, and then a new draft typed.
+    page->Type("Anna", "Unterwegs");
+    service.cancel = true;
+    ClickSend();
+    page->Type("Bernd", "Halb geschrieben");
+    QTest::qWait(800); // the draft's delay
+    DataModuleAddresses->CommitAddressBook();
+    // Killed: nothing of the end runs.
+    page.reset();
+    env->Start(true);
+    DataModuleCust->LoginCustomer("kunde1@example.de");
+    page = std::make_unique<SendPage>();
+    page->hooks.RunTask = [this](int id, int& code) { return service.Run(id, code); };
+    page->Install();
+    EXPECT_EQ(page->flow.RecoverEarlierMessages(), 2);
+    EXPECT_EQ(page->flow.RecoverEarlierMessages(), 0); // once per login
+    EXPECT_EQ(QueueFileRows(), (std::vector<std::string>{"Bernd|Halb geschrieben|" + kDrafts,
+                                                         "Anna;|Unterwegs|Gelagerte SMS;"}));
+    EXPECT_EQ(page->form.LQueueCount->text(), QStringLiteral("1"));
+    // "Lager senden" sends the interrupted one as the request it was; the draft stays.
+    service = FakeService();
+    Clock::SetNow(kNow + 0.05);
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->form.BtnSendQueue->click();
+    TakeShown();
+    ASSERT_EQ(service.requests.size(), 1U);
+    EXPECT_EQ(service.requests[0].Text, "Unterwegs");
+    EXPECT_DOUBLE_EQ(service.requests[0].Stamp, kNow);
+    EXPECT_EQ(QueueFileRows(), std::vector<std::string>{"Bernd|Halb geschrieben|" + kDrafts});
+}
+
+// The free mode's length holds for a text the organizer puts on the page: a longer one turns
+// the free mode off instead of going to the service, which refuses it.
+TEST_F(SendFlowTest, ASentTextLongerThanAFreeSmsEndsTheFreeMode)
+{
+    DataModuleSMS->FreeSmsLeft = 5;
+    DataModuleSMS->FreeSmsDay = static_cast<int>(kNow);
+    page->form.CBFree->click();
+    ASSERT_TRUE(page->form.CBFree->isChecked());
+    const std::string text(150, 'x');
+    page->flow.PutSentText(text);
+    EXPECT_FALSE(page->form.CBFree->isChecked());
+    EXPECT_EQ(page->Message(), text);
+    // A short one stays free (the long one is cut when the free mode comes on again).
+    ModalHook::PushAnswer("question", TMsgBox::mrYes);
+    page->form.CBFree->click();
+    ASSERT_TRUE(page->form.CBFree->isChecked());
+    page->flow.PutSentText("kurz");
+    EXPECT_TRUE(page->form.CBFree->isChecked());
+    EXPECT_EQ(page->Message(), "kurz");
+    TakeShown();
+}
