@@ -2,6 +2,7 @@
 #include "data/datamoduleaddresses.h"
 #include "outlook/outlookimport.h"
 #include "platform/text.h"
+#include "sms/contacttakeover.h"
 
 #include <algorithm>
 
@@ -16,10 +17,9 @@ TClientDataSet& Book()
     return DataModuleAddresses->CDSAddressBook;
 }
 
-void SetFields(const TFoundContact& row, const std::string& name)
+void SetFields(const TFoundContact& row)
 {
     TClientDataSet& book = Book();
-    book.FieldByName("NAME").SetAsString(name);
     book.FieldByName("EMAIL_ADDRESS").SetAsString(row.Email);
     book.FieldByName("HOME_PHONE").SetAsString(row.HomePhone);
     book.FieldByName("WORK_PHONE").SetAsString(row.WorkPhone);
@@ -30,22 +30,6 @@ void SetFields(const TFoundContact& row, const std::string& name)
         book.FieldByName("BIRTHDAY").SetAsDateTime(birthday);
     else
         book.FieldByName("BIRTHDAY").Clear();
-}
-
-// Overwrites the contact of that name, or appends one; the names are told of the change (a
-// contact kept its lists, a new one has none).
-void StoreContact(const TFoundContact& row, const std::string& name, TAddressBookNames& names)
-{
-    TClientDataSet& book = Book();
-    if (names.IsContact(name) && book.Locate("NAME", TValue(name), true)) {
-        book.Edit();
-    } else {
-        book.Append();
-        book.FieldByName("DISTRIBUTION_LIST").SetAsString(std::string());
-    }
-    SetFields(row, name);
-    book.Post();
-    names.ContactStored(name, std::string(), std::string());
 }
 
 std::string WithoutSemicolons(std::string name)
@@ -82,67 +66,37 @@ int TakeOverContacts(const std::vector<TFoundContact>& rows, const TAskNameClash
 {
     if (!DataModuleAddresses)
         return 0;
-    TClientDataSet& book = Book();
-    // Everything taken over goes back on a failure or an "Abbruch", also the lists removed.
-    const TClientDataSet::TSavePoint before = book.SavePoint();
-    try {
-        TAddressBookNames names(book);
-        const bool offerAll = rows.size() > 1;
-        bool replaceAll = false;
-        bool ignoreAll = false;
-        int taken = 0;
-        const int total = static_cast<int>(rows.size());
-        for (int i = 0; i < total; ++i) {
-            if (progress) {
-                progress->ShowCount(i, total);
-                if (progress->CancelConfirmed()) {
-                    book.RollbackTo(before);
-                    return kTakeOverUndone;
-                }
+    const bool offerAll = rows.size() > 1;
+    TContactTakeOver takeOver(
+        [&ask, offerAll](std::string& name, bool group) {
+            switch (ask ? ask(name, group, offerAll) : caIgnore) {
+            case caReplace:
+                return TClashChoice::Replace;
+            case caReplaceAll:
+                return TClashChoice::ReplaceAll;
+            case caIgnoreAll:
+                return TClashChoice::IgnoreAll;
+            default:
+                return TClashChoice::Ignore;
             }
-            const TFoundContact& row = rows[static_cast<std::size_t>(i)];
-            // The name as the address book will keep it, so that the clash is found for it.
-            std::string name = WithoutSemicolons(row.Name).substr(0, kNameSize);
-            const bool group = names.IsGroup(name);
-            if (!group && !names.IsContact(name)) {
-                StoreContact(row, name, names);
-                ++taken;
-                continue;
-            }
-            if (ignoreAll)
-                continue;
-            int answer = caReplace;
-            // "Alle ersetzen" replaces contacts without asking, but never a distribution list
-            // the user has not seen named: a list is asked about each time.
-            if (!replaceAll || group) {
-                answer = ask ? ask(name, group, offerAll) : caIgnore;
-                name = WithoutSemicolons(name).substr(0, kNameSize);
-            }
-            if (answer == caIgnoreAll) {
-                ignoreAll = true;
-                continue;
-            }
-            if (answer == caReplaceAll)
-                replaceAll = true;
-            else if (answer != caReplace)
-                continue;
-            // "Bestehende Gruppe Löschen": the list goes, so that the name stays unique.
-            if (names.IsGroup(name)) {
-                DataModuleAddresses->RemoveGroupFromAll(name);
-                names.GroupRemoved(name);
-            }
-            StoreContact(row, name, names);
-            ++taken;
-        }
-        if (progress)
-            progress->ShowCount(total, total);
-        MendSemicolonNames();
-        DataModuleAddresses->CommitAddressBook();
-        return taken;
-    } catch (...) {
-        book.RollbackTo(std::min(before, book.SavePoint()));
-        throw;
-    }
+        },
+        progress);
+    // The name as the address book will keep it, so that the clash is found for it.
+    takeOver.FitName = [](const std::string& name) {
+        return WithoutSemicolons(name).substr(0, kNameSize);
+    };
+    const TTakeOverCount count = takeOver.Run(static_cast<int>(rows.size()), [&rows](int i) {
+        const TFoundContact& row = rows[static_cast<std::size_t>(i)];
+        TIncomingContact incoming;
+        incoming.Name = row.Name;
+        incoming.WriteFields = [&row] { SetFields(row); };
+        return incoming; // the desktop's books give no lists: a replaced contact keeps its
+    });
+    if (count.Undone)
+        return kTakeOverUndone;
+    MendSemicolonNames();
+    DataModuleAddresses->CommitAddressBook();
+    return count.Added + count.Replaced;
 }
 
 } // namespace riz

@@ -166,13 +166,15 @@ TCliResult ImportContacts(const TCliRequest& request, TCliPlace place)
     // named in the result: the first kMaxCliDetails of them, then how many more.
     const int clashId = request.Replace ? 51958 : 51959;
     std::size_t moreClashes = 0;
-    const TImportCount count = ImportContacts(read.Contacts, [&](std::string& name, bool) {
+    const TImportCount count = ImportContacts(read.Contacts, [&](std::string& name, bool group) {
+        // A list is removed only when the user saw its name in the question, which a command
+        // cannot ask: the list stays, and the contact of its name is not taken.
+        const bool replace = request.Replace && !group;
         if (r.Details.size() < kMaxCliDetails)
-            r.Details.push_back(Format(T(clashId), U(name)));
+            r.Details.push_back(Format(T(group && request.Replace ? 11803 : clashId), U(name)));
         else
             ++moreClashes;
-        return request.Replace ? int(TFormWhatDoWithContact::mrOk)
-                               : int(TFormWhatDoWithContact::mrIgnore);
+        return replace ? int(TFormWhatDoWithContact::mrOk) : int(TFormWhatDoWithContact::mrIgnore);
     });
     if (moreClashes > 0)
         r.Details.push_back(Format(T(52143), static_cast<int>(moreClashes)));

@@ -1,4 +1,5 @@
 #include "sms/addressbookexport.h"
+#include "sms/contacttakeover.h"
 
 #include "data/addressbookindex.h"
 #include "data/clientdataset.h"
@@ -425,6 +426,8 @@ TCsvContacts ReadContactsCsv(std::string_view text, TDateTime now)
                 problem(line, 51934, birthday);
             }
         }
+        // A file without a lists column says nothing of lists: a contact it replaces keeps its.
+        contact.HasLists = columns[ckLists] >= 0;
         if (const std::string lists = cell(ckLists); !ListText(lists, contact.Lists))
             problem(line, 51936, lists);
         result.Contacts.push_back(std::move(contact));
@@ -494,99 +497,42 @@ std::string DescribeCsvProblems(const std::vector<TCsvProblem>& problems, size_t
     return text;
 }
 
-namespace {
-
-TClientDataSet& Book()
-{
-    return DataModuleAddresses->CDSAddressBook;
-}
-
-// Overwrites the contact of that name with the values and lists, or appends it; the names are
-// told of the change.
-void StoreContact(const TCsvContact& contact, const std::string& name, TAddressBookNames& names)
-{
-    TClientDataSet& book = Book();
-    TContactValues values = contact.Values;
-    values.Name = name;
-    std::string oldLists;
-    if (names.IsContact(name) && book.Locate("NAME", TValue(name), true)) {
-        oldLists = book.FieldByName("DISTRIBUTION_LIST").AsString();
-        book.Edit();
-    } else {
-        book.Append();
-    }
-    WriteContactRow(values);
-    book.FieldByName("DISTRIBUTION_LIST").SetAsString(contact.Lists);
-    book.Post();
-    names.ContactStored(name, oldLists, contact.Lists);
-}
-
-} // namespace
-
 TImportCount ImportContacts(const std::vector<TCsvContact>& contacts, const TAskContactClash& ask,
                             IImportProgress* progress)
 {
     using R = TFormWhatDoWithContact;
-    TImportCount count;
-    if (!DataModuleAddresses)
-        return count;
-    TClientDataSet& book = Book();
-    // Everything the import changes goes back on a failure or an "Abbruch", also the lists it
-    // took out of other contacts.
-    const TClientDataSet::TSavePoint before = book.SavePoint();
-    try {
-        TAddressBookNames names(book);
-        bool replaceAll = false;
-        bool ignoreAll = false;
-        const int total = static_cast<int>(contacts.size());
-        for (int i = 0; i < total; ++i) {
-            if (progress) {
-                progress->ShowCount(i, total);
-                if (progress->CancelConfirmed()) {
-                    book.RollbackTo(before);
-                    count.Undone = true;
-                    return count;
-                }
+    TContactTakeOver takeOver(
+        [&ask](std::string& name, bool group) {
+            switch (ask ? ask(name, group) : int(R::mrIgnore)) {
+            case R::mrOk:
+                return TClashChoice::Replace;
+            case R::mrYesToAll:
+                return TClashChoice::ReplaceAll;
+            case R::mrNoToAll:
+                return TClashChoice::IgnoreAll;
+            case R::mrCancel:
+                return TClashChoice::Stop;
+            default:
+                return TClashChoice::Ignore;
             }
+        },
+        progress);
+    const TTakeOverCount taken =
+        takeOver.Run(static_cast<int>(contacts.size()), [&contacts](int i) {
             const TCsvContact& contact = contacts[static_cast<std::size_t>(i)];
-            std::string name = contact.Values.Name;
-            const bool group = names.IsGroup(name);
-            if (!group && !names.IsContact(name)) {
-                StoreContact(contact, name, names);
-                ++count.Added;
-                continue;
-            }
-            int answer = replaceAll ? R::mrOk : ignoreAll ? R::mrIgnore : R::mrCancel;
-            if (!replaceAll && !ignoreAll)
-                answer = ask ? ask(name, group) : R::mrIgnore;
-            if (answer == R::mrCancel) {
-                count.Cancelled = true;
-                break;
-            }
-            if (answer == R::mrNoToAll)
-                ignoreAll = true;
-            if (answer == R::mrYesToAll)
-                replaceAll = true;
-            if (answer != R::mrOk && answer != R::mrYesToAll) {
-                ++count.Skipped;
-                continue;
-            }
-            // A renamed contact takes the new name; replacing a list's name removes the list.
-            if (names.IsGroup(name)) {
-                DataModuleAddresses->RemoveGroupFromAll(name);
-                names.GroupRemoved(name);
-            }
-            const bool existed = names.IsContact(name);
-            StoreContact(contact, name, names);
-            ++(existed ? count.Replaced : count.Added);
-        }
-        if (progress)
-            progress->ShowCount(total, total);
-        DataModuleAddresses->CommitAddressBook();
-    } catch (...) {
-        book.RollbackTo(std::min(before, book.SavePoint()));
-        throw;
-    }
+            TIncomingContact incoming;
+            incoming.Name = contact.Values.Name;
+            incoming.WriteFields = [&contact] { WriteContactRow(contact.Values); };
+            if (contact.HasLists)
+                incoming.Lists = contact.Lists;
+            return incoming;
+        });
+    TImportCount count;
+    count.Added = taken.Added;
+    count.Replaced = taken.Replaced;
+    count.Skipped = taken.Skipped;
+    count.Cancelled = taken.Stopped;
+    count.Undone = taken.Undone;
     return count;
 }
 

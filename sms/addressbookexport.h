@@ -30,6 +30,7 @@ struct TCsvContact
 {
     TContactValues Values;
     std::string Lists;
+    bool HasLists = false; // the file has a lists column
     int Line = 0;
 };
 

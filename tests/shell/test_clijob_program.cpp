@@ -6,6 +6,7 @@
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
 #include "platform/modalhook.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "shell/clijobs.h"
 #include "shell/cliserver.h"
@@ -15,8 +16,10 @@
 #include "tests/support/addressbookfixture.h"
 #include "tests/support/clientinstall.h"
 #include "tests/support/serviceprocess.h"
+#include "tests/support/testpaths.h"
 
 #include <QTest>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace riz {
@@ -208,6 +211,37 @@ TEST_F(CliJobInProgram, HandedOverCommandWaitsForTheProgramAndIsDroppedWhenItsCa
     EXPECT_TRUE(result.ViaProgram);
     EXPECT_EQ(service->PhoneInbox("+491725555555").size(), 1u);
     EXPECT_EQ(DataModuleSMS->CDSSMSHistory.RecordCount(), 1);
+}
+
+} // namespace
+} // namespace riz
+
+namespace riz {
+namespace {
+
+// "--replace" cannot ask, so it never takes a list away: the list stays, the contact of its
+// name is skipped and named. Before, the list "Chor" left Yvonne without a word.
+TEST_F(CliJobInProgram, ImportWithReplaceKeepsAListAndNamesIt)
+{
+    test::AddContact("Yvonne", "0172 7777777", "Chor;");
+    const std::string file = test::TempDir("riz-cli-import") + "/liste.csv";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "Name;Handy\nChor;0160 1\nHans Meier;0160 2\n";
+    }
+    TCliRequest request;
+    request.Command = "import-contacts";
+    request.File = file;
+    request.Format = "csv";
+    request.Replace = true;
+    const TCliResult result = RunCliJob(request, TCliPlace::Program);
+    EXPECT_EQ(result.Exit, ceOk) << result.Message;
+    EXPECT_EQ(result.Count, 1);
+    EXPECT_EQ(result.Details,
+              (std::vector<std::string>{Format(Cp1252ToUtf8(LoadStr(11803)), "Chor"),
+                                        Format(Cp1252ToUtf8(LoadStr(51958)), "Hans Meier")}));
+    EXPECT_EQ(test::ListsOf("Yvonne"), "Chor;");
+    EXPECT_EQ(test::ContactField("Hans Meier", "CELL_PHONE"), "0160 2");
 }
 
 } // namespace

@@ -365,6 +365,44 @@ TEST_F(AddressBookExport, NameClashesAskAndFollowTheAnswer)
     }
 }
 
+// "Alle ersetzen" answers for the contacts that follow, never for a distribution list: the list
+// "Chor" is asked about by name. A file without a lists column keeps the lists of a contact
+// it replaces. Before, the list went without a question ("1 Kontakte neu, 1 ersetzt") and the
+// replaced contact lost its lists.
+TEST_F(AddressBookExport, ReplaceAllNeverRemovesAListUnseenAndAFileWithoutListsKeepsThem)
+{
+    using D = TFormWhatDoWithContact;
+    test::AddContact("Anna", "0151 1", "Familie;");
+    test::AddContact("Yvonne", "0151 2", "Chor;");
+    test::AddContact("Bernd", "0151 3", "Familie;");
+    const std::string csv = "Name;Handy\n"
+                            "Anna;0160 1\n"   // "Alle ersetzen"
+                            "Chor;0160 2\n"   // a list: asked all the same, kept
+                            "Bernd;0160 3\n"; // replaced without a question
+    std::vector<std::string> asked;
+    const TImportCount count =
+        ImportContacts(ReadContactsCsv(csv, kNow).Contacts, [&](std::string& name, bool group) {
+            asked.push_back(name + (group ? " [Gruppe]" : ""));
+            return group ? int(D::mrIgnore) : int(D::mrYesToAll);
+        });
+    EXPECT_EQ(asked, (std::vector<std::string>{"Anna", "Chor [Gruppe]"}));
+    EXPECT_EQ(count.Replaced, 2);
+    EXPECT_EQ(count.Skipped, 1);
+    EXPECT_EQ(test::ListsOf("Yvonne"), "Chor;");
+    EXPECT_EQ(test::ContactField("Anna", "CELL_PHONE"), "0160 1");
+    EXPECT_EQ(test::ListsOf("Anna"), "Familie;");
+    EXPECT_EQ(test::ContactField("Bernd", "CELL_PHONE"), "0160 3");
+    EXPECT_EQ(test::ListsOf("Bernd"), "Familie;");
+    // The file on disk holds the same.
+    TClientDataSet file("file");
+    file.FieldDefs = DataModuleAddresses->CDSAddressBook.FieldDefs;
+    file.LoadFromFile(DataModuleAddresses->AddressBookFile());
+    ASSERT_TRUE(file.Locate("NAME", TValue(std::string("Yvonne"))));
+    EXPECT_EQ(file.FieldByName("DISTRIBUTION_LIST").AsString(), "Chor;");
+    ASSERT_TRUE(file.Locate("NAME", TValue(std::string("Bernd"))));
+    EXPECT_EQ(file.FieldByName("DISTRIBUTION_LIST").AsString(), "Familie;");
+}
+
 // The list's menu items, as a user reaches them: the file dialog, the name clash dialog, the
 // list filled again, the message that says what happened.
 TEST_F(AddressBookExport, MenuItemsOfTheList)
