@@ -71,6 +71,7 @@ bool TCsvReader::Next(TCsvRecord& record)
     record.Fields.clear();
     record.FieldCount = 0;
     record.DroppedText = false;
+    record.FirstLineEnd = 0;
     const std::string_view text = m_text;
     const std::size_t n = text.size();
     const char sep = m_separator;
@@ -107,8 +108,11 @@ bool TCsvReader::Next(TCsvRecord& record)
                 }
                 continue;
             }
-            if (c == '\n' || (c == '\r' && (m_pos + 1 >= n || text[m_pos + 1] != '\n')))
+            if (c == '\n' || (c == '\r' && (m_pos + 1 >= n || text[m_pos + 1] != '\n'))) {
                 ++m_line;
+                if (record.FirstLineEnd == 0)
+                    record.FirstLineEnd = m_pos + 1;
+            }
             append(c);
             ++m_pos;
             continue;

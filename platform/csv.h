@@ -26,6 +26,10 @@ struct TCsvRecord
     // A field beyond the limit held something other than blanks and tabs.
     bool DroppedText = false;
     int Line = 0;
+    // Where the record's first line ends inside a quoted field (the offset after its line
+    // break); 0 when the record is one line. A reader of fields that never hold line breaks
+    // can take such a record for a quote left open and read on from there (ResumeAt).
+    std::size_t FirstLineEnd = 0;
 };
 
 // Reads CSV text record by record: a leading BOM is skipped; the separator is the one of ';',
@@ -50,6 +54,13 @@ public:
     bool Unterminated() const { return m_unterminated; }
     // Bytes of the text read so far, for progress.
     std::size_t Offset() const { return m_pos; }
+    // Reads on from that offset, which begins that line (a record's FirstLineEnd).
+    void ResumeAt(std::size_t offset, int line)
+    {
+        m_pos = offset;
+        m_line = line;
+        m_unterminated = false;
+    }
 
 private:
     std::string_view m_text;

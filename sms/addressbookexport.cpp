@@ -326,8 +326,60 @@ bool ListText(const std::string& cell, std::string& lists)
 
 } // namespace
 
+namespace {
+
+// Whether the bytes are UTF-8 throughout (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view bytes)
+{
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t c = 0;
+        if ((b & 0xE0) == 0xC0) {
+            length = 2;
+            c = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            length = 3;
+            c = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            length = 4;
+            c = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > n)
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
 TCsvContacts ReadContactsCsv(std::string_view text, TDateTime now)
 {
+    // A German spreadsheet program saves CSV in Windows-1252: a file that is not UTF-8 is read
+    // as that ("Jürgen" instead of "J?rgen").
+    std::string converted;
+    if (!IsValidUtf8(text)) {
+        converted = Cp1252ToUtf8(std::string(text));
+        text = converted;
+    }
     TCsvContacts result;
     const auto problem = [&result](int line, int id, std::string_view detail) {
         if (result.Problems.size() < kKeptCsvProblems)
@@ -358,6 +410,22 @@ TCsvContacts ReadContactsCsv(std::string_view text, TDateTime now)
 
     while (reader.Next(record)) {
         const auto& fields = record.Fields;
+        // None of the fields taken holds a line break: a quoted one that runs over lines (or
+        // to the end of the file) is a quote left open. That row is named and skipped, and the
+        // lines it swallowed are read as rows of their own.
+        const bool overLines =
+            record.FirstLineEnd != 0 &&
+            std::any_of(std::begin(columns), std::end(columns), [&fields](int c) {
+                return c >= 0 && c < static_cast<int>(fields.size()) &&
+                       fields[static_cast<std::size_t>(c)].find_first_of("\r\n") !=
+                           std::string::npos;
+            });
+        if (overLines || reader.Unterminated()) {
+            problem(record.Line, 52201, {});
+            if (record.FirstLineEnd != 0)
+                reader.ResumeAt(record.FirstLineEnd, record.Line + 1);
+            continue;
+        }
         const int line = record.Line;
         auto cell = [&](TColumnKind kind) {
             const int c = columns[kind];
@@ -432,10 +500,6 @@ TCsvContacts ReadContactsCsv(std::string_view text, TDateTime now)
             problem(line, 51936, lists);
         result.Contacts.push_back(std::move(contact));
     }
-    if (reader.Unterminated()) {
-        result = {};
-        result.Error = 51932;
-    }
     return result;
 }
 
@@ -487,9 +551,10 @@ std::string DescribeCsvProblems(const std::vector<TCsvProblem>& problems, size_t
     std::string text;
     for (size_t i = 0; i < problems.size() && i < limit; ++i) {
         const TCsvProblem& p = problems[i];
-        text += (text.empty() ? "" : "\n") +
-                (p.TextId == 51933 ? Format(LoadStr(p.TextId), p.Line)
-                                   : Format(LoadStr(p.TextId), p.Line, Utf8ToCp1252(p.Detail)));
+        text += (text.empty() ? "" : "\n") + (p.File.empty() ? "" : Utf8ToCp1252(p.File) + ": ") +
+                (p.TextId == 51933 || p.TextId == 52201
+                     ? Format(LoadStr(p.TextId), p.Line)
+                     : Format(LoadStr(p.TextId), p.Line, Utf8ToCp1252(p.Detail)));
     }
     const size_t shown = std::min(problems.size(), limit);
     if (problems.size() + unlisted > shown)

@@ -41,6 +41,7 @@ struct TCsvProblem
     int Line = 0;
     int TextId = 0;
     std::string Detail; // the text that was not taken, UTF-8, cut for the message
+    std::string File;   // the file's name (UTF-8) when several are read at once; empty: not said
 };
 
 // What an import takes from one CSV file at most. The file is read whole and the contacts

@@ -13,6 +13,7 @@
 #include "sms/formwhatdowithcontact.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <iterator>
 
@@ -77,6 +78,7 @@ void TAddressBookPage::ImportCsvClick()
             read = true;
             std::move(file.Contacts.begin(), file.Contacts.end(), std::back_inserter(contacts));
             for (TCsvProblem& p : file.Problems) {
+                p.File = QFileInfo(path).fileName().toStdString();
                 if (problems.size() < kKeptCsvProblems)
                     problems.push_back(std::move(p));
                 else

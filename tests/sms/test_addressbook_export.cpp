@@ -284,10 +284,11 @@ TEST_F(AddressBookExport, CsvCellsAndFilesThatAreRefused)
         {"Name;Geburtstag\nA;29.02.2001\n", 0, "", 51934},
         {"Name;Geburtstag\nA;--0229\n", 0, "29.02.9999", 0},
         {"Name;Geburtstag\nA;19800101\n", 0, "01.01.1980", 0},
-        // No column for a name, an empty file, a quote that never closes.
+        // No column for a name, an empty file; a row whose quote never closes is skipped.
         {"Vorwahl;Nummer\n030;123\n", 51931, "-", 0},
         {"", 51931, "-", 0},
-        {"Name;Handy\n\"A;0171\n", 51932, "-", 0},
+        {"Name;Handy\n\"A;0171\n", 0, "-", 0},
+        {"\"Name;Handy\n", 51932, "-", 0},
         // A name with ";" would become two lists: it is taken with "," and said.
         {"Name\n\"A;B\"\n", 0, "", 51935},
         // A field longer than the book holds is cut, and said.
@@ -401,6 +402,57 @@ TEST_F(AddressBookExport, ReplaceAllNeverRemovesAListUnseenAndAFileWithoutListsK
     EXPECT_EQ(file.FieldByName("DISTRIBUTION_LIST").AsString(), "Chor;");
     ASSERT_TRUE(file.Locate("NAME", TValue(std::string("Bernd"))));
     EXPECT_EQ(file.FieldByName("DISTRIBUTION_LIST").AsString(), "Familie;");
+}
+
+// CSV as other programs write it: a German spreadsheet saves Windows-1252, and a quote left
+// open is one bad row, named by its line, not the end of the file. Before, the umlauts came
+// as "?" with "5 Kontakte neu", and an open quote refused the whole file or swallowed the
+// next rows into a name with a line break.
+TEST_F(AddressBookExport, CsvInWindows1252AndRowsWithAnOpenQuote)
+{
+    struct Case
+    {
+        const char* what;
+        std::string csv;
+        std::vector<std::string> names;
+        std::vector<int> problemLines; // of 52201
+    };
+    const std::vector<Case> cases = {
+        {"Windows-1252",
+         "Name;Handy\r\nJ\xFCrgen Gr\xF6\xDFmann;0171 1\r\n"
+         "Ren\xE9"
+         "e M\xFCller-L\xFC"
+         "denscheidt;0171 2\r\n",
+         {"Jürgen Größmann", "Renée Müller-Lüdenscheidt"},
+         {}},
+        {"UTF-8 stays UTF-8", "Name;Handy\nJürgen;0171 1\n", {"Jürgen"}, {}},
+        {"an open quote in the middle",
+         "Name;Handy\nAnna;0171 1\n\"Bernd;0171 2\nCarla;0171 3\n",
+         {"Anna", "Carla"},
+         {3}},
+        {"an open quote at the end", "Name;Handy\nAnna;0171 1\nBernd;\"0171 2\n", {"Anna"}, {3}},
+        {"a quote closed lines later",
+         "Name;Handy\n\"Anna\nBernd\";0171 1\nCarla;0171 3\n",
+         {"Bernd\"", "Carla"},
+         {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TCsvContacts read = ReadContactsCsv(c.csv, kNow);
+        EXPECT_EQ(read.Error, 0);
+        std::vector<std::string> names;
+        for (const TCsvContact& contact : read.Contacts)
+            names.push_back(Cp1252ToUtf8(contact.Values.Name));
+        std::vector<int> lines;
+        for (const TCsvProblem& p : read.Problems)
+            if (p.TextId == 52201)
+                lines.push_back(p.Line);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(lines, c.problemLines);
+    }
+    TCsvProblem named{3, 52201, {}, "adressen.csv"};
+    EXPECT_EQ(Cp1252ToUtf8(DescribeCsvProblems({named}, 10)),
+              "adressen.csv: " + Cp1252ToUtf8(Format(LoadStr(52201), 3)));
 }
 
 // The list's menu items, as a user reaches them: the file dialog, the name clash dialog, the

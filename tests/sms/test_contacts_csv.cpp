@@ -46,7 +46,10 @@ TEST(ContactsCsv, ReadingHoldsAFewBytesPerInputByte)
         {"a birthday that never ends", "Name;Geburtstag\nHans;" + Repeat("9", kBytes), 0, 1},
         {"an address that never ends", "Name;E-Mail\nHans;" + Repeat("a", kBytes), 0, 1},
         {"a header of separators", Repeat(";", kBytes) + "Name\nHans\n", 51931, 0},
-        {"a quote that never closes", "Name\n\"" + Repeat("x\n", kBytes), 51932, 0},
+        // The row of the open quote is skipped and the lines it swallowed are read again as
+        // rows: here rows without a name, so that what is measured is the reading, not a
+        // hundred thousand contacts.
+        {"a quote that never closes", "Name;Handy\n\"" + Repeat(";1\n", kBytes), 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
