@@ -64,7 +64,7 @@ void TFormLogo::ListItems()
         item->setData(Qt::UserRole, entry.Id);
         const QPixmap picture = LoadCatalogPicture(entry.Picture);
         if (!picture.isNull())
-            item->setIcon(QIcon(MaskedByItself(picture)));
+            item->setIcon(QIcon(picture)); // black on its own white, as on the phone
     }
 }
 
