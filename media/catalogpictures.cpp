@@ -28,6 +28,15 @@ QPixmap LoadCatalogPicture(const std::string& bytes)
     return QPixmap::fromImage(image);
 }
 
+QPixmap MaskedByItself(const QPixmap& picture)
+{
+    if (picture.isNull())
+        return picture;
+    QPixmap masked = picture;
+    masked.setMask(QBitmap::fromImage(picture.toImage().convertToFormat(QImage::Format_Mono)));
+    return masked;
+}
+
 QPixmap TransparentByCorner(const QPixmap& picture)
 {
     if (picture.isNull())

@@ -11,6 +11,8 @@ namespace riz {
 // picture. A null pixmap when the bytes are empty or no picture Qt can read.
 QPixmap LoadCatalogPicture(const std::string& bytes);
 
+// A one-bit logo as its own mask: its black pixels show, its white ones are transparent.
+QPixmap MaskedByItself(const QPixmap& picture);
 // The colour of the bottom left pixel is transparent, as a picture placed over another shows.
 QPixmap TransparentByCorner(const QPixmap& picture);
 

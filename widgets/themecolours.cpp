@@ -371,6 +371,19 @@ void SetFieldLooksInactive(QWidget* field, bool inactive)
     f->Apply();
 }
 
+void SetPaperLook(QWidget* area)
+{
+    QPalette pal = area->palette();
+    for (QPalette::ColorGroup g : kGroups) {
+        const QColor text = g == QPalette::Disabled ? QColor(0x6e, 0x6e, 0x6e) : QColor(Qt::black);
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase})
+            pal.setColor(g, role, Qt::white);
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+            pal.setColor(g, role, text);
+    }
+    area->setPalette(pal);
+}
+
 QColor OutlineColour(const QPalette& palette)
 {
     const QColor window = palette.color(QPalette::Window);

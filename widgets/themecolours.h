@@ -45,6 +45,9 @@ void SetTextTone(QWidget* widget, TTextTone tone);
 // A field shown as taking no input gets the colour of the window around it instead of the field
 // colour; the look follows palette changes.
 void SetFieldLooksInactive(QWidget* field, bool inactive);
+// An area that shows paper or a phone's display (the logos, which are black on transparent):
+// black on white on every desktop palette, whatever the window around it.
+void SetPaperLook(QWidget* area);
 // The outline colour of fields and buttons on that background: at least 3:1 against it.
 QColor OutlineColour(const QPalette& palette);
 
