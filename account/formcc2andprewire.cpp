@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "widgets/dialogfont.h"
+#include "widgets/themecolours.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -44,8 +45,9 @@ QLabel* TransferBox(QWidget* parent)
     box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     box->setTextFormat(Qt::PlainText);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->setStyleSheet(QStringLiteral(
-        "QLabel { background: white; border: 1px solid #d08040; padding: 2px 4px; }"));
+    // Paper of its own on every desktop palette: black on white, in boxes dark enough to see.
+    box->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; border: 1px "
+                                      "solid #b06020; padding: 2px 4px; }"));
     return box;
 }
 
@@ -253,8 +255,7 @@ void TFormCC2AndPreWire::UpdateView()
         QFont font = label->font();
         font.setStrikeOut(card);
         label->setFont(font);
-        label->setStyleSheet(card ? QStringLiteral("color: gray;")
-                                  : QStringLiteral("color: black;"));
+        SetTextTone(label, card ? TTextTone::Muted : TTextTone::Plain);
     }
     LMinimum->setVisible(card);
 

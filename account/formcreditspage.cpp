@@ -4,6 +4,7 @@
 #include "account/yaforms.h"
 #include "platform/text.h"
 #include "widgets/linklabel.h"
+#include "widgets/themecolours.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -77,8 +78,8 @@ TFormCreditsPage::TFormCreditsPage(QWidget* parent) : QWidget(parent)
     for (int c = 0; c < TCreditsPage::pcCount; ++c) {
         RBPayBy[c] = Place(new QRadioButton(captions[c], this), 24, 113, 270, 17);
         m_payByGroup->addButton(RBPayBy[c], c);
-        LInfoPayBy[c] = Place(new TLinkLabel(QStringLiteral("<a href=\"#\">Info</a>"), this), 300,
-                              114, 30, 16);
+        LInfoPayBy[c] =
+            Place(new TLinkLabel(QStringLiteral("<a href=\"#\">Info</a>"), this), 300, 114, 30, 16);
         // Five "Info" links on one page: each names the payment method it explains.
         LInfoPayBy[c]->setAccessibleName(QStringLiteral("Info: ") + captions[c]);
         RBPayBy[c]->setAccessibleDescription(
@@ -93,8 +94,12 @@ TFormCreditsPage::TFormCreditsPage(QWidget* parent) : QWidget(parent)
     LDiscountPreWire =
         Place(new QLabel(ToQString(PromisedExtraText(true)), this), 340, 165, 110, 16);
     LDiscountCC = Place(new QLabel(ToQString(PromisedExtraText(false)), this), 340, 182, 110, 16);
-    for (QLabel* label : {LDiscountPreWire, LDiscountCC})
-        label->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    for (QLabel* label : {LDiscountPreWire, LDiscountCC}) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        SetTextTone(label, TTextTone::Warning);
+    }
     BtnSelectPaymentNext =
         Place(new QPushButton(QStringLiteral("Weiter..."), this), 24, 202, 90, 24);
     Rule(this, 238);
@@ -150,7 +155,7 @@ void TFormCreditsPage::UpdateView()
 {
     const TCreditsPage& p = m_page;
     LCredits->setText(ToQString(p.LCredits));
-    LCredits->setStyleSheet(p.CreditsLow ? QStringLiteral("color: #d00000;") : QString());
+    SetTextTone(LCredits, p.CreditsLow ? TTextTone::Warning : TTextTone::Plain);
     // An exclusive group keeps one button checked; the page may have none (no payment
     // method offered), which the group takes only while it is not exclusive.
     m_payByGroup->setExclusive(false);

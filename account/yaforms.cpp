@@ -3,6 +3,7 @@
 #include "account/accountui.h"
 #include "platform/text.h"
 #include "platform/widgets/msgbox.h"
+#include "widgets/themecolours.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -44,11 +45,7 @@ QLineEdit* MakeEdit(QWidget* parent, int maxLength)
 void SetEditEnabled(QLineEdit* edit, bool enabled)
 {
     edit->setEnabled(enabled);
-    QPalette pal = edit->palette();
-    const QColor background = enabled ? QColor(Qt::white) : QColor(0xf1, 0xed, 0xe5);
-    pal.setColor(QPalette::Base, background);
-    pal.setColor(QPalette::Disabled, QPalette::Base, background);
-    edit->setPalette(pal);
+    SetFieldLooksInactive(edit, !enabled);
 }
 
 std::string Text(const QLineEdit* edit)

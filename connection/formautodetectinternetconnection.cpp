@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "widgets/themecolours.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -42,7 +43,7 @@ TFormAutoDetectInternetConnection::TFormAutoDetectInternetConnection(
     QFont bold = LResult->font();
     bold.setBold(true);
     LResult->setFont(bold);
-    LResult->setStyleSheet(QStringLiteral("color: red;"));
+    SetTextTone(LResult, TTextTone::Warning);
     body->addWidget(LResult);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();

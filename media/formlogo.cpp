@@ -5,6 +5,7 @@
 #include "media/mediaui.h"
 #include "platform/text.h"
 #include "widgets/dialogstyle.h"
+#include "widgets/themecolours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +32,8 @@ TFormLogo::TFormLogo(QWidget* parent) : TFormCatalogItems(TCatalogMode::Logo, "T
     LVLogo->setWordWrap(true);
     LVLogo->setCursor(Qt::PointingHandCursor);
     LVLogo->setMinimumHeight(200);
+    // The logos are black on a phone's light display: the list keeps that on a dark desktop.
+    SetPaperLook(LVLogo);
     body->addWidget(LVLogo);
     body->addWidget(MakePhoneModelsNote(
         this, QStringLiteral("Bitte beachten Sie, dass Logos nur auf folgenden Nokia-Handys "

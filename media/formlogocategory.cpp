@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "widgets/dialogstyle.h"
+#include "widgets/themecolours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,8 +32,8 @@ QListWidget* CategoryList(QWidget* parent, const char* name)
     QFont font = list->font();
     font.setUnderline(true);
     list->setFont(font);
-    list->setStyleSheet(
-        QStringLiteral("QListWidget { color: #000080; border: 1px solid #a0a0a0; }"));
+    list->setStyleSheet(QStringLiteral("QListWidget { border: 1px solid #a0a0a0; }"));
+    SetTextTone(list, TTextTone::Heading);
     return list;
 }
 

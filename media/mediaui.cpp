@@ -1,5 +1,7 @@
 #include "media/mediaui.h"
 
+#include "widgets/themecolours.h"
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,7 +42,7 @@ QLabel* MakeHeading(QWidget* parent)
     font.setBold(true);
     font.setPointSize(font.pointSize() + 4);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: #000080;"));
+    SetTextTone(label, TTextTone::Heading);
     return label;
 }
 

@@ -16,6 +16,7 @@
 #include "widgets/desktopidentity.h"
 #include "widgets/formimages.h"
 #include "widgets/qttexts.h"
+#include "widgets/themecolours.h"
 #include "widgets/windowactivation.h"
 
 #include <QMessageBox>
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
         riz::InstallQtGermanTexts(app);
         // Labels tied to their fields and Alt+letter keys, for every window as it is shown.
         riz::InstallWindowAccessibility(app);
+        // Outlines of fields and buttons that show on light, dark and high contrast palettes.
+        riz::InstallReadableControls(app);
         // The pictures come first: the tray icon copies the application's icon when it is
         // made, and the main window's tabs carry their icons.
         riz::TFormImages images;

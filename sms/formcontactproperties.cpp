@@ -7,6 +7,7 @@
 #include "platform/widgets/textfit.h"
 #include "sms/addresswidgets.h"
 #include "widgets/datefields.h"
+#include "widgets/themecolours.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -119,10 +120,7 @@ void TFormContactProperties::CBYearUnknownClick()
 {
     const bool unknown = CBYearUnknown->isChecked();
     EYear->setEnabled(!unknown);
-    QPalette palette = EYear->palette();
-    palette.setColor(QPalette::Base, QApplication::palette(EYear).color(unknown ? QPalette::Window
-                                                                                : QPalette::Base));
-    EYear->setPalette(palette);
+    SetFieldLooksInactive(EYear, unknown);
 }
 
 void TFormContactProperties::BtnOKClick()

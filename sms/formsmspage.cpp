@@ -5,6 +5,7 @@
 #include "platform/widgets/textfit.h"
 #include "widgets/accessiblewindows.h"
 #include "widgets/linklabel.h"
+#include "widgets/themecolours.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -109,13 +110,7 @@ void ShowLineEdit(QLineEdit* edit, const TControlState& state)
         edit->setText(ToQString(state.Text)); // the cursor goes to the end
     if (edit->isReadOnly() != state.ReadOnly)
         edit->setReadOnly(state.ReadOnly);
-    const QColor base =
-        QApplication::palette(edit).color(state.WindowColour ? QPalette::Base : QPalette::Window);
-    if (edit->palette().color(QPalette::Base) != base) {
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base, base);
-        edit->setPalette(palette);
-    }
+    SetFieldLooksInactive(edit, !state.WindowColour);
 }
 
 } // namespace

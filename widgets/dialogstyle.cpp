@@ -3,6 +3,7 @@
 #include "widgets/dialogfont.h"
 #include "widgets/formimages.h"
 #include "widgets/orvobanner.h"
+#include "widgets/themecolours.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -135,9 +136,9 @@ int CaptionWidth(const QString& caption)
 
 void ApplyDialogStyle(QWidget* dialog, TOrvoBanner* banner)
 {
-    QPalette pal = dialog->palette();
-    pal.setColor(QPalette::Window, QColor(0xf1, 0xed, 0xe5));
-    dialog->setPalette(pal);
+    // The sand background on a light desktop, a dark variant on a dark one, with every other
+    // colour from the desktop: the texts, fields and selections then belong to the background.
+    FollowDialogPalette(dialog);
     dialog->setAutoFillBackground(true);
     QFont font = ProgramFont();
     font.setPointSize(g_dialogPoints);

@@ -12,8 +12,9 @@ namespace riz {
 
 class TOrvoBanner;
 
-// The look every dialog of the program shares: the light sand background, Verdana 8 pt
-// (or the nearest sans face) and the logo strip in its banner.
+// The look every dialog of the program shares: the light sand background (a dark variant of it
+// on a dark desktop, widgets/themecolours.h), Verdana 8 pt (or the nearest sans face) and the
+// logo strip in its banner.
 void ApplyDialogStyle(QWidget* dialog, TOrvoBanner* banner = nullptr);
 // Places a window that is about to show (or shows) centred over the window it was opened from,
 // or over the screen when there is none or that one is hidden; always inside the screen's

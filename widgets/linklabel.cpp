@@ -1,4 +1,5 @@
 #include "widgets/linklabel.h"
+#include "widgets/themecolours.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -49,7 +50,7 @@ QAccessibleInterface* AccessibleLinkLabel(const QString& className, QObject* obj
 
 } // namespace
 
-TLinkLabel::TLinkLabel(const QString& html, QWidget* parent) : QLabel(html, parent)
+TLinkLabel::TLinkLabel(const QString& html, QWidget* parent) : QLabel(html, parent), m_html(html)
 {
     static const bool factory = [] {
         QAccessible::installFactory(&AccessibleLinkLabel);
@@ -61,6 +62,25 @@ TLinkLabel::TLinkLabel(const QString& html, QWidget* parent) : QLabel(html, pare
     setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    ColourLink();
+}
+
+void TLinkLabel::ColourLink()
+{
+    const QColor link =
+        Readable(palette().color(QPalette::Link), palette().color(backgroundRole()), 4.8);
+    QString html = m_html;
+    html.replace(QStringLiteral("<a "),
+                 QStringLiteral("<a style=\"color:%1\" ").arg(link.name(QColor::HexRgb)));
+    if (html != text())
+        setText(html);
+}
+
+void TLinkLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        ColourLink();
 }
 
 void TLinkLabel::paintEvent(QPaintEvent* event)

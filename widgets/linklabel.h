@@ -22,8 +22,16 @@ public:
     QString SpokenText() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The link in the palette's link colour, readable on the label's background. Qt colours a
+    // link once, when the text is read, from the application's palette of that moment.
+    void ColourLink();
+
+    QString m_html;
 };
 
 } // namespace riz

@@ -81,8 +81,7 @@ TEST_F(CreditsForm, ChoicesWhereThePageSaysAndTheBalanceInRed)
         const auto choice = static_cast<C::TChoice>(c);
         EXPECT_EQ(FromQString(form.RBPayBy[c]->accessibleDescription()), C::InfoText(choice)) << c;
         EXPECT_FALSE(C::InfoText(choice).empty()) << c;
-        EXPECT_TRUE(form.LInfoPayBy[c]->accessibleName().endsWith(form.RBPayBy[c]->text()))
-            << c;
+        EXPECT_TRUE(form.LInfoPayBy[c]->accessibleName().endsWith(form.RBPayBy[c]->text())) << c;
     }
 
     // With the free choice the others move down.
@@ -96,7 +95,8 @@ TEST_F(CreditsForm, ChoicesWhereThePageSaysAndTheBalanceInRed)
     SetProfile("CREDITS", TValue(std::int32_t(100)));
     form.UpdateCreditLabel();
     EXPECT_EQ(form.LCredits->text(), QStringLiteral("10 Credits - Guthaben niedrig"));
-    EXPECT_TRUE(form.LCredits->styleSheet().contains(QStringLiteral("color")));
+    const QColor low = form.LCredits->palette().color(QPalette::WindowText);
+    EXPECT_GT(low.red(), 2 * std::max(low.green(), low.blue())) << low.name().toStdString();
 }
 
 TEST_F(CreditsForm, AmountDialogMarksWhatCannotBeAnAmount)
@@ -108,7 +108,10 @@ TEST_F(CreditsForm, AmountDialogMarksWhatCannotBeAnAmount)
         EXPECT_TRUE(f.LMinimum->isVisible());
         for (QLabel* l : f.LTransferLine) {
             EXPECT_TRUE(l->font().strikeOut());
-            EXPECT_TRUE(l->styleSheet().contains(QStringLiteral("gray")));
+            const QColor gray = l->palette().color(QPalette::WindowText);
+            EXPECT_TRUE(gray.red() == gray.green() && gray.green() == gray.blue() &&
+                        gray.red() > 0x40)
+                << gray.name().toStdString();
         }
         f.EAmount->clear();
         QTest::keyClicks(f.EAmount, QStringLiteral("1a"));
