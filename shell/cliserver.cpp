@@ -1,5 +1,6 @@
 #include "shell/cliserver.h"
 
+#include "platform/busywork.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/trace.h"
@@ -27,8 +28,8 @@ bool g_commandAtWork = false;
 // once rather than after the wait.
 bool ProgramIsFree(const std::function<bool()>& started)
 {
-    return !g_commandAtWork && started && started() && !QApplication::activeModalWidget() &&
-           !CommunicationScreen().isVisible();
+    return !g_commandAtWork && !TBusyWork::Active() && started && started() &&
+           !QApplication::activeModalWidget() && !CommunicationScreen().isVisible();
 }
 
 std::string Answer(const TCliResult& result)

@@ -2,6 +2,7 @@
 
 #include "data/addressbookindex.h"
 #include "data/datamoduleaddresses.h"
+#include "platform/busywork.h"
 #include "sms/importprogress.h"
 
 #include <algorithm>
@@ -18,6 +19,9 @@ TTakeOverCount TContactTakeOver::Run(int total,
     TTakeOverCount count;
     if (!DataModuleAddresses)
         return count;
+    // The progress window lets the event loop run between contacts; nothing else that writes
+    // the address book (a command of the command line) starts meanwhile.
+    const TBusyWork busy;
     TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
     const auto fit = [this](const std::string& name) { return FitName ? FitName(name) : name; };
     // Everything taken goes back on a failure or an "Abbruch", also the lists removed.

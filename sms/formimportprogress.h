@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/busywork.h"
+
 #include "sms/importprogress.h"
 
 #include <QDialog>
@@ -42,6 +44,8 @@ public:
     static constexpr int kEventsEveryMs = 20;
 
 private:
+    // From its making to its end, before it shows too: the import is under way.
+    TBusyWork m_busy;
     QElapsedTimer m_running;
     QElapsedTimer m_sinceEvents;
     bool m_cancelled = false;

@@ -10,6 +10,8 @@
 #include "platform/text.h"
 #include "shell/clijobs.h"
 #include "shell/cliserver.h"
+#include "sms/addressbookexport.h"
+#include "sms/importprogress.h"
 #include "tasks/communicationscreen.h"
 #include "tests/service/serviceclient.h"
 #include "tests/sms/sendtest.h"
@@ -242,6 +244,64 @@ TEST_F(CliJobInProgram, ImportWithReplaceKeepsAListAndNamesIt)
                                         Format(Cp1252ToUtf8(LoadStr(51958)), "Hans Meier")}));
     EXPECT_EQ(test::ListsOf("Yvonne"), "Chor;");
     EXPECT_EQ(test::ContactField("Hans Meier", "CELL_PHONE"), "0160 2");
+}
+
+} // namespace
+} // namespace riz
+
+namespace riz {
+namespace {
+
+// The window imports while a command hands over an import of its own: the command waits until
+// the window's import is done, and never runs inside it. Before, it ran in the import's event
+// loop in the first 300 ms (before the progress window showed), and a later "Abbruch" said
+// nothing was taken although part was written.
+TEST_F(CliJobInProgram, ACommandWaitsUntilTheWindowsImportIsDone)
+{
+    ModalHook::SetUnattended(true, nullptr);
+    const std::string dir = test::TempDir("riz-cli-during-import");
+    {
+        std::ofstream out(dir + "/skript.csv", std::ios::binary);
+        out << "Name;Handy\nAus dem Skript;0160 9\n";
+    }
+    TCliRequest request;
+    request.Command = "import-contacts";
+    request.File = dir + "/skript.csv";
+    request.Format = "csv";
+    std::vector<std::string> answers;
+    TInstanceServer::TReply reply;
+    reply.Answer = [&answers](const std::string& a) { answers.push_back(a); };
+    reply.CallerWaiting = [] { return true; };
+    QObject program;
+
+    // The window's import: at its second contact the command comes and the import lets the
+    // event loop run a while, as its progress window does.
+    struct TProgress final : IImportProgress
+    {
+        std::function<void(int)> atCount;
+        void ShowCount(int done, int) override { atCount(done); }
+        bool CancelConfirmed() override { return false; }
+    } progress;
+    bool answeredDuringImport = false;
+    progress.atCount = [&](int done) {
+        if (done != 1)
+            return;
+        ASSERT_TRUE(
+            TakeCliRequest("cli\t" + request.ToJson(), reply, program, [] { return true; }));
+        QTest::qWait(700);
+        answeredDuringImport = !answers.empty();
+    };
+    const TCsvContacts window =
+        ReadContactsCsv("Name;Handy\nFenster Eins;0151 1\nFenster Zwei;0151 2\n", 0);
+    const TImportCount count = ImportContacts(window.Contacts, {}, &progress);
+    EXPECT_EQ(count.Added, 2);
+    EXPECT_FALSE(answeredDuringImport);
+    for (int i = 0; i < 100 && answers.empty(); ++i)
+        QTest::qWait(50);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].rfind("ok\t", 0), 0u) << answers[0];
+    EXPECT_EQ(test::ContactField("Aus dem Skript", "CELL_PHONE"), "0160 9");
+    EXPECT_EQ(test::ContactField("Fenster Zwei", "CELL_PHONE"), "0151 2");
 }
 
 } // namespace
