@@ -585,6 +585,45 @@ private:
 
 } // namespace
 
+namespace {
+
+// The base letters of a text in upper case; with spelt, the German umlauts as "AE", "OE", "UE".
+std::string SearchForm(const std::string& text, bool spelt)
+{
+    std::string out;
+    out.reserve(text.size() + 4);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const TBaseLetters b = BaseLetters(c);
+        out += b.First;
+        if (b.Second)
+            out += b.Second;
+        else if (spelt &&
+                 (c == 0xC4 || c == 0xE4 || c == 0xD6 || c == 0xF6 || c == 0xDC || c == 0xFC))
+            out += 'E';
+    }
+    return out;
+}
+
+} // namespace
+
+bool GermanSearchMatch(const std::string& name, const std::string& typed, bool atStart)
+{
+    if (typed.empty())
+        return true;
+    // What was typed in its plain letters: "mü" and "mu" look for the same.
+    const std::string want = SearchForm(typed, false);
+    const std::string spelt = SearchForm(typed, true);
+    for (const std::string& form : {SearchForm(name, false), SearchForm(name, true)}) {
+        for (const std::string* w : {&want, &spelt}) {
+            const std::size_t at = form.find(*w);
+            if (at != std::string::npos && (!atStart || at == 0))
+                return true;
+        }
+    }
+    return false;
+}
+
 int CompareGermanText(const std::string& a, const std::string& b)
 {
     TBaseReader x(a), y(b);

@@ -4,6 +4,7 @@
 #include "data/appparam.h"
 #include "data/datamoduleaddresses.h"
 #include "platform/clock.h"
+#include "platform/germanorder.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/msgbox.h"
@@ -24,12 +25,6 @@ namespace {
 constexpr int kTaskSaveAddressBook = 50442;
 constexpr int kTaskLoadAddressBook = 50443;
 
-bool StartsWithIgnoringCase(const std::string& text, const std::string& lowerPrefix)
-{
-    return text.size() >= lowerPrefix.size() &&
-           AnsiLowerCase(text.substr(0, lowerPrefix.size())) == lowerPrefix;
-}
-
 } // namespace
 
 TAddressBookPage::TAddressBookPage(IAddressBookList& list) : m_list(list)
@@ -48,7 +43,6 @@ std::vector<TAddressRowView> TAddressBookPage::BuildRows() const
     // "Namensbestandteil" shows the contacts whose name contains the text in any case. The
     // text is compared as it stands: "'" or "%" in it are plain characters.
     const bool partSearch = !NameSearch && !SearchText.empty();
-    const std::string lowerSearch = partSearch ? AnsiLowerCase(SearchText) : std::string();
 
     // The list names, each distinct name once in order of first appearance; the views point
     // into the table's rows, which stay as they are while the rows are built.
@@ -58,7 +52,7 @@ std::vector<TAddressRowView> TAddressBookPage::BuildRows() const
     for (int i = 0; i < book.RecordCount(); ++i) {
         const TRow& r = book.VisibleRow(i);
         const std::string& contactName = ValueText(r.Values[col.Name]);
-        if (partSearch && AnsiLowerCase(contactName).find(lowerSearch) == std::string::npos)
+        if (partSearch && !GermanSearchMatch(contactName, SearchText, false))
             continue;
         TAddressRowView& row = rows.emplace_back();
         row.Name = contactName;
@@ -102,9 +96,8 @@ void TAddressBookPage::SelectByInitialLetters(const std::string& text)
     m_list.ClearSelection();
     if (text.empty())
         return;
-    const std::string lower = AnsiLowerCase(text);
     for (int i = 0; i < count; ++i) {
-        if (StartsWithIgnoringCase(m_list.RowName(i), lower)) {
+        if (GermanSearchMatch(m_list.RowName(i), text, true)) {
             m_list.SelectAndShowAtTop(i);
             return;
         }

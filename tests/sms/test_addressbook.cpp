@@ -21,8 +21,8 @@
 #include "tests/support/addressbookfixture.h"
 #include "tests/support/guiapp.h"
 #include "tests/support/testpaths.h"
-#include "tests/support/typing.h"
 #include "tests/support/typetext.h"
+#include "tests/support/typing.h"
 #include "widgets/sortedlistview.h"
 
 #include <QAction>
@@ -520,6 +520,53 @@ TEST_F(AddressBookPage, SearchByInitialLettersAndByPart)
     form->RBNameSearch->click();
     EXPECT_EQ(Count(), "69 Kontakte");
     EXPECT_EQ(form->ENameSearch->text(), QStringLiteral("x"));
+}
+
+// Both searches find what the German order treats as the same letters, and umlauts also as
+// they are spelt without them. Before, "oz" did not find "Özil", nor "mue" "Müller".
+TEST_F(AddressBookPage, SearchFindsNamesAsTheGermanOrderReadsThem)
+{
+    for (const char* name : {"Mesut \xD6zil", "J\xFCrgen \xD6\xDFmann", "Karl M\xFCller",
+                             "Moritz Mueller", "Ute Zeller"})
+        AddContact(name);
+    form->FillAddressBookList();
+    struct Case
+    {
+        QString typed;
+        std::vector<std::string> part;  // "Namensbestandteil"
+        std::vector<std::string> start; // "Anfangsbuchstaben": the row selected
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("oz"), {"Mesut Özil"}, {}},
+        {QStringLiteral("\u00d6z"), {"Mesut Özil"}, {}},
+        {QStringLiteral("ss"), {"Jürgen Ößmann"}, {}},
+        {QStringLiteral("oss"), {"Jürgen Ößmann"}, {}},
+        {QStringLiteral("mul"), {"Karl Müller"}, {}},
+        {QStringLiteral("mue"), {"Karl Müller", "Moritz Mueller"}, {}},
+        {QStringLiteral("j\u00fc"), {"Jürgen Ößmann"}, {"Jürgen Ößmann"}},
+        {QStringLiteral("juer"), {"Jürgen Ößmann"}, {"Jürgen Ößmann"}},
+        {QStringLiteral("kar"), {"Karl Müller"}, {"Karl Müller"}},
+        {QStringLiteral("zel"), {"Ute Zeller"}, {}},
+    };
+    // Letters beyond ASCII arrive as a keyboard layout with them puts them in.
+    const auto type = [this](const QString& text) {
+        form->ENameSearch->clear();
+        for (const QChar ch : text) {
+            if (ch.unicode() < 0x80)
+                QTest::keyClicks(form->ENameSearch, QString(ch));
+            else
+                form->ENameSearch->insert(QString(ch));
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        form->RBPartSearch->click();
+        type(c.typed);
+        EXPECT_EQ(Rows(), c.part);
+        form->RBNameSearch->click();
+        type(c.typed);
+        EXPECT_EQ(test::SelectedNames(form->LVAddressBook), c.start);
+    }
 }
 
 TEST_F(AddressBookPage, DeleteContactsAndListsTogether)
