@@ -11,6 +11,7 @@
 #include "sms/formsmsaddressbook.h"
 #include "sms/smspage.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace riz {
@@ -61,12 +62,49 @@ TRecipients* Recipients()
     return g_recipients;
 }
 
+std::string ProtectNamesWithComma(const std::string& text)
+{
+    if (text.find(',') == std::string::npos || !DataModuleAddresses ||
+        !DataModuleAddresses->CDSAddressBook.Active())
+        return text;
+    // The names of contacts and lists that hold a ",": few, so each is looked for in the text.
+    std::vector<std::string> names;
+    const TAddressBookIndex index(DataModuleAddresses->CDSAddressBook);
+    for (const TAddressBookIndex::TContact& c : index.Contacts())
+        if (c.LowerName.find(',') != std::string::npos)
+            names.push_back(c.LowerName);
+    for (const std::string& group : index.GroupNames())
+        if (group.find(',') != std::string::npos)
+            names.push_back(AnsiLowerCase(group));
+    if (names.empty())
+        return text;
+    // The longest first: "Meier, Hans-Peter" before "Meier, Hans".
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    const auto separator = [](char c) { return c == ';' || c == ',' || c == ' ' || c == '\t'; };
+    const std::string lower = AnsiLowerCase(text);
+    std::string out = text;
+    for (const std::string& name : names) {
+        for (std::size_t at = lower.find(name); at != std::string::npos;
+             at = lower.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            if ((at > 0 && !separator(lower[at - 1])) ||
+                (end < lower.size() && !separator(lower[end])))
+                continue;
+            for (std::size_t k = at; k < end; ++k)
+                if (out[k] == ',')
+                    out[k] = kCommaInName;
+        }
+    }
+    return out;
+}
+
 std::string NormaliseReceiverText(const std::string& text)
 {
     std::string out;
     bool inRun = false;
     bool runHasSemicolon = false;
-    for (char ch : text) {
+    for (char ch : ProtectNamesWithComma(text)) {
         if (ch == ',')
             ch = ';';
         if (ch == ' ' || ch == ';') {
@@ -83,6 +121,7 @@ std::string NormaliseReceiverText(const std::string& text)
     }
     if (!out.empty())
         out += ';';
+    std::replace(out.begin(), out.end(), kCommaInName, ',');
     return out;
 }
 

@@ -63,10 +63,18 @@ private:
 // The recipients of the SMS page while they exist (for the send flow).
 TRecipients* Recipients();
 
-// The field's text normalised: "," read as ";", blanks and ";" at both ends dropped, a run of
-// blanks and ";" holding a ";" made one ";", other runs of blanks one blank; every entry, the
-// last one included, followed by ";". Empty when nothing is left.
+// The field's text normalised: "," read as ";" (but within a whole contact or list name that
+// holds one, such as "Meier, Hans"), blanks and ";" at both ends dropped, a run of blanks and
+// ";" holding a ";" made one ";", other runs of blanks one blank; every entry, the last one
+// included, followed by ";". Empty when nothing is left.
 std::string NormaliseReceiverText(const std::string& text);
+
+// The mark that stands for a "," inside a whole name while a receiver text is split at ","
+// and ";" (ProtectNamesWithComma), to be put back in each entry.
+inline constexpr char kCommaInName = '\x01';
+// The text with the "," of every whole contact or list name of the address book that holds
+// one replaced by kCommaInName; names are found without regard to case, between separators.
+std::string ProtectNamesWithComma(const std::string& text);
 
 // The receiver rows of CDSSMSReceiver for the entries of the text (each followed by ";"):
 // lists expanded to their members with a mobile number, contacts to their number, anything

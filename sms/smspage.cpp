@@ -11,7 +11,9 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/msgbox.h"
+#include "sms/recipients.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -103,12 +105,13 @@ int CountReceivers(const std::string& field)
     std::unordered_map<std::string, std::size_t> byName; // lower-cased entry -> index
     std::string current;
     const auto takeEntry = [&] {
+        std::replace(current.begin(), current.end(), kCommaInName, ',');
         const std::string entry = Trim(current);
         current.clear();
         if (!entry.empty() && byName.emplace(AnsiLowerCase(entry), entries.size()).second)
             entries.emplace_back().Typed = entry;
     };
-    for (const char ch : field) {
+    for (const char ch : ProtectNamesWithComma(field)) {
         if (ch == ';' || ch == ',')
             takeEntry();
         else

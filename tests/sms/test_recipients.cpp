@@ -292,6 +292,33 @@ TEST_F(Recipients, TypedNumberResolvedAtTheSendItself)
         std::vector<std::string>{"TFormSelectReceiver: Parvion RIZ Avivaze - Empfängerauswahl"});
 }
 
+// A contact named "Meier, Hans" stays one receiver: typed, counted and sent, also beside other
+// entries separated by ",". Before, the field became "Meier;Hans;", the cost line counted
+// three receivers and two choice dialogs followed.
+TEST_F(Recipients, ANameWithACommaStaysOneReceiver)
+{
+    AddContact("Meier, Hans", "0172 5555555");
+    AddContact("Hans Schulz", "0171 1111111");
+    AddContact("Anna", "0160 2222222", "Chor, Sopran;");
+    const std::pair<std::string, std::string> cases[] = {
+        {"Meier, Hans", "Meier, Hans;"},
+        {"meier, hans, Anna", "Meier, Hans;Anna;"},
+        {"Anna,Meier, Hans", "Anna;Meier, Hans;"},
+        {"Chor, Sopran", "Chor, Sopran;"},
+    };
+    for (const auto& [typed, field] : cases) {
+        SCOPED_TRACE(typed);
+        Type(typed);
+        EXPECT_EQ(page->ReceiverCount, typed.find("Anna") != std::string::npos ? 2 : 1);
+        EXPECT_TRUE(Send());
+        EXPECT_EQ(Field(), field);
+    }
+    Type("Meier, Hans");
+    EXPECT_TRUE(Send());
+    EXPECT_EQ(Rows(), std::vector<std::string>{"Meier, Hans=+491725555555"});
+    EXPECT_TRUE(test::TakeShown().empty());
+}
+
 // A program that runs for weeks resolves receivers for every send; the rows of the earlier
 // sends must not pile up behind the current ones.
 TEST_F(Recipients, EarlierSendsLeaveNothingBehind)
