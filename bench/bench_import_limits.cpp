@@ -14,11 +14,14 @@
 //   (--quick: 2,000 contacts and 20,000 excluded dates only)
 #include "bench/benchprogram.h"
 #include "data/datamoduleaddresses.h"
+#include "data/datamodulereminder.h"
+#include "organizer/remindbefore.h"
 #include "outlook/desktopstores.h"
 #include "outlook/formoutlookprogress.h"
 #include "outlook/formoutlookselection.h"
 #include "outlook/icalreader.h"
 #include "outlook/outlookimport.h"
+#include "platform/datetime.h"
 #include "platform/modalhook.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
@@ -387,6 +390,64 @@ void Calendar(bool quick)
         progress.Longest);
 }
 
+// The calendar's take-over into the reminder list: n appointments into an empty list, then the
+// same n again (every one a duplicate of an event the list has), beside the anchor of
+// appending the same n events to the table and writing it once.
+void TakeOver(bool quick)
+{
+    bench::TBenchProgram program("import-takeover", "lena@example.de");
+    std::printf("\nCalendar take-over into the reminder list\n");
+    std::printf(
+        "| appointments | into an empty list | all again (duplicates) | anchor: Append/Post + "
+        "write |\n");
+    std::printf("|---|---|---|---|\n");
+    std::vector<int> counts = {2000, 20000};
+    if (quick)
+        counts = {2000};
+    for (const int n : counts) {
+        std::vector<TFoundAppointment> rows;
+        rows.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const TDateTime when = Now() + 1 + i / 24.0;
+            TFoundAppointment a;
+            a.Date = FormatShortDate(when);
+            a.Time = FormatLongTime(when);
+            a.Subject = "Termin " + std::to_string(i);
+            a.RemindBefore = RemindBeforeToText(15.0 / 1440);
+            a.Start = when;
+            rows.push_back(std::move(a));
+        }
+        TClientDataSet& events = DataModuleReminder->CDSReminder;
+        events.DeleteVisibleRows();
+        DataModuleReminder->CommitReminderList();
+        auto start = std::chrono::steady_clock::now();
+        const int added = TakeOverAppointments(rows);
+        const double firstMs = Ms(std::chrono::steady_clock::now() - start);
+        start = std::chrono::steady_clock::now();
+        const int again = TakeOverAppointments(rows);
+        const double againMs = Ms(std::chrono::steady_clock::now() - start);
+        if (added != n || again != 0)
+            std::fprintf(stderr, "taken: %d, then %d\n", added, again);
+        events.DeleteVisibleRows();
+        DataModuleReminder->CommitReminderList();
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i) {
+            events.Append();
+            events.FieldByName("REMINDER_ID").SetAsInteger(i + 1);
+            events.FieldByName("REMIND_DATE")
+                .SetAsDateTime(rows[static_cast<std::size_t>(i)].Start);
+            events.FieldByName("DESCRIPTION")
+                .SetAsString(rows[static_cast<std::size_t>(i)].Subject);
+            events.FieldByName("REMIND_WHEN").SetAsFloat(15.0 / 1440);
+            events.Post();
+        }
+        DataModuleReminder->CommitReminderList();
+        const double anchorMs = Ms(std::chrono::steady_clock::now() - start);
+        std::printf("| %d | %.0f ms | %.0f ms | %.0f ms |\n", n, firstMs, againMs, anchorMs);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -407,5 +468,7 @@ int main(int argc, char** argv)
         Imports(quick);
     if (only.empty() || only == "calendar")
         Calendar(quick);
+    if (only.empty() || only == "takeover")
+        TakeOver(quick);
     return 0;
 }

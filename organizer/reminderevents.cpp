@@ -103,7 +103,11 @@ int NextReminderId()
 
 int AddEvent(const TEventValues& event)
 {
-    const int id = NextReminderId();
+    return AddEvent(event, NextReminderId());
+}
+
+int AddEvent(const TEventValues& event, int id)
+{
     TClientDataSet& t = Events();
     t.Append();
     t.FieldByName("REMINDER_ID").SetAsInteger(id);
@@ -159,6 +163,26 @@ std::vector<int> ExpiredEventIds(TDateTime now)
             ids.push_back(IntOf(row.Values[idColumn]));
     }
     return ids;
+}
+
+std::vector<TEventValues> EventValuesOfProfile()
+{
+    std::vector<TEventValues> values;
+    const TClientDataSet& t = Events();
+    if (!t.Active())
+        return values;
+    const int dateColumn = t.FindField("REMIND_DATE");
+    const int descriptionColumn = t.FindField("DESCRIPTION");
+    const int whenColumn = t.FindField("REMIND_WHEN");
+    values.reserve(static_cast<std::size_t>(t.RecordCount()));
+    for (int i = 0; i < t.RecordCount(); ++i) {
+        const TRow& row = t.VisibleRow(i);
+        TEventValues& v = values.emplace_back();
+        v.When = RealOf(row.Values[dateColumn]);
+        v.Description = TextOf(row.Values[descriptionColumn]);
+        v.RemindBefore = RealOf(row.Values[whenColumn]);
+    }
+    return values;
 }
 
 std::vector<TEventRow> EventRows()

@@ -37,6 +37,11 @@ int NextReminderId();
 // Appends an event with the next id; the description goes through EventDescription. Returns
 // the id.
 int AddEvent(const TEventValues& event);
+// The same with the id given: a run that adds many events finds the next id once, not once an
+// event (NextReminderId looks through the whole table).
+int AddEvent(const TEventValues& event, int id);
+// The profile's events as their values, in table order: one pass over the table.
+std::vector<TEventValues> EventValuesOfProfile();
 // The event of that id; false when there is none.
 bool FindEvent(int id, TEventValues& event);
 // Stores new values for the event of that id (the id stays); false when there is none.

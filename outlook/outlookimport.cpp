@@ -12,6 +12,8 @@
 #include <QLocale>
 
 #include <cmath>
+#include <string>
+#include <unordered_set>
 
 namespace riz {
 
@@ -322,17 +324,22 @@ TCalendarSelection::TCalendarSelection() : TImportSelection(AppointmentKey, Appo
 
 int TakeOverAppointments(const std::vector<TFoundAppointment>& rows)
 {
-    // The profile's events as values, with the ones added in this run.
-    std::vector<TEventValues> known;
-    for (const TEventRow& row : EventRows()) {
-        TEventValues values;
-        if (FindEvent(row.Id, values))
-            known.push_back(values);
-    }
+    // The profile's events, with the ones added in this run, as keys of what makes two events
+    // the same (the time and the time before to the second, the description): one look-up a
+    // row. Before, each row was compared with every known event, and each known event was
+    // found by walking the table: 60,000 events took 20 s.
+    const auto key = [](const TEventValues& e) {
+        return std::to_string(std::llround(e.When * 86400.0)) + "|" +
+               std::to_string(std::llround(e.RemindBefore * 86400.0)) + "|" + e.Description;
+    };
+    std::unordered_set<std::string> known;
+    for (const TEventValues& values : EventValuesOfProfile())
+        known.insert(key(values));
     TClientDataSet* events = DataModuleReminder ? &DataModuleReminder->CDSReminder : nullptr;
     const TClientDataSet::TSavePoint before = events ? events->SavePoint() : 0;
     try {
         int added = 0;
+        int nextId = NextReminderId();
         for (const TFoundAppointment& row : rows) {
             TEventValues event;
             if (!TryParseShortDateTime(row.Date + " " + row.Time, event.When))
@@ -342,17 +349,9 @@ int TakeOverAppointments(const std::vector<TFoundAppointment>& rows)
             event.RemindBefore = TextToRemindBefore(row.RemindBefore);
             if (event.RemindBefore < 0)
                 continue;
-            bool duplicate = false;
-            for (const TEventValues& k : known)
-                if (std::fabs(k.When - event.When) < 1e-7 && k.Description == event.Description &&
-                    std::fabs(k.RemindBefore - event.RemindBefore) < 1e-7) {
-                    duplicate = true;
-                    break;
-                }
-            if (duplicate)
+            if (!known.insert(key(event)).second)
                 continue;
-            AddEvent(event);
-            known.push_back(event);
+            AddEvent(event, nextId++);
             ++added;
         }
         if (added > 0 && DataModuleReminder)
