@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "tasks/numberfields.h"
 #include "widgets/datefields.h"
 
 #include <QButtonGroup>
@@ -297,6 +298,8 @@ void TFormNewUserOrMember::DownloadMember()
 
 void TFormNewUserOrMember::SaveOptionalData()
 {
+    if (!OfferPlusForms({EHomePhone, EWorkPhone, ECellPhone}))
+        return;
     double birthDate = 0;
     if (const int error = CheckOptionalData(Text(EBirthDay), Text(EBirthMonth), Text(EBirthYear),
                                             Text(ECellPhone), birthDate)) {

@@ -1,5 +1,6 @@
 #include "shell/commandline.h"
 
+#include "data/phonenumber.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/instancechannel.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTime>
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -213,6 +215,16 @@ TParsedCommand ParseCommand(const std::vector<std::string>& args, std::istream& 
         // would send them, and the command says what it replaced.
         r.Text = FitForTheService(r.Text, 52130, p.Notes);
         r.To = FitForTheService(r.To, 52131, p.Notes);
+        // A number beginning with "00" would reach nobody as typed; the command names its "+"
+        // form rather than sending to it or guessing.
+        for (std::size_t start = 0; start <= r.To.size();) {
+            const std::size_t end = std::min(r.To.find_first_of(";,", start), r.To.size());
+            std::string plusForm;
+            if (DoubleZeroNumber(r.To.substr(start, end - start), plusForm))
+                return fail(
+                    Cp1252ToUtf8(PlusFormRefusal(r.To.substr(start, end - start), plusForm)));
+            start = end + 1;
+        }
         if (Trim(r.Text).empty())
             return fail(Text(51975));
         if (!r.Later.empty()) {

@@ -10,6 +10,7 @@
 #include "sms/formselectreceiver.h"
 #include "sms/formsmsaddressbook.h"
 #include "sms/smspage.h"
+#include "tasks/numberfields.h"
 
 #include <unordered_map>
 
@@ -220,8 +221,23 @@ void TRecipients::BtnSendSMSToContactClick(const std::vector<TAddressRow>& selec
         m_hooks.ShowSMSPage();
 }
 
-bool TRecipients::CheckReceivers(const std::string& receivers)
+bool TRecipients::CheckReceivers(const std::string& given)
 {
+    // A number beginning with "00" would go to the service as +4900...: its "+" form is
+    // offered first, and the receiver field takes it.
+    const bool fromField = given == m_page.EReceiver.Text;
+    std::string receivers;
+    for (std::string entry : Entries(given)) {
+        if (!OfferPlusForm(entry))
+            return false;
+        receivers += entry + ";";
+    }
+    if (const std::size_t last = given.rfind(';'); last != std::string::npos)
+        receivers += given.substr(last + 1);
+    else
+        receivers = given;
+    if (fromField && receivers != m_page.EReceiver.Text)
+        m_page.EReceiver.Text = receivers;
     if (!ResolveReceivers(receivers))
         return false;
     const std::string unknown = CollectUnknownReceivers();

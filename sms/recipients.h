@@ -43,7 +43,8 @@ public:
     // "SMS Senden" / "SMS an Kontakt senden" of the address book page, with its selected rows.
     void BtnSendSMSToContactClick(const std::vector<TAddressRow>& selected);
     // Builds the receiver rows of a send from the text and checks them (11011, 20601); false
-    // when nothing may be sent.
+    // when nothing may be sent. A number beginning with "00" is offered in its "+" form first
+    // (OfferPlusForm); the receiver field takes it.
     bool CheckReceivers(const std::string& receivers);
 
 private:
