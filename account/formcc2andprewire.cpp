@@ -5,6 +5,7 @@
 #include "account/yaforms.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
+#include "widgets/datefields.h"
 #include "widgets/dialogfont.h"
 
 #include <QComboBox>
@@ -194,6 +195,7 @@ QWidget* TFormCC2AndPreWire::BuildCC2()
     EExpYear->setMaxLength(4);
     EExpYear->setFixedWidth(48);
     FitFieldWidth(EExpYear, 4);
+    new TExpiryFields(EExpMonth, EExpYear);
     auto* expiry = new QHBoxLayout();
     expiry->addWidget(EExpMonth);
     expiry->addWidget(Label(page, QStringLiteral("/")));

@@ -588,8 +588,13 @@ TEST_F(AmountDialog, CardFieldChecks)
         {"VISA", "4111111111111111", "Anna Berg", "0", "2030", 11052},
         {"VISA", "4111111111111111", "Anna Berg", "13", "2030", 11052},
         {"VISA", "4111111111111111", "Anna Berg", "12", "-1", 11052},
-        // The number is the service's to check; a two-digit year passes here as well.
-        {"MasterCard/EuroCard", "12", "Anna Berg", "1", "30", 0},
+        // Checked here, so that the dialog keeps what was typed: the number's digits...
+        {"VISA", "12", "Anna Berg", "12", "2030", 10863},
+        {"VISA", "4111 1111 1111 111x", "Anna Berg", "12", "2030", 10863},
+        // ... and an expiry that has passed.
+        {"VISA", "4111111111111111", "Anna Berg", "1", "2020", 11052},
+        // The number as printed, a two-digit year.
+        {"MasterCard/EuroCard", "5555-5555-5555-4444", "Anna Berg", "1", "30", 0},
     };
     for (const Case& c : cases) {
         if (c.message)
@@ -601,18 +606,17 @@ TEST_F(AmountDialog, CardFieldChecks)
     }
     const TDataModuleSMS& sms = *DataModuleSMS;
     EXPECT_EQ(sms.CcType, "MasterCard/EuroCard");
-    EXPECT_EQ(sms.CcNumber, "12");
+    // The number goes as typed; the year as the year it was read as.
+    EXPECT_EQ(sms.CcNumber, "5555-5555-5555-4444");
     EXPECT_EQ(sms.CcOwner, "Anna Berg");
     EXPECT_EQ(sms.CcExpMonth, 1);
-    EXPECT_EQ(sms.CcExpYear, 30);
+    EXPECT_EQ(sms.CcExpYear, 2030);
     EXPECT_EQ(sms.AmountEuro, 50);
     EXPECT_EQ(sms.CreditsToBuy, 10000); // tenths, not euro
 
-    // Blanks between the groups are dropped; anything else goes as typed.
     ASSERT_TRUE(d.CardOK("VISA", "4111 1111 1111 1111", "Anna Berg", "12", "2030"));
-    EXPECT_EQ(sms.CcNumber, "4111111111111111");
-    ASSERT_TRUE(d.CardOK("VISA", "4111-1111", "Anna Berg", "12", "2030"));
-    EXPECT_EQ(sms.CcNumber, "4111-1111");
+    EXPECT_EQ(sms.CcNumber, "4111 1111 1111 1111");
+    EXPECT_EQ(sms.CcExpYear, 2030);
 }
 
 using Welcome = test::CreditsFixture;

@@ -286,13 +286,14 @@ TEST_F(CreditsE2E, CardRefusedThenAccepted)
     EXPECT_EQ(Prompts(), std::vector<std::string>{Prompt("error", 11043)});
     EXPECT_EQ(service->Credits(kEmail), 0);
 
-    // Typed in groups as on the card, a valid MasterCard: the credits of 10 euro are bought.
+    // Typed in groups as on the card, a valid MasterCard: the credits of 10 euro are bought;
+    // the number goes as typed, and the service reads its groups.
     DialogDriver::Push("TFormCC2AndPreWire", [&year](QDialog& d) {
         auto& f = static_cast<TFormCC2AndPreWire&>(d);
         f.EAmount->setText(QStringLiteral("10"));
         f.BtnNext->click();
         f.CBCardType->setCurrentIndex(1);
-        f.ECardNumber->setText(QStringLiteral("5555 5555 5555 4444"));
+        f.ECardNumber->setText(QStringLiteral("5555-5555-5555-4444"));
         f.ECardOwner->setText(QStringLiteral("Lena Schmidt"));
         f.EExpMonth->setText(QStringLiteral("1"));
         f.EExpYear->setText(year);
@@ -307,7 +308,7 @@ TEST_F(CreditsE2E, CardRefusedThenAccepted)
     ASSERT_EQ(buy.size(), 2u);
     for (const char* part :
          {"payment_option=\\<cc2\\>\\p", "cc_type=MasterCard/EuroCard\\p",
-          "cc_number=5555555555554444\\p", "cc_exp_month=1\\p", "credits=2000\\p"})
+          "cc_number=5555-5555-5555-4444\\p", "cc_exp_month=1\\p", "credits=2000\\p"})
         EXPECT_NE(buy[1].Message.find(part), std::string::npos) << part;
 
     // A card dialog ended without "OK" buys nothing. (The purchase checked the first choice
