@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTextCursor>
 #include <QToolTip>
@@ -62,6 +63,17 @@ bool Take(QWidget* field)
     return true;
 }
 
+// The text of a single-line field without line breaks: a pasted value with one at its end is
+// that value; lines pasted together become one with blanks between.
+QString SingleLine(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString line = text.trimmed();
+    line.replace(QRegularExpression(QStringLiteral("\\s*[\\r\\n]+\\s*")), QStringLiteral(" "));
+    return line;
+}
+
 } // namespace
 
 QString LostCharactersNotice(const TCp1252Fit& fit)
@@ -89,8 +101,18 @@ void FitTypedText(QLineEdit* field)
 {
     if (!field || field->echoMode() != QLineEdit::Normal || !Take(field))
         return;
+    // A value pasted with a line break or blanks around it looks right in the field and is
+    // read wrong: the blanks go when the field is left, a line break as it arrives.
+    QObject::connect(field, &QLineEdit::editingFinished, field, [field] {
+        const QString text = field->text();
+        if (text != text.trimmed())
+            field->setText(text.trimmed());
+    });
     // The field's text, not the signal's: a handler before this one may have changed it.
     QObject::connect(field, &QLineEdit::textEdited, field, [field] {
+        const QString single = SingleLine(field->text());
+        if (single != field->text())
+            field->setText(single);
         const QString text = field->text();
         QString notice;
         const QString fitted = Fitted(text, notice);

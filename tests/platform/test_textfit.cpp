@@ -83,6 +83,40 @@ TEST_F(TextFit, PastedTextIsFittedAsOneEditWithOneNotice)
                                     Notice(30931, QString::fromUtf8("你")));
 }
 
+// A value pasted with a line break or blanks around it is the value: the line break goes as it
+// arrives, the blanks when Enter is pressed or the field is left.
+TEST_F(TextFit, PastedSingleLineValueIsTrimmed)
+{
+    const struct
+    {
+        const char* Pasted;
+        const char* Kept;
+    } cases[] = {
+        {"1234567890\n", "1234567890"},        {"1234567890\r\n", "1234567890"},
+        {"  1234567890  ", "1234567890"},      {"\t0172 5555555 \n", "0172 5555555"},
+        {"Max\nMustermann", "Max Mustermann"}, {"Max Mustermann", "Max Mustermann"},
+    };
+    for (const bool byEnter : {true, false}) {
+        for (const auto& c : cases) {
+            line->clear();
+            line->setFocus();
+            line->insert(QString::fromUtf8(c.Pasted));
+            if (byEnter) {
+                QTest::keyClick(line, Qt::Key_Return);
+            } else {
+                memo->setFocus();
+                QCoreApplication::processEvents();
+            }
+            EXPECT_EQ(line->text().toStdString(), c.Kept) << c.Pasted << (byEnter ? " Enter" : "");
+        }
+    }
+    // Blanks typed between words stay while the field is being typed in.
+    line->clear();
+    line->setFocus();
+    TypeText(line, QStringLiteral("Max "));
+    EXPECT_EQ(line->text(), QStringLiteral("Max "));
+}
+
 TEST_F(TextFit, MemoIsFittedWhereItChangedAndUndoTakesTheFitWithTheEdit)
 {
     memo->setFocus();
