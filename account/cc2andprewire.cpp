@@ -30,6 +30,16 @@ void TCC2AndPreWire::AmountChange(const std::string& text)
     FigureTexts = AmountFigureTexts(Figures);
     AmountInvalid = !Figures.Valid;
     BtnNextEnabled = Figures.Valid;
+    AmountHint.clear();
+    if (!Figures.Valid && !Trim(text).empty()) {
+        // "10,50" or "10.50": euros and cents, where only whole euros are sold.
+        const std::string t = Trim(text);
+        const std::size_t mark = t.find_first_of(",.");
+        const bool cents = mark != std::string::npos && mark > 0 &&
+                           t.find_first_not_of("0123456789") == mark &&
+                           t.find_first_not_of("0123456789", mark + 1) == std::string::npos;
+        AmountHint = LoadStr(cents ? 11848 : 11849);
+    }
 }
 
 std::string TCC2AndPreWire::HeaderText() const

@@ -11,6 +11,9 @@ class TClientDataSet;
 // and the number; anything else gives false.
 bool WelcomeNumberFromFields(const std::string& area, const std::string& number,
                              std::string& welcomeNumber);
+// Why the two fields give no number, naming the field and what it needs (Windows-1252); empty
+// when they give one.
+std::string WelcomeNumberRefusal(const std::string& area, const std::string& number);
 
 // The welcome credits dialog without its widgets: the page on show, the number fields and
 // their pre-filling from the profile, and the two server steps (the code by SMS, then

@@ -95,6 +95,10 @@ QWidget* TFormCC2AndPreWire::BuildSelectAmount()
     amountRow->addWidget(LMinimum);
     amountRow->addStretch();
     v->addLayout(amountRow);
+    LAmountHint = Label(page, QString());
+    LAmountHint->setWordWrap(true);
+    LAmountHint->setVisible(false);
+    v->addWidget(LAmountHint);
 
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(10);
@@ -249,6 +253,8 @@ void TFormCC2AndPreWire::UpdateView()
         LFigures[i]->setText(ToQString(l.FigureTexts[i]));
     LExtraPercentage->setText(ToQString(ExtraPercentageText(l.Figures)));
     BtnNext->setEnabled(l.BtnNextEnabled);
+    LAmountHint->setText(ToQString(l.AmountHint));
+    LAmountHint->setVisible(!l.AmountHint.empty());
     // A card payment has no transfer discount: its line is struck through in gray.
     const bool card = l.Mode == TCC2AndPreWire::mdCC2;
     for (QLabel* label : LTransferLine) {

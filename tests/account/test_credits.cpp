@@ -546,6 +546,19 @@ TEST_F(AmountDialog, CardMinimumAndInvalidAmounts)
     for (const std::string& t : d.FigureTexts)
         EXPECT_EQ(t, "---");
 
+    // The red frame says why: euros with cents are not sold, other texts are no amount.
+    const struct
+    {
+        const char* Typed;
+        int Hint; // 0: none
+    } amounts[] = {{"10,50", 11848},   {"10.50", 11848}, {"1a", 11849},
+                   {"10 Euro", 11849}, {"", 0},          {"10", 0}};
+    for (const auto& a : amounts) {
+        d.AmountChange(a.Typed);
+        EXPECT_EQ(d.AmountHint, a.Hint ? LoadStr(a.Hint) : std::string()) << a.Typed;
+        EXPECT_EQ(d.AmountInvalid, a.Hint != 0 || std::string(a.Typed).empty()) << a.Typed;
+    }
+
     d.AmountChange("5");
     EXPECT_FALSE(d.AmountInvalid);
     EXPECT_TRUE(d.BtnNextEnabled);
@@ -642,10 +655,29 @@ TEST_F(Welcome, NumberFromTheTwoFields)
         std::string out;
         EXPECT_EQ(WelcomeNumberFromFields(c.area, c.number, out), c.welcome != nullptr)
             << c.area << "/" << c.number;
+        EXPECT_EQ(WelcomeNumberRefusal(c.area, c.number).empty(), c.welcome != nullptr)
+            << c.area << "/" << c.number;
         if (c.welcome) {
             EXPECT_EQ(out, c.welcome);
         }
     }
+}
+
+// A number the fields refuse says why, naming the field and what it needs.
+TEST_F(Welcome, ARefusedNumberSaysWhy)
+{
+    const struct
+    {
+        const char *area, *number;
+        std::string said;
+    } cases[] = {
+        {"0172", "555 5555", Format(LoadStr(11846), std::string("555 5555"))},
+        {"0172", "55555", Format(LoadStr(11847), std::string("55555"), 5)},
+        {"172", "5555555", Format(LoadStr(11845), std::string("172"))},
+        {"", "", LoadStr(11061)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WelcomeNumberRefusal(c.area, c.number), c.said) << c.area << "/" << c.number;
 }
 
 TEST_F(Welcome, PrefillFromTheMobileNumberOrWhereTheCodeWent)
@@ -698,7 +730,8 @@ TEST_F(Welcome, CodeRequestAndRedeemResults)
     w.Number = "1234567";
     ModalHook::PushAnswer("error", TMsgBox::mrOk);
     w.BtnNextClick();
-    EXPECT_EQ(Prompts(), std::vector<std::string>{Prompt("error", 11061)});
+    EXPECT_EQ(Prompts(), std::vector<std::string>{
+                             "error: " + Cp1252ToUtf8(Format(LoadStr(11845), std::string("172")))});
     EXPECT_TRUE(tasks.empty());
 
     w.Area = "0172";
