@@ -106,7 +106,7 @@ TFormNewUserOrMember::TFormNewUserOrMember(QWidget* parent) : QDialog(parent)
     gender->addStretch();
     EFirstName = new QLineEdit(page10);
     ELastName = new QLineEdit(page10);
-    form->addRow(QStringLiteral("E-Mail Addresse:"), EEmailAddress);
+    form->addRow(QStringLiteral("E-Mail-Adresse:"), EEmailAddress);
     form->addRow(QStringLiteral("Passwort:"), EPassword);
     form->addRow(QStringLiteral("Wiederholung Passwort:"), EPasswordConfirmation);
     form->addRow(QString(), gender);

@@ -174,11 +174,16 @@ TEST_F(AddressBookPage, AListLivesWhileItHasMembers)
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna", "Bernd"}));
     EXPECT_EQ(Count(), "2 Kontakte");
 
-    // OK without a member does nothing; with one the list is made and shown last, counted.
+    // OK without a member says why and keeps the dialog; with one the list is made and shown
+    // last, counted.
+    Answer("error", TMsgBox::mrOk);
     Drive<TFormNewGroup>("TFormNewGroup", [](TFormNewGroup& d) {
         QTest::keyClicks(d.EName, QStringLiteral("familie"));
         d.BtnOK->click();
         EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(test::TakeShown(),
+                  (std::vector<std::string>{"TFormNewGroup: Parvion RIZ Avivaze - Neuer Verteiler",
+                                            Box("error", 11852)}));
         test::SelectRows(d.LVMember, {"Anna"});
         d.BtnOK->click();
     });
@@ -209,7 +214,6 @@ TEST_F(AddressBookPage, AListLivesWhileItHasMembers)
     EXPECT_EQ(
         test::TakeShown(),
         (std::vector<std::string>{
-            "TFormNewGroup: Parvion RIZ Avivaze - Neuer Verteiler",
             "TFormContactProperties: Parvion RIZ Avivaze - Kontakt bearbeiten", Box("error", 11031),
             "TFormNewGroup: Parvion RIZ Avivaze - Neuer Verteiler", Box("error", 11031)}));
     EXPECT_EQ(test::ContactNames(), (std::vector<std::string>{"Anna", "Bernd"}));
@@ -349,7 +353,8 @@ TEST_F(AddressBookPage, NewAndChangedContacts)
     const QTreeWidgetItem* row = form->LVAddressBook->topLevelItem(2);
     EXPECT_EQ(row->text(2), QStringLiteral("Handy privat"));
     EXPECT_EQ(row->text(3), QStringLiteral("030 1234567"));
-    EXPECT_EQ(row->text(5), QStringLiteral("24.12.9999"));
+    // A birthday of an unknown year shows without it.
+    EXPECT_EQ(row->text(5), QStringLiteral("24.12."));
     EXPECT_EQ(birthdayLists, 1);
 
     // Nothing or two rows selected.
