@@ -37,8 +37,9 @@ bool WelcomeNumberFromFields(const std::string& area, const std::string& number,
                              std::string& welcomeNumber)
 {
     // Digits only: a sign or a blank would convert to a number but not reach a phone.
-    if (area.size() != 4 || area[0] != '0' || !AllDigits(area) || number.size() < 7 ||
-        number.size() > 8 || !AllDigits(number))
+    // "00..." is no area code but the start of an international number ("0049").
+    if (area.size() != 4 || area[0] != '0' || area[1] == '0' || !AllDigits(area) ||
+        number.size() < 7 || number.size() > 8 || !AllDigits(number))
         return false;
     welcomeNumber = "49" + area.substr(1) + number;
     return true;
@@ -51,7 +52,7 @@ std::string WelcomeNumberRefusal(const std::string& area, const std::string& num
         return std::string();
     if (area.empty() && number.empty())
         return LoadStr(11061);
-    if (area.size() != 4 || area[0] != '0' || !AllDigits(area))
+    if (area.size() != 4 || area[0] != '0' || area[1] == '0' || !AllDigits(area))
         return Format(LoadStr(11845), area);
     if (!AllDigits(number))
         return Format(LoadStr(11846), number);

@@ -646,6 +646,7 @@ TEST_F(Welcome, NumberFromTheTwoFields)
         {"0172", "123456", nullptr},    // six digits
         {"0172", "123456789", nullptr}, // nine digits
         {"1172", "1234567", nullptr},
+        {"0049", "1725555", nullptr}, // a country code, not an area code: +49 049 ...
         {"0172", "-123456", nullptr}, // converts to a number, but is none
         {"0172", "123 456", nullptr},
         {"01a2", "1234567", nullptr},
@@ -674,6 +675,7 @@ TEST_F(Welcome, ARefusedNumberSaysWhy)
         {"0172", "555 5555", Format(LoadStr(11846), std::string("555 5555"))},
         {"0172", "55555", Format(LoadStr(11847), std::string("55555"), 5)},
         {"172", "5555555", Format(LoadStr(11845), std::string("172"))},
+        {"0049", "1725555", Format(LoadStr(11845), std::string("0049"))},
         {"", "", LoadStr(11061)},
     };
     for (const auto& c : cases)
