@@ -298,7 +298,7 @@ void TFormNewUserOrMember::DownloadMember()
 
 void TFormNewUserOrMember::SaveOptionalData()
 {
-    if (!OfferPlusForms({EHomePhone, EWorkPhone, ECellPhone}))
+    if (!OfferPlusForms({EHomePhone, EWorkPhone, ECellPhone, EFax}))
         return;
     double birthDate = 0;
     if (const int error = CheckOptionalData(Text(EBirthDay), Text(EBirthMonth), Text(EBirthYear),

@@ -9,8 +9,13 @@
 //   - a card's expiry (TExpiryFields): "3/27" in the month field gives 3 and 2027;
 //   - every single-line field: a value pasted with blanks and a line break around it is the
 //     value once the field is left;
-//   - a field whose label speaks of a birthday or an expiry is one such a reader serves.
+//   - a field whose label speaks of a birthday or an expiry is one such a reader serves;
+//   - a dialog's phone number field given "0049 172 5555555" offers its "+" form on "OK".
 // Each field's result is printed as a row of the table: window, field, typed, read.
+#include "data/phonenumber.h"
+#include "platform/modalhook.h"
+#include "platform/text.h"
+#include "platform/widgets/msgbox.h"
 #include "tests/support/allwindows.h"
 #include "tests/support/guiapp.h"
 #include "tests/support/typing.h"
@@ -23,6 +28,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -38,7 +44,7 @@ namespace {
 struct TResult
 {
     std::vector<std::string> Problems;
-    int Dates = 0, Birthdays = 0, Expiries = 0, Lines = 0;
+    int Dates = 0, Birthdays = 0, Expiries = 0, Lines = 0, Numbers = 0;
     std::set<const QWidget*> Served; // the fields a date reader serves
 };
 
@@ -256,6 +262,63 @@ void CheckPastedLines(const std::string& window, QWidget& root, TResult& r)
     }
 }
 
+QPushButton* OkButton(QWidget& window)
+{
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->isVisibleTo(&window) && b->isEnabled() &&
+            WithoutMnemonic(b->text()) == QStringLiteral("OK"))
+            return b;
+    return nullptr;
+}
+
+// Phone number fields of a dialog (by their label: "Handy", "Telefon", "Tel.", "Fax"; the welcome
+// number's two short fields take no such number): "0049 172 5555555" and "OK" ask for the "+"
+// form before anything is stored; "Nein" keeps the dialog open with the number as typed. The
+// SMS page's receivers are the send flow's (SendFlowTest), the command line's its own.
+void CheckNumberFields(const std::string& window, QWidget& root, TResult& r)
+{
+    const QString typed = QStringLiteral("0049 172 5555555");
+    const std::string question = PlusFormQuestion(FromQString(typed), "+49 172 5555555");
+    for (QLineEdit* field : root.findChildren<QLineEdit*>()) {
+        const QString name = QString::fromStdString(NameOf(field));
+        if (!TakesTypedLines(field, root) || field->maxLength() < typed.size() ||
+            !(name.contains(QStringLiteral("Handy")) || name.contains(QStringLiteral("Telefon")) ||
+              name.startsWith(QStringLiteral("Tel.")) || name.contains(QStringLiteral("Fax"))))
+            continue;
+        ++r.Numbers;
+        QPushButton* ok = OkButton(root);
+        if (!ok) {
+            r.Problems.push_back(name.toStdString() + ": a number field without \"OK\" to check");
+            continue;
+        }
+        const QString before = field->text();
+        field->setText(typed);
+        ModalHook::ClearHistory();
+        // Whatever else the dialog might say is recorded, not a failure of its own here.
+        const ModalHook::UnexpectedHandler saved = ModalHook::OnUnexpected();
+        ModalHook::SetUnattended(true, [](const ModalHook::Record&) {});
+        ModalHook::PushAnswer("question", TMsgBox::mrNo);
+        ok->click();
+        QCoreApplication::processEvents();
+        ModalHook::SetUnattended(true, saved);
+        int unused = 0;
+        const bool answered = !ModalHook::TakeAnswer("question", unused);
+        bool asked = false;
+        for (const ModalHook::Record& record : ModalHook::History())
+            asked = asked || (record.kind == "question" && record.text == question);
+        ModalHook::ClearHistory();
+        Row(window, name.toStdString(), typed,
+            asked ? QStringLiteral("asked for +49 172 5555555; \"Nein\": ") +
+                        (root.isVisible() ? QStringLiteral("kept, nothing stored")
+                                          : QStringLiteral("the dialog closed"))
+                  : QStringLiteral("used as typed"));
+        if (!asked || !answered || !root.isVisible() || field->text() != typed)
+            r.Problems.push_back(name.toStdString() + ": \"" + FromQString(typed) +
+                                 "\" was not offered in its \"+\" form before it was stored");
+        field->setText(before);
+    }
+}
+
 TEST(FieldKinds, EveryFieldOfAKindReadsWithItsReader)
 {
     GuiApp();
@@ -275,11 +338,13 @@ TEST(FieldKinds, EveryFieldOfAKindReadsWithItsReader)
                 CheckBirthdayFields(entry.Name, window, r);
                 CheckExpiryFields(entry.Name, window, r);
                 CheckKindsByName(window, r.Served, r);
+                CheckNumberFields(entry.Name, window, r);
                 CheckPastedLines(entry.Name, window, r);
                 all.Dates += r.Dates;
                 all.Birthdays += r.Birthdays;
                 all.Expiries += r.Expiries;
                 all.Lines += r.Lines;
+                all.Numbers += r.Numbers;
                 for (const std::string& p : r.Problems) {
                     std::printf("[ problem  ]     %s: %s\n", entry.Name.c_str(), p.c_str());
                     problems.push_back(entry.Name + ": " + p);
@@ -291,14 +356,15 @@ TEST(FieldKinds, EveryFieldOfAKindReadsWithItsReader)
         EXPECT_TRUE(visited) << entry.Name << " was not opened";
     }
     std::printf("[ windows  ] %d opened: %d date fields, %d birthdays, %d card expiries, %d "
-                "single-line fields\n",
-                opened, all.Dates, all.Birthdays, all.Expiries, all.Lines);
+                "phone number fields, %d single-line fields\n",
+                opened, all.Dates, all.Birthdays, all.Expiries, all.Numbers, all.Lines);
     EXPECT_GT(opened, 0);
     // Each kind is found at all: a change of the window list that hid them would pass here.
     EXPECT_GT(all.Dates, 0);
     EXPECT_GT(all.Birthdays, 0);
     EXPECT_GT(all.Expiries, 0);
     EXPECT_GT(all.Lines, 0);
+    EXPECT_GT(all.Numbers, 0);
     EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
