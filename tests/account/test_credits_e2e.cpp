@@ -14,6 +14,7 @@
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
 #include "platform/clock.h"
+#include "platform/datereader.h"
 #include "platform/datetime.h"
 #include "platform/modalhook.h"
 #include "platform/strings.h"
@@ -24,6 +25,7 @@
 #include "tests/service/serviceclient.h"
 #include "tests/support/clientinstall.h"
 #include "tests/support/serviceprocess.h"
+#include "tests/support/typing.h"
 #include "widgets/sortedlistview.h"
 
 #include <QCheckBox>
@@ -352,6 +354,21 @@ TEST_F(CreditsE2E, StatementAfterASendAndAPurchase)
         f.RBInterval->click();
         EXPECT_TRUE(f.DTPFrom->isEnabled());
         EXPECT_EQ(f.LVChanges->topLevelItemCount(), 2);
+        // Typed as people type: the statement lies in the past, "1.1.20" is 01.01.2020.
+        const QDate from = f.DTPFrom->date();
+        test::FocusField(f.DTPFrom);
+        f.DTPFrom->selectAll();
+        test::TypeKeys(QStringLiteral("1.1.20"));
+        EXPECT_EQ(f.DTPFrom->date(), QDate(2020, 1, 1));
+        EXPECT_EQ(f.LVChanges->topLevelItemCount(), 2);
+        // A text that is no date is said, naming the field, when the field is left.
+        f.DTPFrom->selectAll();
+        test::TypeKeys(QStringLiteral("1.1.202"));
+        ModalHook::PushAnswer("error", TMsgBox::mrOk);
+        f.DTPFrom->clearFocus();
+        EXPECT_EQ(Prompts(), std::vector<std::string>{
+                                 "error: " + Cp1252ToUtf8(DateRefusal("Intervall", "1.1.202"))});
+        f.DTPFrom->setDate(from);
         f.DTPFrom->setDate(f.DTPFrom->date().addDays(-1));
         f.DTPTo->setDate(f.DTPTo->date().addDays(-1));
         EXPECT_EQ(f.LVChanges->topLevelItemCount(), 0);
