@@ -11,8 +11,8 @@ std::string CleanCreditCardNumber(const std::string& text);
 // The same rule for account numbers and bank codes, which skips blanks only.
 std::string CleanBankNumber(const std::string& text);
 
-// The year of a card's expiry as printed or typed: "2027", or "27" (an expiry lies ahead, so
-// the first year from this one that ends in 27). 0 for anything else.
+// The year of a card's expiry as printed or typed: "2027", or "27" (an expiry lies ahead:
+// TYearRule::Future). 0 for anything else.
 int ReadExpiryYear(const std::string& text);
 
 // The decimal number a month or year field starts with; 0 when it starts with none.

@@ -105,8 +105,10 @@ bool ReadYear(const std::string& text, TYearRule rule, int thisYear, int& year)
     int y = century + yy;
     if (rule == TYearRule::Past && y > thisYear)
         y -= 100;
-    if (rule == TYearRule::Future && y < thisYear)
+    if (rule == TYearRule::Future && y < thisYear - 50)
         y += 100;
+    if (rule == TYearRule::Future && y > thisYear + 49)
+        y -= 100;
     if (y < 1 || y > 9999)
         return false;
     year = y;

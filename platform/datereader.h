@@ -6,7 +6,9 @@ namespace riz {
 
 // Which century a two-digit year belongs to. A birthday or a statement's date lies in the
 // past: "70" is the last year ending in 70 up to this year (1970). An event, a send time or a
-// card's expiry lies ahead: "27" is the first year ending in 27 from this year on (2027).
+// card's expiry lies ahead: "27" is 2027, the year ending so nearest to this one (up to 49
+// years ahead, else up to 50 back), so that a year just passed ("25" in 2026) is read as the
+// passed year, for the field's check to refuse, and not as a send a century ahead.
 enum class TYearRule
 {
     Past,

@@ -68,7 +68,7 @@ TEST(CardExpiry, FromThisMonthToTenYearsAhead)
         {2024, 5, "05", "25", true}, // two-digit year: an expiry lies ahead, 2025
         {2024, 5, "05", "24", true},
         {2024, 5, "04", "24", false},
-        {2024, 5, "05", "23", false}, // 2123: more than ten years ahead
+        {2024, 5, "05", "23", false}, // 2023, passed
         {2024, 5, "05", "202", false},
         {2024, 5, "", "", false},
         {2024, 5, "x7", "2025", false}, // does not start with a number: 0

@@ -24,7 +24,9 @@ TEST(DateReader, ReadsWhatPeopleTypeAndRefusesTheRest)
         {"050327", TYearRule::Future, 2027, 3, 5},
         {"5.3.27", TYearRule::Future, 2027, 3, 5},
         {"5.3.26", TYearRule::Future, 2026, 3, 5},
-        {"5.3.20", TYearRule::Future, 2120, 3, 5},
+        {"5.3.20", TYearRule::Future, 2020, 3, 5}, // passed: the field's check says so
+        {"5.3.75", TYearRule::Future, 2075, 3, 5},
+        {"5.3.76", TYearRule::Future, 1976, 3, 5},
         {"5.3.70", TYearRule::Past, 1970, 3, 5},
         {"5.3.26", TYearRule::Past, 2026, 3, 5},
         {"5.3.27", TYearRule::Past, 1927, 3, 5},
@@ -74,7 +76,7 @@ TEST(DateReader, YearFieldOnItsOwn)
         int Year; // 0: refused
     } cases[] = {
         {"2027", TYearRule::Future, 2027}, {"27", TYearRule::Future, 2027},
-        {"25", TYearRule::Future, 2125},   {"70", TYearRule::Past, 1970},
+        {"25", TYearRule::Future, 2025},   {"70", TYearRule::Past, 1970},
         {"26", TYearRule::Past, 2026},     {"0070", TYearRule::Past, 70},
         {"7", TYearRule::Past, 0},         {"197", TYearRule::Past, 0},
         {"19700", TYearRule::Past, 0},     {"2o27", TYearRule::Future, 0},

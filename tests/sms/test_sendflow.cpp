@@ -466,6 +466,9 @@ TEST_F(SendFlowTest, LaterTakesTypedDatesAndSaysWhenOneIsUnreadOrPassed)
         {"5.3.202", "1200", true, 0,
          "error: " + Cp1252ToUtf8(DateRefusal(LoadStr(30960), "5.3.202"))},
         {"10.3.2026", "0930", false, 0, passed},
+        // A two-digit year just passed is that year, refused, not a send a century ahead.
+        {"5.3.25", "1200", false, 0,
+         "error: " + Cp1252ToUtf8(Format(LoadStr(11841), std::string("05.03.2025 12:00")))},
         {"10.3.2026", "0930", true, 0, passed},
         // The minute that has begun is not passed yet.
         {"10.3.2026", "1000", false, day + EncodeTime(10, 0, 0, 0), ""},
