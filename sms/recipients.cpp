@@ -281,14 +281,29 @@ bool ResolveReceivers(const std::string& text)
                 break;
             }
         }
+        // A contact's number stored with "00" (imported, or kept from before) is offered in its
+        // "+" form for this send, as a typed one is.
         if (index.IsGroup(entry)) {
             for (const int member : index.GroupMembers(entry)) {
                 const TAddressBookIndex::TContact& c = contacts[static_cast<std::size_t>(member)];
-                if (TAddressBookIndex::HasCellPhone(c))
-                    AddReceiverRow(rows, id, c.Name, c.CellPhone);
+                if (!TAddressBookIndex::HasCellPhone(c))
+                    continue;
+                std::string number = c.CellPhone;
+                if (!OfferPlusForm(number)) {
+                    resolved = false;
+                    break;
+                }
+                AddReceiverRow(rows, id, c.Name, number);
             }
+            if (!resolved)
+                break;
         } else if (const int contact = index.FindContact(entry); contact >= 0) {
-            AddReceiverRow(rows, id, entry, contacts[static_cast<std::size_t>(contact)].CellPhone);
+            std::string number = contacts[static_cast<std::size_t>(contact)].CellPhone;
+            if (!OfferPlusForm(number)) {
+                resolved = false;
+                break;
+            }
+            AddReceiverRow(rows, id, entry, number);
         } else {
             AddReceiverRow(rows, id, entry, entry);
         }

@@ -531,6 +531,30 @@ TEST_F(SendFlowTest, AReceiverBeginningWith00IsOfferedInItsPlusForm)
     EXPECT_EQ(service.requests[0].Numbers, std::vector<std::string>{"+491712345678"});
 }
 
+// A contact's number stored with "00" (imported, or from before) is offered in its "+" form
+// when the contact or a list of it is sent to; "Nein" sends nothing.
+TEST_F(SendFlowTest, AContactsNumberBeginningWith00IsOfferedInItsPlusForm)
+{
+    AddContact("Anna", "0049 171 1111111", "Chor;");
+    AddContact("Bernd", "0160 2222222", "Chor;");
+    const std::string question =
+        "question: " + Cp1252ToUtf8(PlusFormQuestion("0049 171 1111111", "+49 171 1111111"));
+    for (const char* receiver : {"Anna", "Chor"}) {
+        SCOPED_TRACE(receiver);
+        service.requests.clear();
+        page->flow.BtnResetClick();
+        page->Type(receiver, "Hallo");
+        ModalHook::PushAnswer("question", TMsgBox::mrNo);
+        page->form.BtnSend->click();
+        EXPECT_EQ(TakeShown(), std::vector<std::string>{question});
+        EXPECT_TRUE(service.requests.empty());
+        ClickSend({"question", "info"});
+        EXPECT_EQ(TakeShown().front(), question);
+        ASSERT_EQ(service.requests.size(), 1U);
+        EXPECT_EQ(service.requests[0].Numbers.front(), "+491711111111");
+    }
+}
+
 TEST_F(SendFlowTest, StoringNeedsNoServiceAndNumbersTheRows)
 {
     AddContact("Anna", "0171 1111111");
