@@ -30,6 +30,16 @@ void TCC2AndPreWire::AmountChange(const std::string& text)
     FigureTexts = AmountFigureTexts(Figures);
     AmountInvalid = !Figures.Valid;
     BtnNextEnabled = Figures.Valid;
+    AmountHint.clear();
+    if (!Figures.Valid && !Trim(text).empty()) {
+        // "10,50" or "10.50": euros and cents, where only whole euros are sold.
+        const std::string t = Trim(text);
+        const std::size_t mark = t.find_first_of(",.");
+        const bool cents = mark != std::string::npos && mark > 0 &&
+                           t.find_first_not_of("0123456789") == mark &&
+                           t.find_first_not_of("0123456789", mark + 1) == std::string::npos;
+        AmountHint = LoadStr(cents ? 11848 : 11849);
+    }
 }
 
 std::string TCC2AndPreWire::HeaderText() const
@@ -78,22 +88,29 @@ bool TCC2AndPreWire::CardOK(const std::string& typeName, const std::string& numb
             return false;
         }
     }
+    // Checked here, so that a refusal keeps what was typed in the dialog rather than coming
+    // from the service after it closed: the number as printed (groups with blanks or dashes),
+    // the year as "2027" or "27".
+    const std::string digits = CleanCreditCardNumber(number);
+    if (digits == "error" || digits.size() != 16) {
+        MsgBox().Error(10863);
+        return false;
+    }
     std::int32_t m = 0;
     std::int32_t y = 0;
-    if (!TryStrToInt(month, m) || !TryStrToInt(year, y)) {
+    if (!TryStrToInt(Trim(month), m) || !TryStrToInt(Trim(year), y)) {
         MsgBox().Error(11054);
         return false;
     }
-    if (m < 1 || m > 12 || y < 0 || y > 9999) {
+    y = ReadExpiryYear(year);
+    if (m < 1 || m > 12 || !IsCardExpiryValid(month, year)) {
         MsgBox().Error(11052);
         return false;
     }
     TDataModuleSMS& sms = *DataModuleSMS;
     sms.CcType = typeName;
-    // Typed in groups as printed on the card, the number goes without its blanks; anything
-    // else goes as typed, for the service to refuse.
-    const std::string digits = CleanCreditCardNumber(number);
-    sms.CcNumber = digits == "error" ? number : digits;
+    // The number goes as typed; the service reads the groups.
+    sms.CcNumber = Trim(number);
     sms.CcOwner = owner;
     sms.CcExpMonth = m;
     sms.CcExpYear = y;

@@ -30,6 +30,7 @@ public:
     TAmountFigures Figures;
     std::array<std::string, 8> FigureTexts;
     bool AmountInvalid = false; // the red frame
+    std::string AmountHint;     // why the amount is refused, beside the red frame; empty: fine
     bool BtnNextEnabled = true;
     TTransferForm Transfer;
     std::string CardAmount;  // "100,00 EURO"

@@ -7,6 +7,7 @@
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
 #include "data/phonenumber.h"
+#include "platform/strings.h"
 #include "platform/widgets/msgbox.h"
 
 #include <QDialog>
@@ -36,11 +37,26 @@ bool WelcomeNumberFromFields(const std::string& area, const std::string& number,
                              std::string& welcomeNumber)
 {
     // Digits only: a sign or a blank would convert to a number but not reach a phone.
-    if (area.size() != 4 || area[0] != '0' || !AllDigits(area) || number.size() < 7 ||
-        number.size() > 8 || !AllDigits(number))
+    // "00..." is no area code but the start of an international number ("0049").
+    if (area.size() != 4 || area[0] != '0' || area[1] == '0' || !AllDigits(area) ||
+        number.size() < 7 || number.size() > 8 || !AllDigits(number))
         return false;
     welcomeNumber = "49" + area.substr(1) + number;
     return true;
+}
+
+std::string WelcomeNumberRefusal(const std::string& area, const std::string& number)
+{
+    std::string welcomeNumber;
+    if (WelcomeNumberFromFields(area, number, welcomeNumber))
+        return std::string();
+    if (area.empty() && number.empty())
+        return LoadStr(11061);
+    if (area.size() != 4 || area[0] != '0' || area[1] == '0' || !AllDigits(area))
+        return Format(LoadStr(11845), area);
+    if (!AllDigits(number))
+        return Format(LoadStr(11846), number);
+    return Format(LoadStr(11847), number, static_cast<int>(number.size()));
 }
 
 TWelcomeCredits::TWelcomeCredits(int customerId) : m_customerId(ServedCustomer(customerId)) {}
@@ -116,7 +132,7 @@ void TWelcomeCredits::RequestCode()
 {
     std::string welcomeNumber;
     if (!WelcomeNumberFromFields(Area, Number, welcomeNumber)) {
-        MsgBox().Error(11061);
+        MsgBox().Error(WelcomeNumberRefusal(Area, Number));
         return;
     }
     DataModuleCust->WelcomeNumber = welcomeNumber;

@@ -7,10 +7,13 @@ namespace riz {
 class TClientDataSet;
 
 // The mobile number for the welcome code from the two fields: an area code of 4 digits
-// starting with "0" and a number of 7 or 8 digits give "49", the area code without its "0"
-// and the number; anything else gives false.
+// starting with "0" (not "00", the start of an international number) and a number of 7 or 8
+// digits give "49", the area code without its "0" and the number; anything else gives false.
 bool WelcomeNumberFromFields(const std::string& area, const std::string& number,
                              std::string& welcomeNumber);
+// Why the two fields give no number, naming the field and what it needs (Windows-1252); empty
+// when they give one.
+std::string WelcomeNumberRefusal(const std::string& area, const std::string& number);
 
 // The welcome credits dialog without its widgets: the page on show, the number fields and
 // their pre-filling from the profile, and the two server steps (the code by SMS, then

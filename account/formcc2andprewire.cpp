@@ -5,6 +5,7 @@
 #include "account/yaforms.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
+#include "widgets/datefields.h"
 #include "widgets/dialogfont.h"
 #include "widgets/themecolours.h"
 
@@ -96,6 +97,10 @@ QWidget* TFormCC2AndPreWire::BuildSelectAmount()
     amountRow->addWidget(LMinimum);
     amountRow->addStretch();
     v->addLayout(amountRow);
+    LAmountHint = Label(page, QString());
+    LAmountHint->setWordWrap(true);
+    LAmountHint->setVisible(false);
+    v->addWidget(LAmountHint);
 
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(10);
@@ -196,6 +201,7 @@ QWidget* TFormCC2AndPreWire::BuildCC2()
     EExpYear->setMaxLength(4);
     EExpYear->setFixedWidth(48);
     FitFieldWidth(EExpYear, 4);
+    new TExpiryFields(EExpMonth, EExpYear);
     auto* expiry = new QHBoxLayout();
     expiry->addWidget(EExpMonth);
     expiry->addWidget(Label(page, QStringLiteral("/")));
@@ -249,6 +255,8 @@ void TFormCC2AndPreWire::UpdateView()
         LFigures[i]->setText(ToQString(l.FigureTexts[i]));
     LExtraPercentage->setText(ToQString(ExtraPercentageText(l.Figures)));
     BtnNext->setEnabled(l.BtnNextEnabled);
+    LAmountHint->setText(ToQString(l.AmountHint));
+    LAmountHint->setVisible(!l.AmountHint.empty());
     // A card payment has no transfer discount: its line is struck through in gray.
     const bool card = l.Mode == TCC2AndPreWire::mdCC2;
     for (QLabel* label : LTransferLine) {

@@ -33,7 +33,8 @@ public:
     QStackedWidget* Notebook = nullptr;
     // SelectAmount
     QLineEdit* EAmount = nullptr;
-    QLabel* LMinimum = nullptr; // "(mind. 5 Euro)"
+    QLabel* LMinimum = nullptr;    // "(mind. 5 Euro)"
+    QLabel* LAmountHint = nullptr; // why the amount is refused
     // N, E, T, W, M, B, total discount, total credits
     std::array<QLabel*, 8> LFigures{};
     QLabel* LExtraPercentage = nullptr; // the total discount as a percentage

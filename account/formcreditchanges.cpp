@@ -8,9 +8,9 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
+#include "widgets/dateedit.h"
 #include "widgets/sortedlistview.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -37,12 +37,16 @@ TFormCreditChanges::TFormCreditChanges(QWidget* parent) : QDialog(parent)
     RBAll->setChecked(true);
     RBInterval = new QRadioButton(QStringLiteral("Intervall:"), this);
     const QDate today = ToQDateTime(Clock::Today()).date();
-    DTPFrom = new QDateEdit(today, this);
-    DTPTo = new QDateEdit(today, this);
-    for (QDateEdit* picker : {DTPFrom, DTPTo}) {
-        picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    DTPFrom = new TDateEdit(TYearRule::Past, QStringLiteral("Intervall"), this);
+    DTPTo = new TDateEdit(TYearRule::Past, QStringLiteral("bis"), this);
+    for (TDateEdit* picker : {DTPFrom, DTPTo}) {
+        picker->setDate(today);
         picker->setEnabled(false);
+        // The list follows each date read; a text that is no date is said when it is left.
+        connect(picker, &QLineEdit::editingFinished, this, [this, picker] {
+            if (isVisible() && picker->isEnabled())
+                picker->CheckRead();
+        });
     }
     range->addWidget(RBAll);
     range->addSpacing(12);
@@ -66,8 +70,8 @@ TFormCreditChanges::TFormCreditChanges(QWidget* parent) : QDialog(parent)
     BtnOK->setDefault(true);
 
     connect(RBAll, &QRadioButton::toggled, this, &TFormCreditChanges::FillList);
-    connect(DTPFrom, &QDateEdit::dateChanged, this, &TFormCreditChanges::FillList);
-    connect(DTPTo, &QDateEdit::dateChanged, this, &TFormCreditChanges::FillList);
+    connect(DTPFrom, &TDateEdit::dateChanged, this, &TFormCreditChanges::FillList);
+    connect(DTPTo, &TDateEdit::dateChanged, this, &TFormCreditChanges::FillList);
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
     FillList();
 }

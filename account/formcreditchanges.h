@@ -1,14 +1,14 @@
 #pragma once
 
+#include "widgets/dateedit.h"
+
 #include <QDialog>
 
-class QDateEdit;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 
 namespace riz {
-
 class TSortedListView;
 
 // The account statement: the balance and the changes of the account, all of them or those of
@@ -25,8 +25,8 @@ public:
     QLabel* LCredits = nullptr;
     QRadioButton* RBAll = nullptr;
     QRadioButton* RBInterval = nullptr;
-    QDateEdit* DTPFrom = nullptr;
-    QDateEdit* DTPTo = nullptr;
+    TDateEdit* DTPFrom = nullptr;
+    TDateEdit* DTPTo = nullptr;
     TSortedListView* LVChanges = nullptr;
     QPushButton* BtnOK = nullptr;
 

@@ -21,13 +21,13 @@ TFormEarnSMS::TFormEarnSMS(QWidget* parent) : QDialog(parent)
     auto* body = new QVBoxLayout();
     body->setContentsMargins(12, 4, 12, 4);
     body->addWidget(MakeNote(
-        this, QString::fromUtf8("Geben Sie Namen und E-Mail Adressen Ihrer Freunde ein.  Wir "
+        this, QString::fromUtf8("Geben Sie Namen und E-Mail-Adressen Ihrer Freunde ein.  Wir "
                                 "schicken ihnen eine Empfehlung.  Sobald sich ein geworbener Kunde "
                                 "angemeldet und Credits erworben hat, schreiben wir Ihnen Credits "
                                 "gut.")));
     auto* grid = new QGridLayout();
     grid->addWidget(new QLabel(QStringLiteral("Vorname Name"), this), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("E-Mail Adresse"), this), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("E-Mail-Adresse"), this), 0, 2);
     for (int i = 0; i < 5; ++i) {
         grid->addWidget(new QLabel(QString::number(i + 1) + QLatin1Char('.'), this), i + 1, 0);
         EName[i] = new QLineEdit(this);
@@ -36,7 +36,7 @@ TFormEarnSMS::TFormEarnSMS(QWidget* parent) : QDialog(parent)
         grid->addWidget(EEmail[i], i + 1, 2);
         // The columns' headings name the fields of every row, for a screen reader too.
         EName[i]->setAccessibleName(QStringLiteral("%1. Vorname Name").arg(i + 1));
-        EEmail[i]->setAccessibleName(QStringLiteral("%1. E-Mail Adresse").arg(i + 1));
+        EEmail[i]->setAccessibleName(QStringLiteral("%1. E-Mail-Adresse").arg(i + 1));
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);

@@ -18,13 +18,21 @@
 namespace riz {
 namespace {
 
-// The line the user chose, by its place when the list was filled; -1 when none is selected.
+// The row the user chose: the selected one, or the only row the list has (highlighted
+// without a click); null when none.
+const QTreeWidgetItem* ChosenItem(const TSortedListView* list)
+{
+    if (list->topLevelItemCount() == 1)
+        return list->topLevelItem(0);
+    const QTreeWidgetItem* item = list->currentItem();
+    return item && item->isSelected() ? item : nullptr;
+}
+
+// The chosen row by its place when the list was filled; -1 when none.
 int ChosenLine(const TSortedListView* list)
 {
-    const QTreeWidgetItem* item = list->currentItem();
-    if (!item || !item->isSelected())
-        return -1;
-    return item->data(0, Qt::UserRole).toInt();
+    const QTreeWidgetItem* item = ChosenItem(list);
+    return item ? item->data(0, Qt::UserRole).toInt() : -1;
 }
 
 } // namespace
@@ -65,8 +73,10 @@ int TFormSelectCity::Execute()
 void TFormSelectCity::BtnOKClick()
 {
     const int line = ChosenLine(LVCities);
-    if (line < 0)
+    if (line < 0) {
+        MsgBox().Error(11850);
         return;
+    }
     ApplyCityChoice(line);
     accept();
 }
@@ -111,9 +121,11 @@ int TFormNeighborhood::Execute()
 void TFormNeighborhood::BtnOKClick()
 {
     const int line = ChosenLine(LVQuarters);
-    if (line < 0)
+    if (line < 0) {
+        MsgBox().Error(11851);
         return;
-    ApplyQuarterChoice(line, FromQString(LVQuarters->currentItem()->text(0)));
+    }
+    ApplyQuarterChoice(line, FromQString(ChosenItem(LVQuarters)->text(0)));
     accept();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "tasks/numberfields.h"
 #include "widgets/datefields.h"
 
 #include <QButtonGroup>
@@ -105,7 +106,7 @@ TFormNewUserOrMember::TFormNewUserOrMember(QWidget* parent) : QDialog(parent)
     gender->addStretch();
     EFirstName = new QLineEdit(page10);
     ELastName = new QLineEdit(page10);
-    form->addRow(QStringLiteral("E-Mail Addresse:"), EEmailAddress);
+    form->addRow(QStringLiteral("E-Mail-Adresse:"), EEmailAddress);
     form->addRow(QStringLiteral("Passwort:"), EPassword);
     form->addRow(QStringLiteral("Wiederholung Passwort:"), EPasswordConfirmation);
     form->addRow(QString(), gender);
@@ -297,6 +298,8 @@ void TFormNewUserOrMember::DownloadMember()
 
 void TFormNewUserOrMember::SaveOptionalData()
 {
+    if (!OfferPlusForms({EHomePhone, EWorkPhone, ECellPhone, EFax}))
+        return;
     double birthDate = 0;
     if (const int error = CheckOptionalData(Text(EBirthDay), Text(EBirthMonth), Text(EBirthYear),
                                             Text(ECellPhone), birthDate)) {

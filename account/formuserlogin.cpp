@@ -29,7 +29,7 @@ TFormUserLogin::TFormUserLogin(const std::string& email, const std::string& stor
     EditPassword = new QLineEdit(this);
     EditPassword->setEchoMode(QLineEdit::Password);
     EditPassword->setMaxLength(100);
-    form->addRow(QStringLiteral("E-Mail Adresse:"), LEmail);
+    form->addRow(QStringLiteral("E-Mail-Adresse:"), LEmail);
     if (storedPassword.empty()) {
         // Asked although it may be remembered: say why.
         auto* note = new QLabel(

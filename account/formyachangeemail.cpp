@@ -29,7 +29,7 @@ TFormYAChangeEmail::TFormYAChangeEmail(QWidget* parent) : QDialog(parent)
     EPasswordRepetition = MakeEdit(this, 50);
     for (QLineEdit* e : {EOldPassword, ENewPassword, EPasswordRepetition})
         e->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("E-Mail Addresse:"), EEmailAddress);
+    form->addRow(QStringLiteral("E-Mail-Adresse:"), EEmailAddress);
     form->addRow(QStringLiteral("Altes Passwort:"), EOldPassword);
     form->addRow(QStringLiteral("Neues Passwort:"), ENewPassword);
     form->addRow(QStringLiteral("Wiederholung Passwort:"), EPasswordRepetition);

@@ -7,6 +7,7 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
+#include "tasks/numberfields.h"
 #include "widgets/datefields.h"
 
 #include <QButtonGroup>
@@ -113,6 +114,8 @@ void TFormYAChangeName::FormShow()
 
 void TFormYAChangeName::BtnOKClick()
 {
+    if (!OfferPlusForms({EHomePhone, EWorkPhone, ECellPhone, EFax}))
+        return;
     TGeneralDataInput in{Text(EHomePhone), Text(EWorkPhone),
                          Text(ECellPhone), Text(EFax),
                          Text(EBirthDay),  Text(EBirthMonth),

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "widgets/datefields.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -47,6 +48,7 @@ TFormYAPaymentInfo::TFormYAPaymentInfo(QWidget* parent) : QDialog(parent)
     ENameOnCard = MakeEdit(cc, 200);
     EExpMonth = MakeEdit(cc, 2);
     EExpYear = MakeEdit(cc, 4);
+    new TExpiryFields(EExpMonth, EExpYear);
     auto* expiry = new QHBoxLayout();
     expiry->addWidget(EExpMonth);
     expiry->addWidget(new QLabel(QStringLiteral("/"), cc));

@@ -1,18 +1,21 @@
 #include "account/paymentchecks.h"
 
 #include "platform/clock.h"
+#include "platform/datereader.h"
 #include "platform/text.h"
+
+#include <cstring>
 
 namespace riz {
 namespace {
 
-std::string CleanNumber(const std::string& text)
+std::string CleanNumber(const std::string& text, const char* skipped)
 {
     std::string digits;
     for (const char c : text) {
         if (c >= '0' && c <= '9')
             digits += c;
-        else if (c != ' ')
+        else if (!std::strchr(skipped, c))
             return "error";
     }
     return digits;
@@ -36,18 +39,25 @@ int ExpiryFieldNumber(const std::string& text)
 
 std::string CleanCreditCardNumber(const std::string& text)
 {
-    return CleanNumber(text);
+    // Cards print their number in groups; people type the groups with blanks or dashes.
+    return CleanNumber(text, " -");
 }
 
 std::string CleanBankNumber(const std::string& text)
 {
-    return CleanNumber(text);
+    return CleanNumber(text, " ");
+}
+
+int ReadExpiryYear(const std::string& text)
+{
+    int year = 0;
+    return ReadYear(text, TYearRule::Future, DecodeDateTime(Clock::Now()).year, year) ? year : 0;
 }
 
 bool IsCardExpiryValid(const std::string& month, const std::string& year)
 {
-    const int m = ExpiryFieldNumber(month);
-    const long long y = ExpiryFieldNumber(year);
+    const int m = ExpiryFieldNumber(Trim(month));
+    const long long y = ReadExpiryYear(year);
     if (m < 1 || m > 12)
         return false;
     const DateTimeFields today = DecodeDateTime(Clock::Now());

@@ -4,18 +4,22 @@
 
 namespace riz {
 
-// The cleaning of a typed card number: digits are kept, blanks skipped, and any other
-// character makes the whole result "error". Empty or blank-only text gives the empty text.
+// The cleaning of a typed card number: digits are kept, blanks and dashes skipped (the groups
+// as printed), and any other character makes the whole result "error". Empty or blank-only
+// text gives the empty text.
 std::string CleanCreditCardNumber(const std::string& text);
-// The same rule for account numbers and bank codes.
+// The same rule for account numbers and bank codes, which skips blanks only.
 std::string CleanBankNumber(const std::string& text);
+
+// The year of a card's expiry as printed or typed: "2027", or "27" (an expiry lies ahead:
+// TYearRule::Future). 0 for anything else.
+int ReadExpiryYear(const std::string& text);
 
 // The decimal number a month or year field starts with; 0 when it starts with none.
 int ExpiryFieldNumber(const std::string& text);
 
 // A card may expire in the current month (from the clock) and at most ten years ahead; the
-// month must be 1 to 12 and the year given with four digits. Each field counts by
-// ExpiryFieldNumber.
+// month must be 1 to 12 (counted by ExpiryFieldNumber), the year is read by ReadExpiryYear.
 bool IsCardExpiryValid(const std::string& month, const std::string& year);
 
 // The card fields of the payment-info dialog, as typed; the type as its code ("VISA" ...).

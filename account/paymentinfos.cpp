@@ -5,6 +5,7 @@
 #include "data/datamodulecust.h"
 #include "platform/ezkerror.h"
 #include "platform/strings.h"
+#include "platform/text.h"
 #include "platform/widgets/msgbox.h"
 
 namespace riz {
@@ -128,8 +129,8 @@ int StorePaymentInfo(const TPaymentInput& in)
         s.FieldByName("CC_TYPE").SetAsString(in.Card.CardType);
         s.FieldByName("CC_NUMBER").SetAsString(CleanCreditCardNumber(in.Card.Number));
         s.FieldByName("CC_NAME_ON_CARD").SetAsString(in.Card.NameOnCard);
-        s.FieldByName("CC_EXP_MONTH").SetAsInteger(ExpiryFieldNumber(in.Card.ExpMonth));
-        s.FieldByName("CC_EXP_YEAR").SetAsInteger(ExpiryFieldNumber(in.Card.ExpYear));
+        s.FieldByName("CC_EXP_MONTH").SetAsInteger(ExpiryFieldNumber(Trim(in.Card.ExpMonth)));
+        s.FieldByName("CC_EXP_YEAR").SetAsInteger(ReadExpiryYear(in.Card.ExpYear));
         for (const char* f :
              {"BEZ_ACCOUNT_OWNER", "BEZ_ACCOUNT_NUMBER", "BEZ_ROUTING_NUMBER", "BEZ_BANK_NAME"})
             s.FieldByName(f).SetAsString("");

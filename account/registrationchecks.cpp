@@ -1,6 +1,8 @@
 #include "account/registrationchecks.h"
 
 #include "data/phonenumber.h"
+#include "platform/clock.h"
+#include "platform/datereader.h"
 #include "platform/datetime.h"
 #include "platform/text.h"
 
@@ -90,7 +92,10 @@ int CheckBirthday(const std::string& day, const std::string& month, const std::s
     if (day.empty() && month.empty() && year.empty())
         return 0;
     int d = 0, m = 0, y = 0;
-    if (!ToInt(day, d) || !ToInt(month, m) || !ToInt(year, y) || !TryEncodeDate(y, m, d, birthDate))
+    // A birthday lies in the past: "70" is 1970.
+    if (!ToInt(day, d) || !ToInt(month, m) ||
+        !ReadYear(year, TYearRule::Past, DecodeDateTime(Clock::Today()).year, y) ||
+        !TryEncodeDate(y, m, d, birthDate))
         return 10610;
     return 0;
 }

@@ -53,6 +53,18 @@ void DecodeBirthday(TDateTime value, int& year, int& month, int& day)
         year = kUnknownYear;
 }
 
+std::string BirthdayText(TDateTime value)
+{
+    int year = 0, month = 0, day = 0;
+    DecodeBirthday(value, year, month, day);
+    char text[16];
+    if (year == kUnknownYear)
+        std::snprintf(text, sizeof text, "%02d.%02d.", day, month);
+    else
+        std::snprintf(text, sizeof text, "%02d.%02d.%04d", day, month, year);
+    return text;
+}
+
 std::string FormatBirthday(TDateTime value)
 {
     int year = 0, month = 0, day = 0;

@@ -23,8 +23,10 @@ void RecordAddressBookChange(TAppParam& params, TDateTime now);
 bool EncodeBirthday(int year, int month, int day, TDateTime& value);
 // The birthday's day, month and year (9999 when the year is unknown).
 void DecodeBirthday(TDateTime value, int& year, int& month, int& day);
-// "dd.mm.yyyy" of a birthday as the lists show it (year 9999 when unknown).
+// "dd.mm.yyyy" of a birthday as files hold it (year 9999 when unknown).
 std::string FormatBirthday(TDateTime value);
+// The birthday as the lists show it: "dd.mm.yyyy", "dd.mm." when the year is unknown.
+std::string BirthdayText(TDateTime value);
 
 // A contact as the service's backup of the address book holds it.
 struct TBackupContact

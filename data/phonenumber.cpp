@@ -1,5 +1,8 @@
 #include "data/phonenumber.h"
 
+#include "platform/strings.h"
+#include "platform/text.h"
+
 #include <array>
 #include <string_view>
 
@@ -90,6 +93,28 @@ bool StripPhoneSeparators(std::string& number)
     }
     number = kept;
     return true;
+}
+
+bool DoubleZeroNumber(const std::string& number, std::string& plusForm)
+{
+    const std::string trimmed = Trim(number);
+    if (trimmed.size() < 3 || trimmed.compare(0, 2, "00") != 0 || trimmed[2] == '0')
+        return false;
+    std::string national, country;
+    if (!SplitPhoneNumber("+" + trimmed.substr(2), '0', "49", national, country))
+        return false;
+    plusForm = "+" + trimmed.substr(2);
+    return true;
+}
+
+std::string PlusFormQuestion(const std::string& number, const std::string& plusForm)
+{
+    return Format(LoadStr(11842), Trim(number), plusForm, plusForm);
+}
+
+std::string PlusFormRefusal(const std::string& number, const std::string& plusForm)
+{
+    return Format(LoadStr(11843), Trim(number), plusForm);
 }
 
 } // namespace riz

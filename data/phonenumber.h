@@ -20,4 +20,14 @@ std::string PhoneDigits(const std::string& text);
 // a character that is no digit or separator; the text then stays as it was.
 bool StripPhoneSeparators(std::string& number);
 
+// A number beginning with "00" is meant as an international one, but the split reads only "+"
+// as that mark ("0049 172 ..." would become +49049172...). Such a number is never used as it
+// stands: every number field offers its "+" form, which this gives ("0049 172 5555555" ->
+// "+49 172 5555555", blanks around the number dropped). False for every other number.
+bool DoubleZeroNumber(const std::string& number, std::string& plusForm);
+// What the windows ask about such a number, naming both forms (Windows-1252).
+std::string PlusFormQuestion(const std::string& number, const std::string& plusForm);
+// What the command line says when it refuses such a number, naming the "+" form.
+std::string PlusFormRefusal(const std::string& number, const std::string& plusForm);
+
 } // namespace riz

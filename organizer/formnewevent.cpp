@@ -7,9 +7,9 @@
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
 #include "platform/widgets/textfit.h"
+#include "widgets/dateedit.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -29,9 +29,7 @@ TFormNewEvent::TFormNewEvent(QWidget* parent) : QDialog(parent)
     grid->setHorizontalSpacing(8);
 
     grid->addWidget(new QLabel(QStringLiteral("Datum"), this), 0, 0);
-    DPDate = new QDateEdit(this);
-    DPDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DPDate->setCalendarPopup(true);
+    DPDate = new TDateEdit(TYearRule::Future, QStringLiteral("Datum"), this);
     grid->addWidget(DPDate, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Uhrzeit"), this), 0, 2);
     TPTime = new QTimeEdit(this);
@@ -100,6 +98,8 @@ void TFormNewEvent::DescriptionChanged()
 
 void TFormNewEvent::BtnOKClick()
 {
+    if (!DPDate->CheckRead())
+        return;
     const QTime time = TPTime->time();
     const TDateTime when =
         FromQDateTime(QDateTime(DPDate->date(), QTime(time.hour(), time.minute())));

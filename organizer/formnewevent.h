@@ -2,10 +2,11 @@
 
 #include "organizer/reminderevents.h"
 
+#include "widgets/dateedit.h"
+
 #include <QDialog>
 
 class QComboBox;
-class QDateEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimeEdit;
@@ -29,7 +30,7 @@ public:
     // dialog's result; DialogDriver kind "TFormNewEvent".
     int Execute(TEventValues& event);
 
-    QDateEdit* DPDate = nullptr;
+    TDateEdit* DPDate = nullptr;
     QTimeEdit* TPTime = nullptr;
     QComboBox* CBRemindBefore = nullptr;
     QPlainTextEdit* MDescription = nullptr;

@@ -136,7 +136,8 @@ void TFormOutlookSelection::SetUnreadable(const std::string& unreadable, int los
     if (!unreadable.empty())
         lines << ToQString(unreadable);
     if (lostCharacters > 0)
-        lines << ToQString(Format(LoadStr(30932), lostCharacters));
+        lines << ToQString(lostCharacters == 1 ? LoadStr(30961)
+                                               : Format(LoadStr(30932), lostCharacters));
     LUnreadable->setText(lines.join(QLatin1Char('\n')));
     LUnreadable->setVisible(!lines.isEmpty());
 }

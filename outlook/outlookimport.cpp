@@ -180,7 +180,9 @@ std::string UnreadableText(const TReadResult& result)
 {
     std::string text;
     for (const auto& [source, count] : result.UnreadableBySource)
-        text += (text.empty() ? "" : "\n") + Format(LoadStr(11760), count, Utf8ToCp1252(source));
+        text += (text.empty() ? "" : "\n") +
+                (count == 1 ? Format(LoadStr(11844), Utf8ToCp1252(source))
+                            : Format(LoadStr(11760), count, Utf8ToCp1252(source)));
     return text;
 }
 

@@ -61,8 +61,9 @@ int CheckCard(TRequestContext& ctx, int& credits)
     if (!visa && !master)
         return rslt::kCardTypeNotSupported;
     std::string digits;
+    // The number as printed on the card: groups with blanks or dashes.
     for (char c : ctx.Text("cc_number")) {
-        if (c == ' ')
+        if (c == ' ' || c == '-')
             continue;
         if (c < '0' || c > '9')
             return rslt::kCardInvalid;

@@ -1,5 +1,6 @@
 #include "shell/commandline.h"
 
+#include "data/phonenumber.h"
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "platform/instancechannel.h"
@@ -16,6 +17,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTime>
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -214,13 +216,25 @@ TParsedCommand ParseCommand(const std::vector<std::string>& args, std::istream& 
             if (!r.Text.empty() && r.Text.back() == '\r')
                 r.Text.pop_back();
         }
-        // Only Windows-1252 reaches the service: the text and the receivers go as the window
-        // would send them, and the command says what it replaced.
         // A NUL byte would end the text where it stands: what follows would be lost unseen.
         if (r.Text.find('\0') != std::string::npos)
             return fail(Text(11800));
+        // Only Windows-1252 reaches the service: the text and the receivers go as the window
+        // would send them, and the command says what it replaced.
         r.Text = FitForTheService(r.Text, 52130, p.Notes);
         r.To = FitForTheService(r.To, 52131, p.Notes);
+        if (r.To.size() > kMaxReceiverField)
+            return fail(Format(Text(11802), static_cast<int>(kMaxReceiverField / 1024)));
+        // A number beginning with "00" would reach nobody as typed; the command names its "+"
+        // form rather than sending to it or guessing.
+        for (std::size_t start = 0; start <= r.To.size();) {
+            const std::size_t end = std::min(r.To.find_first_of(";,", start), r.To.size());
+            std::string plusForm;
+            if (DoubleZeroNumber(r.To.substr(start, end - start), plusForm))
+                return fail(
+                    Cp1252ToUtf8(PlusFormRefusal(r.To.substr(start, end - start), plusForm)));
+            start = end + 1;
+        }
         // The checks of the window's "Senden", here so that the command answers the same alone
         // and through the running program (whose request has a size of its own).
         const std::string text = Utf8ToCp1252(r.Text);
@@ -229,8 +243,6 @@ TParsedCommand ParseCommand(const std::vector<std::string>& args, std::istream& 
         if (const int length = static_cast<int>(RemoveLineBreaks(text).size());
             length > kMaxMessageChars)
             return fail(Format(Text(11801), length, kMaxMessageChars));
-        if (r.To.size() > kMaxReceiverField)
-            return fail(Format(Text(11802), static_cast<int>(kMaxReceiverField / 1024)));
         if (!r.Later.empty()) {
             TDateTime when = 0;
             if (!ParseLater(r.Later, when))

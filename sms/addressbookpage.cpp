@@ -61,7 +61,7 @@ std::vector<TAddressRowView> TAddressBookPage::BuildRows() const
         row.HomePhone = ValueText(r.Values[col.HomePhone]);
         row.WorkPhone = ValueText(r.Values[col.WorkPhone]);
         if (const auto* date = std::get_if<double>(&r.Values[col.Birthday]))
-            row.Birthday = FormatBirthday(*date);
+            row.Birthday = BirthdayText(*date);
         const std::string_view memberOf = ValueText(r.Values[col.Lists]);
         for (std::size_t start = 0, end = memberOf.find(';'); end != std::string_view::npos;
              start = end + 1, end = memberOf.find(';', start)) {

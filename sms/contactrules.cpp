@@ -3,6 +3,7 @@
 #include "data/datamoduleaddresses.h"
 #include "data/phonenumber.h"
 #include "data/valueconv.h"
+#include "platform/datereader.h"
 #include "platform/text.h"
 
 #include <cstdio>
@@ -52,7 +53,9 @@ int ReadBirthday(const TBirthdayFields& fields, TDateTime now, bool& hasBirthday
     if (fields.Day.empty() && fields.Month.empty() && fields.Year.empty())
         return 0;
     std::int32_t year = kUnknownYear;
-    if (!fields.YearUnknown && (!TryStrToInt(fields.Year, year) || year < 1 || year > 9999))
+    // A birthday lies in the past: "70" is 1970.
+    if (!fields.YearUnknown &&
+        !ReadYear(fields.Year, TYearRule::Past, DecodeDateTime(now).year, year))
         return 11401;
     std::int32_t month = 0;
     if (!TryStrToInt(fields.Month, month) || month < 1 || month > 12)

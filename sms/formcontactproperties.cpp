@@ -6,6 +6,7 @@
 #include "platform/widgets/msgbox.h"
 #include "platform/widgets/textfit.h"
 #include "sms/addresswidgets.h"
+#include "tasks/numberfields.h"
 #include "widgets/datefields.h"
 #include "widgets/themecolours.h"
 
@@ -125,6 +126,8 @@ void TFormContactProperties::CBYearUnknownClick()
 
 void TFormContactProperties::BtnOKClick()
 {
+    if (!OfferPlusForms({ECellPhone, EHomePhone, EWorkPhone}))
+        return;
     TContactValues v;
     v.Name = FromQString(EName->text());
     v.Email = FromQString(EEmail->text());

@@ -53,8 +53,11 @@ bool TFormNewGroup::CreateGroup()
 void TFormNewGroup::BtnOKClick()
 {
     const std::vector<QTreeWidgetItem*> members = SelectedRowsInListOrder(LVMember);
-    if (members.empty())
+    if (members.empty()) {
+        MsgBox().Error(11852);
+        LVMember->setFocus();
         return;
+    }
     const std::string name = FromQString(EName->text());
     if (const int error = CheckEntryName(name, std::string())) {
         MsgBox().Error(error);

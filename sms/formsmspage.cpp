@@ -4,13 +4,13 @@
 #include "platform/text.h"
 #include "platform/widgets/textfit.h"
 #include "widgets/accessiblewindows.h"
+#include "widgets/dateedit.h"
 #include "widgets/linklabel.h"
 #include "widgets/themecolours.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLabel>
@@ -155,9 +155,8 @@ TFormSMSPage::TFormSMSPage(QWidget* parent) : QWidget(parent)
     MakeLabel(this, QStringLiteral("Versand:"), 370, 116, 100);
     RBNow = Place(new QRadioButton(QStringLiteral("jetzt"), this), 370, 134, 80, 20);
     RBLater = Place(new QRadioButton(QStringLiteral("später:"), this), 370, 157, 66, 20);
-    DSendDate = Place(new QDateEdit(this), 438, 156, 103, 22);
-    DSendDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DSendDate->setCalendarPopup(true);
+    DSendDate =
+        Place(new TDateEdit(TYearRule::Future, QStringLiteral("später:"), this), 438, 156, 103, 22);
     TSendTime = Place(new QTimeEdit(this), 438, 182, 103, 22);
     TSendTime->setDisplayFormat(QStringLiteral("HH:mm"));
     BtnSendQueue = Place(new QPushButton(QStringLiteral("Lager senden"), this), 370, 220, 96, 24);
@@ -293,7 +292,12 @@ void TFormSMSPage::Connect()
     connect(EOtherSender, &QLineEdit::textEdited, this, [this](const QString& text) {
         Handle([this, &text] { m_page.SetSenderText(FromQString(text)); });
     });
-    connect(DSendDate, &QDateEdit::dateChanged, this, &TFormSMSPage::SendTimeEdited);
+    connect(DSendDate, &TDateEdit::dateChanged, this, &TFormSMSPage::SendTimeEdited);
+    // The send refuses a date field that holds no date, naming it.
+    connect(DSendDate, &QLineEdit::textEdited, this, [this] {
+        m_page.SendDateUnread =
+            DSendDate->IsRead() ? std::string() : FromQString(DSendDate->text());
+    });
     connect(TSendTime, &QTimeEdit::timeChanged, this, &TFormSMSPage::SendTimeEdited);
 
     EReceiver->installEventFilter(this);
@@ -394,6 +398,7 @@ void TFormSMSPage::UpdateView()
         DSendDate->setDate(when.date());
         TSendTime->setTime(when.time());
         m_shownSendDateTime = p.SendDateTime;
+        m_page.SendDateUnread.clear();
     }
     if (p.Hooks().PageEdited)
         p.Hooks().PageEdited();

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "sms/smspage.h"
+#include "widgets/dateedit.h"
 
 #include <QWidget>
 #include <string>
 
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -74,7 +74,7 @@ public:
     // Send time.
     QRadioButton* RBNow = nullptr;
     QRadioButton* RBLater = nullptr;
-    QDateEdit* DSendDate = nullptr;
+    TDateEdit* DSendDate = nullptr;
     QTimeEdit* TSendTime = nullptr;
 
 protected:

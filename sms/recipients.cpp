@@ -10,6 +10,7 @@
 #include "sms/formselectreceiver.h"
 #include "sms/formsmsaddressbook.h"
 #include "sms/smspage.h"
+#include "tasks/numberfields.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -259,8 +260,23 @@ void TRecipients::BtnSendSMSToContactClick(const std::vector<TAddressRow>& selec
         m_hooks.ShowSMSPage();
 }
 
-bool TRecipients::CheckReceivers(const std::string& receivers)
+bool TRecipients::CheckReceivers(const std::string& given)
 {
+    // A number beginning with "00" would go to the service as +4900...: its "+" form is
+    // offered first, and the receiver field takes it.
+    const bool fromField = given == m_page.EReceiver.Text;
+    std::string receivers;
+    for (std::string entry : Entries(given)) {
+        if (!OfferPlusForm(entry))
+            return false;
+        receivers += entry + ";";
+    }
+    if (const std::size_t last = given.rfind(';'); last != std::string::npos)
+        receivers += given.substr(last + 1);
+    else
+        receivers = given;
+    if (fromField && receivers != m_page.EReceiver.Text)
+        m_page.EReceiver.Text = receivers;
     if (!ResolveReceivers(receivers))
         return false;
     const std::string unknown = CollectUnknownReceivers();
@@ -304,14 +320,29 @@ bool ResolveReceivers(const std::string& text)
                 break;
             }
         }
+        // A contact's number stored with "00" (imported, or kept from before) is offered in its
+        // "+" form for this send, as a typed one is.
         if (index.IsGroup(entry)) {
             for (const int member : index.GroupMembers(entry)) {
                 const TAddressBookIndex::TContact& c = contacts[static_cast<std::size_t>(member)];
-                if (TAddressBookIndex::HasCellPhone(c))
-                    AddReceiverRow(rows, id, c.Name, c.CellPhone);
+                if (!TAddressBookIndex::HasCellPhone(c))
+                    continue;
+                std::string number = c.CellPhone;
+                if (!OfferPlusForm(number)) {
+                    resolved = false;
+                    break;
+                }
+                AddReceiverRow(rows, id, c.Name, number);
             }
+            if (!resolved)
+                break;
         } else if (const int contact = index.FindContact(entry); contact >= 0) {
-            AddReceiverRow(rows, id, entry, contacts[static_cast<std::size_t>(contact)].CellPhone);
+            std::string number = contacts[static_cast<std::size_t>(contact)].CellPhone;
+            if (!OfferPlusForm(number)) {
+                resolved = false;
+                break;
+            }
+            AddReceiverRow(rows, id, entry, number);
         } else {
             AddReceiverRow(rows, id, entry, entry);
         }

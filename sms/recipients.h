@@ -43,7 +43,8 @@ public:
     // "SMS Senden" / "SMS an Kontakt senden" of the address book page, with its selected rows.
     void BtnSendSMSToContactClick(const std::vector<TAddressRow>& selected);
     // Builds the receiver rows of a send from the text and checks them (11011, 20601); false
-    // when nothing may be sent.
+    // when nothing may be sent. A number beginning with "00" is offered in its "+" form first
+    // (OfferPlusForm); the receiver field takes it.
     bool CheckReceivers(const std::string& receivers);
 
 private:
@@ -79,7 +80,8 @@ std::string ProtectNamesWithComma(const std::string& text);
 // The receiver rows of CDSSMSReceiver for the entries of the text (each followed by ";"):
 // lists expanded to their members with a mobile number, contacts to their number, anything
 // else read as a number. An entry that fits several contacts or lists is settled by the choice
-// dialog unless ReceiverChosen; false when the user cancels it.
+// dialog unless ReceiverChosen; false when the user cancels it. A contact's number beginning
+// with "00" is offered in its "+" form (OfferPlusForm); false when the user declines.
 bool ResolveReceivers(const std::string& text);
 // The settled name for an ambiguous entry: the choice dialog, unless the name came from a
 // typed number. False on "Abbrechen".

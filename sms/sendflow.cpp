@@ -7,6 +7,7 @@
 #include "data/datasetutils.h"
 #include "data/phonenumber.h"
 #include "platform/clock.h"
+#include "platform/datereader.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/trace.h"
@@ -275,6 +276,8 @@ void TSendFlow::BtnSendClick()
 bool TSendFlow::CheckBeforeSend()
 {
     TDataModuleSMS& sms = *DataModuleSMS;
+    if (!CheckSendTime())
+        return false;
     if ((sms.SendOption == "logo" || sms.SendOption == "sound") && m_hooks.PrepareMediaSend) {
         m_hooks.PrepareMediaSend();
         Changed();
@@ -317,6 +320,23 @@ bool TSendFlow::CheckBeforeSend()
     }
     if (m_page.CBFree.Checked && sms.FreeSmsLeft != -1 && sms.FreeSmsLeft < receivers) {
         MsgBox().Error(11009);
+        return false;
+    }
+    return true;
+}
+
+bool TSendFlow::CheckSendTime()
+{
+    if (!m_page.RBLater.Checked)
+        return true;
+    if (!m_page.SendDateUnread.empty()) {
+        MsgBox().Error(DateRefusal(LoadStr(30960), m_page.SendDateUnread));
+        return false;
+    }
+    // The minute that has begun still counts; an earlier one would be sent at once.
+    if (m_page.SendDateTime < WholeMinute(Clock::Now())) {
+        MsgBox().Error(
+            Format(LoadStr(11841), FormatShortDateTime(m_page.SendDateTime).substr(0, 16)));
         return false;
     }
     return true;

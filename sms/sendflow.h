@@ -166,6 +166,8 @@ public:
 private:
     // Steps of BtnSendClick.
     bool CheckBeforeSend();
+    // "später:": a date that was read and a time not passed; else says which and false.
+    bool CheckSendTime();
     void FillSendValues();
     // Appends the queue row of the send values and the receiver field's text, and writes it.
     void AppendQueueRow();

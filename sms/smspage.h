@@ -79,6 +79,8 @@ public:
     TControlState RBNow, RBLater, DSendDate, TSendTime;
     TDateTime SendDateTime = 0;
     bool SendTimeChosen = false;
+    // The date field's text while it is no date (empty while it shows SendDateTime's date).
+    std::string SendDateUnread;
     // The page of the stack on show: "sms", "logo" or "ringtone".
     std::string StackPage = "sms";
 

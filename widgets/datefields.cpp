@@ -2,6 +2,11 @@
 
 #include "widgets/dialogfont.h"
 
+#include "platform/clock.h"
+#include "platform/datereader.h"
+#include "platform/datetime.h"
+#include "platform/text.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,6 +34,9 @@ TDateFieldsSplit SplitDateFields(int field, const std::array<QString, 3>& texts)
     static const QRegularExpression separator(QStringLiteral("[.,/\\-]|\\s+"));
     const QString typed = texts[field];
     QStringList parts = typed.split(separator);
+    // A date pasted year first ("1970-03-05") fills the fields in their order.
+    if (field == 0 && parts.size() == 3 && parts[0].size() == 4 && AllDigits(parts[0]))
+        std::swap(parts[0], parts[2]);
     if (parts.size() == 1) {
         // No separator: a day or month of more than two digits goes on in the next field.
         if (field < 2 && typed.size() > kShortField && AllDigits(typed)) {
@@ -74,8 +82,20 @@ TDateFields::TDateFields(QLineEdit* day, QLineEdit* month, QLineEdit* year)
     for (int i = 1; i < 3; ++i)
         if (m_fields[i]->accessibleName().isEmpty())
             m_fields[i]->setAccessibleName(parts[i]);
-    for (int i = 0; i < 3; ++i)
+    const QString hints[3] = {QStringLiteral("TT"), QStringLiteral("MM"), QStringLiteral("JJJJ")};
+    for (int i = 0; i < 3; ++i) {
         m_fields[i]->setAccessibleDescription(parts[i] + QStringLiteral(" (TT.MM.JJJJ)"));
+        m_fields[i]->setPlaceholderText(hints[i]);
+    }
+    // A two-digit year shows the year it is read as once the field is left ("70": 1970).
+    QLineEdit* yearField = m_fields[2];
+    connect(yearField, &QLineEdit::editingFinished, this, [yearField] {
+        const QString typed = yearField->text().trimmed();
+        int read = 0;
+        if (typed.size() == 2 && ReadYear(FromQString(typed), TYearRule::Past,
+                                          DecodeDateTime(Clock::Today()).year, read))
+            yearField->setText(QString::number(read));
+    });
 }
 
 void TDateFields::Edited(int field)
@@ -107,6 +127,45 @@ bool TDateFields::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+TExpiryFields::TExpiryFields(QLineEdit* month, QLineEdit* year)
+    : QObject(month), m_month(month), m_year(year)
+{
+    month->setMaxLength(32767);
+    month->setPlaceholderText(QStringLiteral("MM"));
+    year->setPlaceholderText(QStringLiteral("JJJJ"));
+    connect(month, &QLineEdit::textEdited, this, &TExpiryFields::MonthEdited);
+    connect(year, &QLineEdit::editingFinished, this, [year] {
+        const QString typed = year->text().trimmed();
+        int read = 0;
+        if (typed.size() == 2 && ReadYear(FromQString(typed), TYearRule::Future,
+                                          DecodeDateTime(Clock::Today()).year, read))
+            year->setText(QString::number(read));
+    });
+}
+
+void TExpiryFields::MonthEdited()
+{
+    static const QRegularExpression separator(QStringLiteral("[.,/\\-]|\\s+"));
+    const QString typed = m_month->text();
+    QString month = typed;
+    QString year;
+    const QRegularExpressionMatch match = separator.match(typed);
+    if (match.hasMatch() && match.capturedStart() > 0) {
+        month = typed.left(match.capturedStart());
+        year = typed.mid(match.capturedEnd()).remove(separator);
+    } else if (typed.size() > kShortField && AllDigits(typed)) {
+        month = typed.left(kShortField);
+        year = typed.mid(kShortField);
+    } else {
+        return;
+    }
+    m_month->setText(month);
+    if (!year.isEmpty())
+        m_year->setText(year);
+    m_year->setFocus(Qt::OtherFocusReason);
+    m_year->end(false);
 }
 
 } // namespace riz

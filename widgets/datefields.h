@@ -43,4 +43,23 @@ private:
     std::array<QLineEdit*, 3> m_fields;
 };
 
+// The two fields of a card's expiry as printed on the card: "3/27" or "03/27" typed or pasted
+// into the month field fills both (the separator moves on to the year field and is not kept),
+// four digits ("0327") likewise; the month field does not cut what is pasted. A two-digit year
+// shows the year it is read as once the field is left ("27": 2027, an expiry lies ahead).
+class TExpiryFields final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TExpiryFields)
+
+public:
+    TExpiryFields(QLineEdit* month, QLineEdit* year);
+
+private:
+    void MonthEdited();
+
+    QLineEdit* m_month;
+    QLineEdit* m_year;
+};
+
 } // namespace riz

@@ -10,8 +10,9 @@ namespace riz {
 
 bool TryReadListDate(const QString& text, TDateColumnType type, double& value)
 {
+    // A birthday of an unknown year shows without it ("24.12."): after the known years.
     static const QRegularExpression date(
-        QStringLiteral(R"(^\s*(\d{1,2})\.(\d{1,2})\.(\d{4})\s*$)"));
+        QStringLiteral(R"(^\s*(\d{1,2})\.(\d{1,2})\.(\d{4})?\s*$)"));
     static const QRegularExpression dateTime(QStringLiteral(
         R"(^\s*(\d{1,2})\.(\d{1,2})\.(\d{4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
     const QRegularExpressionMatch m =
@@ -20,7 +21,9 @@ bool TryReadListDate(const QString& text, TDateColumnType type, double& value)
         return false;
     const int day = m.captured(1).toInt();
     const int month = m.captured(2).toInt();
-    const int year = type == TDateColumnType::dctDateWithoutYear ? 2000 : m.captured(3).toInt();
+    const int year = type == TDateColumnType::dctDateWithoutYear ? 2000
+                     : m.captured(3).isEmpty()                   ? 9999
+                                                                 : m.captured(3).toInt();
     TDateTime d = 0;
     if (!TryEncodeDate(year, month, day, d))
         return false;

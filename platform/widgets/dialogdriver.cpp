@@ -2,6 +2,7 @@
 
 #include "platform/modalhook.h"
 #include "platform/text.h"
+#include "platform/widgets/textfit.h"
 
 #include <QTimer>
 
@@ -38,6 +39,8 @@ void DialogDriver::Clear()
 int DialogDriver::Exec(QDialog& dialog, const std::string& kind)
 {
     ModalHook::Note(kind, FromQString(dialog.windowTitle()));
+    // Every dialog's single-line fields take pasted values as their forms read them.
+    FitTypedText(&dialog);
     for (auto it = Drivers().begin(); it != Drivers().end(); ++it) {
         if (it->first != kind)
             continue;

@@ -4,8 +4,16 @@
 #include "platform/text.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTextCursor>
 #include <QToolTip>
@@ -62,6 +70,75 @@ bool Take(QWidget* field)
     return true;
 }
 
+// The text of a single-line field without line breaks: a pasted value with one at its end is
+// that value; lines pasted together become one with blanks between.
+QString SingleLine(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString line = text.trimmed();
+    line.replace(QRegularExpression(QStringLiteral("\\s*[\\r\\n]+\\s*")), QStringLiteral(" "));
+    return line;
+}
+
+// Pastes into a line edit as one trimmed line, by each way a paste comes: the paste keys, the
+// middle mouse button (the X11 selection) and "Einfügen" of the field's menu.
+class TPasteTrimmer final : public QObject
+{
+public:
+    explicit TPasteTrimmer(QLineEdit* field) : QObject(field), m_field(field) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_field || m_field->isReadOnly())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+                Paste(QClipboard::Clipboard);
+                return true;
+            }
+            return false;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+                QGuiApplication::clipboard()->supportsSelection()) {
+                Paste(QClipboard::Selection);
+                return true;
+            }
+            return false;
+        case QEvent::ContextMenu: {
+            QMenu* menu = m_field->createStandardContextMenu();
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            // The menu's "Einfügen" by the text Qt gives it (translated as Qt translates it).
+            const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+            for (QAction* action : menu->actions()) {
+                if (action->text().section(QLatin1Char('\t'), 0, 0) == pasteText) {
+                    QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+                    QObject::connect(action, &QAction::triggered, this,
+                                     [this] { Paste(QClipboard::Clipboard); });
+                }
+            }
+            menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    void Paste(QClipboard::Mode mode)
+    {
+        const QString text = SingleLine(QGuiApplication::clipboard()->text(mode)).trimmed();
+        // QLineEdit::insert replaces the selection, keeps the length limit and is an edit.
+        if (!text.isEmpty() || m_field->hasSelectedText())
+            m_field->insert(text);
+    }
+
+    QLineEdit* m_field;
+};
+
 } // namespace
 
 QString LostCharactersNotice(const TCp1252Fit& fit)
@@ -89,8 +166,27 @@ void FitTypedText(QLineEdit* field)
 {
     if (!field || field->echoMode() != QLineEdit::Normal || !Take(field))
         return;
+    // A value pasted with a line break or blanks around it looks right in the field and is
+    // read wrong. What is pasted is trimmed before it goes in (so that a field's length limit
+    // cuts no digit for a blank), a line break that comes otherwise (dropped) as it arrives,
+    // and blanks typed around the value when the field is left. The form hears each change as
+    // an edit.
+    field->installEventFilter(new TPasteTrimmer(field));
+    QObject::connect(field, &QLineEdit::editingFinished, field, [field] {
+        const QString text = field->text();
+        if (text != text.trimmed()) {
+            field->setText(text.trimmed());
+            emit field->textEdited(field->text());
+        }
+    });
     // The field's text, not the signal's: a handler before this one may have changed it.
     QObject::connect(field, &QLineEdit::textEdited, field, [field] {
+        const QString single = SingleLine(field->text());
+        if (single != field->text()) {
+            field->setText(single);
+            emit field->textEdited(single);
+            return;
+        }
         const QString text = field->text();
         QString notice;
         const QString fitted = Fitted(text, notice);

@@ -15,6 +15,11 @@ struct TCp1252Fit;
 // shows what is stored, sent and counted. When characters went without a replacement (emoji,
 // symbols) or as "?", a tool tip at the field's lower edge names them, once for that edit.
 //
+// A single-line field also takes a pasted value as the form reads it: a line break in what is
+// pasted goes at once (lines pasted together are joined by a blank), and blanks around the
+// text go when the field is left (before a button or Enter reads it). DialogDriver::Exec
+// takes every dialog's fields this way; the pages of the main window take their own.
+//
 // The form's variant takes every line edit and plain text field below `form`, except password
 // fields and the line edits inside date, time and number boxes. A field taken twice is taken
 // once.

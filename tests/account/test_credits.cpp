@@ -546,6 +546,19 @@ TEST_F(AmountDialog, CardMinimumAndInvalidAmounts)
     for (const std::string& t : d.FigureTexts)
         EXPECT_EQ(t, "---");
 
+    // The red frame says why: euros with cents are not sold, other texts are no amount.
+    const struct
+    {
+        const char* Typed;
+        int Hint; // 0: none
+    } amounts[] = {{"10,50", 11848},   {"10.50", 11848}, {"1a", 11849},
+                   {"10 Euro", 11849}, {"", 0},          {"10", 0}};
+    for (const auto& a : amounts) {
+        d.AmountChange(a.Typed);
+        EXPECT_EQ(d.AmountHint, a.Hint ? LoadStr(a.Hint) : std::string()) << a.Typed;
+        EXPECT_EQ(d.AmountInvalid, a.Hint != 0 || std::string(a.Typed).empty()) << a.Typed;
+    }
+
     d.AmountChange("5");
     EXPECT_FALSE(d.AmountInvalid);
     EXPECT_TRUE(d.BtnNextEnabled);
@@ -588,8 +601,13 @@ TEST_F(AmountDialog, CardFieldChecks)
         {"VISA", "4111111111111111", "Anna Berg", "0", "2030", 11052},
         {"VISA", "4111111111111111", "Anna Berg", "13", "2030", 11052},
         {"VISA", "4111111111111111", "Anna Berg", "12", "-1", 11052},
-        // The number is the service's to check; a two-digit year passes here as well.
-        {"MasterCard/EuroCard", "12", "Anna Berg", "1", "30", 0},
+        // Checked here, so that the dialog keeps what was typed: the number's digits...
+        {"VISA", "12", "Anna Berg", "12", "2030", 10863},
+        {"VISA", "4111 1111 1111 111x", "Anna Berg", "12", "2030", 10863},
+        // ... and an expiry that has passed.
+        {"VISA", "4111111111111111", "Anna Berg", "1", "2020", 11052},
+        // The number as printed, a two-digit year.
+        {"MasterCard/EuroCard", "5555-5555-5555-4444", "Anna Berg", "1", "30", 0},
     };
     for (const Case& c : cases) {
         if (c.message)
@@ -601,18 +619,17 @@ TEST_F(AmountDialog, CardFieldChecks)
     }
     const TDataModuleSMS& sms = *DataModuleSMS;
     EXPECT_EQ(sms.CcType, "MasterCard/EuroCard");
-    EXPECT_EQ(sms.CcNumber, "12");
+    // The number goes as typed; the year as the year it was read as.
+    EXPECT_EQ(sms.CcNumber, "5555-5555-5555-4444");
     EXPECT_EQ(sms.CcOwner, "Anna Berg");
     EXPECT_EQ(sms.CcExpMonth, 1);
-    EXPECT_EQ(sms.CcExpYear, 30);
+    EXPECT_EQ(sms.CcExpYear, 2030);
     EXPECT_EQ(sms.AmountEuro, 50);
     EXPECT_EQ(sms.CreditsToBuy, 10000); // tenths, not euro
 
-    // Blanks between the groups are dropped; anything else goes as typed.
     ASSERT_TRUE(d.CardOK("VISA", "4111 1111 1111 1111", "Anna Berg", "12", "2030"));
-    EXPECT_EQ(sms.CcNumber, "4111111111111111");
-    ASSERT_TRUE(d.CardOK("VISA", "4111-1111", "Anna Berg", "12", "2030"));
-    EXPECT_EQ(sms.CcNumber, "4111-1111");
+    EXPECT_EQ(sms.CcNumber, "4111 1111 1111 1111");
+    EXPECT_EQ(sms.CcExpYear, 2030);
 }
 
 using Welcome = test::CreditsFixture;
@@ -629,6 +646,7 @@ TEST_F(Welcome, NumberFromTheTwoFields)
         {"0172", "123456", nullptr},    // six digits
         {"0172", "123456789", nullptr}, // nine digits
         {"1172", "1234567", nullptr},
+        {"0049", "1725555", nullptr}, // a country code, not an area code: +49 049 ...
         {"0172", "-123456", nullptr}, // converts to a number, but is none
         {"0172", "123 456", nullptr},
         {"01a2", "1234567", nullptr},
@@ -638,10 +656,30 @@ TEST_F(Welcome, NumberFromTheTwoFields)
         std::string out;
         EXPECT_EQ(WelcomeNumberFromFields(c.area, c.number, out), c.welcome != nullptr)
             << c.area << "/" << c.number;
+        EXPECT_EQ(WelcomeNumberRefusal(c.area, c.number).empty(), c.welcome != nullptr)
+            << c.area << "/" << c.number;
         if (c.welcome) {
             EXPECT_EQ(out, c.welcome);
         }
     }
+}
+
+// A number the fields refuse says why, naming the field and what it needs.
+TEST_F(Welcome, ARefusedNumberSaysWhy)
+{
+    const struct
+    {
+        const char *area, *number;
+        std::string said;
+    } cases[] = {
+        {"0172", "555 5555", Format(LoadStr(11846), std::string("555 5555"))},
+        {"0172", "55555", Format(LoadStr(11847), std::string("55555"), 5)},
+        {"172", "5555555", Format(LoadStr(11845), std::string("172"))},
+        {"0049", "1725555", Format(LoadStr(11845), std::string("0049"))},
+        {"", "", LoadStr(11061)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WelcomeNumberRefusal(c.area, c.number), c.said) << c.area << "/" << c.number;
 }
 
 TEST_F(Welcome, PrefillFromTheMobileNumberOrWhereTheCodeWent)
@@ -694,7 +732,8 @@ TEST_F(Welcome, CodeRequestAndRedeemResults)
     w.Number = "1234567";
     ModalHook::PushAnswer("error", TMsgBox::mrOk);
     w.BtnNextClick();
-    EXPECT_EQ(Prompts(), std::vector<std::string>{Prompt("error", 11061)});
+    EXPECT_EQ(Prompts(), std::vector<std::string>{
+                             "error: " + Cp1252ToUtf8(Format(LoadStr(11845), std::string("172")))});
     EXPECT_TRUE(tasks.empty());
 
     w.Area = "0172";

@@ -14,6 +14,7 @@
 #include "data/datamodulecust.h"
 #include "data/datamodulesms.h"
 #include "platform/clock.h"
+#include "platform/datereader.h"
 #include "platform/datetime.h"
 #include "platform/modalhook.h"
 #include "platform/strings.h"
@@ -24,6 +25,7 @@
 #include "tests/service/serviceclient.h"
 #include "tests/support/clientinstall.h"
 #include "tests/support/serviceprocess.h"
+#include "tests/support/typing.h"
 #include "widgets/sortedlistview.h"
 
 #include <QCheckBox>
@@ -286,13 +288,14 @@ TEST_F(CreditsE2E, CardRefusedThenAccepted)
     EXPECT_EQ(Prompts(), std::vector<std::string>{Prompt("error", 11043)});
     EXPECT_EQ(service->Credits(kEmail), 0);
 
-    // Typed in groups as on the card, a valid MasterCard: the credits of 10 euro are bought.
+    // Typed in groups as on the card, a valid MasterCard: the credits of 10 euro are bought;
+    // the number goes as typed, and the service reads its groups.
     DialogDriver::Push("TFormCC2AndPreWire", [&year](QDialog& d) {
         auto& f = static_cast<TFormCC2AndPreWire&>(d);
         f.EAmount->setText(QStringLiteral("10"));
         f.BtnNext->click();
         f.CBCardType->setCurrentIndex(1);
-        f.ECardNumber->setText(QStringLiteral("5555 5555 5555 4444"));
+        f.ECardNumber->setText(QStringLiteral("5555-5555-5555-4444"));
         f.ECardOwner->setText(QStringLiteral("Lena Schmidt"));
         f.EExpMonth->setText(QStringLiteral("1"));
         f.EExpYear->setText(year);
@@ -307,7 +310,7 @@ TEST_F(CreditsE2E, CardRefusedThenAccepted)
     ASSERT_EQ(buy.size(), 2u);
     for (const char* part :
          {"payment_option=\\<cc2\\>\\p", "cc_type=MasterCard/EuroCard\\p",
-          "cc_number=5555555555554444\\p", "cc_exp_month=1\\p", "credits=2000\\p"})
+          "cc_number=5555-5555-5555-4444\\p", "cc_exp_month=1\\p", "credits=2000\\p"})
         EXPECT_NE(buy[1].Message.find(part), std::string::npos) << part;
 
     // A card dialog ended without "OK" buys nothing. (The purchase checked the first choice
@@ -351,6 +354,21 @@ TEST_F(CreditsE2E, StatementAfterASendAndAPurchase)
         f.RBInterval->click();
         EXPECT_TRUE(f.DTPFrom->isEnabled());
         EXPECT_EQ(f.LVChanges->topLevelItemCount(), 2);
+        // Typed as people type: the statement lies in the past, "1.1.20" is 01.01.2020.
+        const QDate from = f.DTPFrom->date();
+        test::FocusField(f.DTPFrom);
+        f.DTPFrom->selectAll();
+        test::TypeKeys(QStringLiteral("1.1.20"));
+        EXPECT_EQ(f.DTPFrom->date(), QDate(2020, 1, 1));
+        EXPECT_EQ(f.LVChanges->topLevelItemCount(), 2);
+        // A text that is no date is said, naming the field, when the field is left.
+        f.DTPFrom->selectAll();
+        test::TypeKeys(QStringLiteral("1.1.202"));
+        ModalHook::PushAnswer("error", TMsgBox::mrOk);
+        f.DTPFrom->clearFocus();
+        EXPECT_EQ(Prompts(), std::vector<std::string>{
+                                 "error: " + Cp1252ToUtf8(DateRefusal("Intervall", "1.1.202"))});
+        f.DTPFrom->setDate(from);
         f.DTPFrom->setDate(f.DTPFrom->date().addDays(-1));
         f.DTPTo->setDate(f.DTPTo->date().addDays(-1));
         EXPECT_EQ(f.LVChanges->topLevelItemCount(), 0);

@@ -23,23 +23,28 @@ struct FixedClock
 
 TEST(NumberCleaning, DigitsKeptBlanksSkippedAnythingElseIsError)
 {
+    // A card's number is typed in its printed groups, with blanks or dashes; bank numbers
+    // skip blanks only.
     const struct
     {
         const char* typed;
-        const char* cleaned;
+        const char* card;
+        const char* bank;
     } cases[] = {
-        {"4111 1111 1111 1111", "4111111111111111"},
-        {" 1 2 ", "12"},
-        {"", ""},
-        {"    ", ""},
-        {"4111-1111", "error"},
-        {"4111 111a", "error"},
-        {"12\t34", "error"}, // only the blank is skipped
-        {"+49", "error"},
+        {"4111 1111 1111 1111", "4111111111111111", "4111111111111111"},
+        {"4111-1111-1111-1111", "4111111111111111", "error"},
+        {" 1 2 ", "12", "12"},
+        {"", "", ""},
+        {"    ", "", ""},
+        {"4111-1111", "41111111", "error"},
+        {"4111 111a", "error", "error"},
+        {"12\t34", "error", "error"}, // only the blank (and the card's dash) is skipped
+        {"+49", "error", "error"},
+        {"4111/1111", "error", "error"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CleanCreditCardNumber(c.typed), c.cleaned) << c.typed;
-        EXPECT_EQ(CleanBankNumber(c.typed), c.cleaned) << c.typed;
+        EXPECT_EQ(CleanCreditCardNumber(c.typed), c.card) << c.typed;
+        EXPECT_EQ(CleanBankNumber(c.typed), c.bank) << c.typed;
     }
 }
 
@@ -60,10 +65,15 @@ TEST(CardExpiry, FromThisMonthToTenYearsAhead)
         {2024, 5, "06", "2034", false}, // and a month
         {2024, 5, "0", "2025", false},
         {2024, 5, "13", "2025", false},
-        {2024, 5, "05", "25", false}, // two-digit year
+        {2024, 5, "05", "25", true}, // two-digit year: an expiry lies ahead, 2025
+        {2024, 5, "05", "24", true},
+        {2024, 5, "04", "24", false},
+        {2024, 5, "05", "23", false}, // 2023, passed
+        {2024, 5, "05", "202", false},
         {2024, 5, "", "", false},
         {2024, 5, "x7", "2025", false}, // does not start with a number: 0
-        {2024, 5, "7/", "2025x", true}, // the number each field starts with counts
+        {2024, 5, "7/", "2025", true},  // the number the month field starts with counts
+        {2024, 5, "7", "2025x", false}, // the year is read whole
         {2024, 12, "12", "2024", true},
         {2024, 12, "01", "2025", true},
         {2024, 12, "12", "2034", true},
@@ -91,7 +101,9 @@ TEST(CreditCardCheck, FirstFailingCheckInOrder)
         {{"VISA", "4111111111111111", "Anna Berg", "05", "2026"}, 0},
         {{"VISA", "", "Anna Berg", "05", "2026"}, 10862},
         {{"VISA", "   ", "Anna Berg", "05", "2026"}, 10862},
-        {{"VISA", "4111-1111-1111-1111", "Anna Berg", "05", "2026"}, 10863},
+        // The groups as printed, with blanks or dashes.
+        {{"VISA", "4111-1111-1111-1111", "Anna Berg", "05", "2026"}, 0},
+        {{"VISA", "4111/1111/1111/1111", "Anna Berg", "05", "2026"}, 10863},
         {{"VISA", "4111 1111 1111 111O", "Anna Berg", "05", "2026"}, 10863},
         {{"VISA", "411111111111111", "Anna Berg", "05", "2026"}, 10863},   // 15
         {{"VISA", "41111111111111111", "Anna Berg", "05", "2026"}, 10863}, // 17
@@ -104,7 +116,8 @@ TEST(CreditCardCheck, FirstFailingCheckInOrder)
         {{"DSCV", "6011 0000 0000 0000 0004", "Anna Berg", "05", "2026"}, 0},
         {{"VISA", visa16, "", "05", "2026"}, 10864},
         {{"VISA", visa16, "Anna Berg", "04", "2024"}, 10865},
-        {{"VISA", visa16, "Anna Berg", "05", "26"}, 10865},
+        {{"VISA", visa16, "Anna Berg", "05", "26"}, 0}, // a two-digit year lies ahead: 2026
+        {{"VISA", visa16, "Anna Berg", "05", "226"}, 10865},
         // The number is checked before the name, the name before the expiry.
         {{"VISA", "41", "", "00", "0"}, 10863},
         {{"VISA", visa16, "", "00", "0"}, 10864},

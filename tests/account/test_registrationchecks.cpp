@@ -1,5 +1,8 @@
 #include "account/registrationchecks.h"
 
+#include "platform/clock.h"
+#include "platform/datetime.h"
+
 #include <gtest/gtest.h>
 
 using namespace riz;
@@ -106,4 +109,25 @@ TEST(OptionalData, BirthdayAndMobile)
     EXPECT_EQ(CheckOptionalData("x", "1", "1990", "", birth), 10610);
     EXPECT_EQ(CheckOptionalData("", "", "", "+49-170-5555555", birth), 0);
     EXPECT_EQ(CheckOptionalData("", "", "", "Handy", birth), 11033);
+}
+
+TEST(OptionalData, TwoDigitBirthYearLiesInThePast)
+{
+    const int thisYear = DecodeDateTime(Clock::Today()).year;
+    const struct
+    {
+        const char* Year;
+        int Read; // 0: refused
+    } cases[] = {{"70", 1970}, {"1970", 1970}, {"00", 2000}, {"7", 0}, {"197", 0}, {"19700", 0}};
+    for (const auto& c : cases) {
+        double birth = -1;
+        EXPECT_EQ(CheckOptionalData("5", "3", c.Year, "", birth), c.Read ? 0 : 10610) << c.Year;
+        if (c.Read)
+            EXPECT_EQ(DecodeDateTime(birth).year, c.Read) << c.Year;
+    }
+    // The year ending in the next year's digits is a century back.
+    const std::string next = std::to_string((thisYear + 1) % 100 + 100).substr(1);
+    double birth = -1;
+    EXPECT_EQ(CheckOptionalData("1", "1", next, "", birth), 0);
+    EXPECT_EQ(DecodeDateTime(birth).year, thisYear + 1 - 100);
 }

@@ -4,6 +4,7 @@
 #include "account/accountui.h"
 #include "account/customeraddresses.h"
 #include "account/customerdata.h"
+#include "account/formneighborhood.h"
 #include "account/formnewuserormember.h"
 #include "account/formyachangename.h"
 #include "account/formyacustomeraddress.h"
@@ -12,6 +13,7 @@
 #include "account/yaforms.h"
 #include "data/appparam.h"
 #include "data/datamodulecust.h"
+#include "data/phonenumber.h"
 #include "platform/clock.h"
 #include "platform/modalhook.h"
 #include "platform/strings.h"
@@ -20,6 +22,7 @@
 #include "tests/support/clientinstall.h"
 #include "tests/support/modalhistory.h"
 #include "tests/support/typing.h"
+#include "widgets/sortedlistview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -625,7 +628,11 @@ TEST(PaymentProposal, CardByItsLastDigitsDebitByItsBank)
     EXPECT_EQ(PaymentNameProposal(true, "Diners Club", "12", "Bank"),
               "Kreditkarte Diners Club (...12)");
     EXPECT_EQ(PaymentNameProposal(true, "VISA", "", "Bank"), "");
-    EXPECT_EQ(PaymentNameProposal(true, "VISA", "4111-1111", ""), "");
+    // A number in its printed groups with dashes is a number (it proposed nothing, and the
+    // dialog asked for a name).
+    EXPECT_EQ(PaymentNameProposal(true, "VISA", "4111-1111-1111-4321", ""),
+              "Kreditkarte VISA (...4321)");
+    EXPECT_EQ(PaymentNameProposal(true, "VISA", "4111/1111", ""), "");
     EXPECT_EQ(PaymentNameProposal(false, "VISA", "4111", "Sparkasse"), "Bankeinzug (Sparkasse)");
     EXPECT_EQ(PaymentNameProposal(false, "VISA", "4111", ""), "");
 }
@@ -801,6 +808,10 @@ const TypedBirthday kTypedBirthdays[] = {
      EncodeDate(1970, 4, 5)},
     {"Backspace in a field with text stays there", "5.3.19\b\b1970", "", "5", "3", "1970",
      EncodeDate(1970, 3, 5)},
+    // A birthday lies in the past: "70" is 1970, not the year 70.
+    {"a two-digit year", "5.3.70", "", "5", "3", "70", EncodeDate(1970, 3, 5)},
+    {"an ISO date pasted into the day field", "", "1970-03-05", "05", "03", "1970",
+     EncodeDate(1970, 3, 5)},
 };
 
 // Types the case into the dialog's fields, checks what they hold and presses OK; a dialog
@@ -854,6 +865,82 @@ TEST_F(YourAccount, BirthdaysAsPeopleTypeThemInTheGeneralDataAndTheRegistration)
         EXPECT_EQ(sent, c.sent) << "registration";
     }
     EXPECT_TRUE(Shown("error").empty());
+}
+
+// The own mobile number typed with "00" is offered in its "+" form, naming both, before the
+// general data or the registration's optional page store it: No stores nothing, Yes the "+"
+// form (the sender of every SMS is made from it).
+TEST_F(YourAccount, AnOwnNumberBeginningWith00IsOfferedInItsPlusForm)
+{
+    std::string sent = "(none)";
+    onRun = [&](int, int) { sent = Customer().FieldByName("CELL_PHONE").AsString(); };
+    const std::string question = PlusFormQuestion("0049 172 5555555", "+49 172 5555555");
+    for (const bool registration : {false, true}) {
+        SCOPED_TRACE(registration ? "registration" : "general data");
+        for (const int answer : {TMsgBox::mrNo, TMsgBox::mrYes}) {
+            sent = "(none)";
+            const auto type = [answer](QDialog& d, QLineEdit* cell, QPushButton* ok) {
+                cell->setText(QStringLiteral("0049 172 5555555"));
+                ModalHook::PushAnswer("question", answer);
+                ok->click();
+                if (d.isVisible()) {
+                    EXPECT_EQ(cell->text(), QStringLiteral("0049 172 5555555"));
+                    d.reject();
+                }
+            };
+            if (registration) {
+                DialogDriver::Push("TFormNewUserOrMember", [&](QDialog& d) {
+                    auto& f = static_cast<TFormNewUserOrMember&>(d);
+                    f.Notebook->setCurrentIndex(1);
+                    type(d, f.ECellPhone, f.BtnOK);
+                });
+                TFormNewUserOrMember form;
+                form.Execute();
+            } else {
+                DialogDriver::Push("TFormYAChangeName", [&](QDialog& d) {
+                    auto& f = static_cast<TFormYAChangeName&>(d);
+                    type(d, f.ECellPhone, f.BtnOK);
+                });
+                TFormYAChangeName form;
+                form.Execute();
+            }
+            EXPECT_EQ(Shown("question"), std::vector<std::string>{question});
+            ModalHook::ClearHistory();
+            EXPECT_EQ(sent, answer == TMsgBox::mrYes ? "+49 172 5555555" : "(none)");
+        }
+    }
+}
+
+// "Stadtauswahl" with one row: OK takes it, highlighted without a click. With several and none
+// chosen, OK says what to do.
+TEST_F(YourAccount, TheCityChoiceTakesItsOnlyRowAndSaysWhenNoneIsChosen)
+{
+    SetNeighborhood({{"10117", "Berlin"}});
+    DataModuleCust->NbrhdPostalCode.clear();
+    DialogDriver::Push("TFormSelectCity", [](QDialog& d) {
+        auto& f = static_cast<TFormSelectCity&>(d);
+        f.LVCities->setFocus();
+        f.BtnOK->click();
+        if (d.isVisible())
+            d.reject();
+    });
+    ModalHook::PushAnswer("info", TMsgBox::mrOk); // 30302
+    TFormSelectCity one;
+    EXPECT_EQ(one.Execute(), QDialog::Accepted);
+    EXPECT_EQ(DataModuleCust->NbrhdPostalCode, "10117");
+
+    SetNeighborhood({{"10115", "Berlin"}, {"10117", "Berlin"}});
+    DialogDriver::Push("TFormSelectCity", [](QDialog& d) {
+        auto& f = static_cast<TFormSelectCity&>(d);
+        ModalHook::PushAnswer("error", TMsgBox::mrOk);
+        f.BtnOK->click();
+        EXPECT_TRUE(d.isVisible());
+        d.reject();
+    });
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    TFormSelectCity several;
+    EXPECT_EQ(several.Execute(), QDialog::Rejected);
+    EXPECT_EQ(Shown("error"), std::vector<std::string>{LoadStr(11850)});
 }
 
 // Account number and bank code as printed on a card or a statement, in groups: the digits go

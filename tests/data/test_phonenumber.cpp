@@ -61,6 +61,37 @@ TEST(PhoneNumber, PhoneDigitsKeepsOnlyDigits)
     EXPECT_EQ(PhoneDigits("a1b2c3"), "123");
 }
 
+// Only "+" marks an international number; one beginning with "00" is offered in its "+" form.
+TEST(PhoneNumber, DoubleZeroNumberGivesThePlusForm)
+{
+    const struct
+    {
+        const char* Input;
+        const char* PlusForm; // nullptr: not such a number
+    } cases[] = {
+        {"0049 172 5555555", "+49 172 5555555"},
+        {" 0049-171-2345678 ", "+49-171-2345678"},
+        {"00353 87 5555555", "+353 87 5555555"},
+        {"0172 5555555", nullptr},
+        {"+49 172 5555555", nullptr},
+        {"000 172", nullptr},
+        {"00", nullptr},
+        {"0049 privat", nullptr},
+        {"Hans Meier", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string plusForm = "unchanged";
+        EXPECT_EQ(DoubleZeroNumber(c.Input, plusForm), c.PlusForm != nullptr) << c.Input;
+        EXPECT_EQ(plusForm, c.PlusForm ? c.PlusForm : "unchanged") << c.Input;
+    }
+    // The "+" form splits as the number meant: country 49, national 1725555555.
+    std::string plusForm, national, country;
+    ASSERT_TRUE(DoubleZeroNumber("0049 172 5555555", plusForm));
+    ASSERT_TRUE(SplitPhoneNumber(plusForm, '0', "49", national, country));
+    EXPECT_EQ(country, "49");
+    EXPECT_EQ(national, "1725555555");
+}
+
 TEST(PhoneNumber, StripPhoneSeparators)
 {
     struct Case

@@ -4,6 +4,7 @@
 #include "data/datamodules.h"
 #include "organizer/formnewevent.h"
 #include "organizer/formreminderpage.h"
+#include "platform/datereader.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
 #include "shell/formrizavivaze.h"
@@ -14,6 +15,7 @@
 #include "tests/support/guiapp.h"
 #include "tests/support/nobrowser.h"
 #include "tests/support/typetext.h"
+#include "tests/support/typing.h"
 #include "widgets/sortedlistview.h"
 
 #include <QAction>
@@ -430,6 +432,58 @@ TEST_F(ReminderForm, LoginBeforeThePageIsMadeDropsExpiredEvents)
         window.ShowMainWindow();
         ASSERT_NE(FormReminderPage(), nullptr);
         EXPECT_EQ(FormReminderPage()->LVRemindList->topLevelItemCount(), 1);
+    }
+}
+
+// The event's date takes what people type, read by the one date reader: the forms of a date
+// are stored as that date (an event lies ahead: "27" is 2027), and a text that is no date is
+// refused naming the field, the dialog staying open with what was typed.
+TEST_F(ReminderForm, EventDateTakesDatesAsPeopleTypeThem)
+{
+    const struct
+    {
+        const char* Typed;
+        QDate Stored; // null: refused
+    } cases[] = {
+        {"5.3.2027", QDate(2027, 3, 5)},
+        {"05.03.2027", QDate(2027, 3, 5)},
+        {"05032027", QDate(2027, 3, 5)},
+        {"5.3.27", QDate(2027, 3, 5)},
+        {"2027-03-05", QDate(2027, 3, 5)},
+        {"5.3.202", QDate()},
+        {"31.2.2027", QDate()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TFormNewEvent dialog;
+        TEventValues event;
+        event.When = Clock::Now();
+        std::string refusal;
+        DialogDriver::Push("TFormNewEvent", [&](QDialog& d) {
+            auto& f = static_cast<TFormNewEvent&>(d);
+            test::FocusField(f.DPDate);
+            f.DPDate->selectAll();
+            test::TypeKeys(QString::fromUtf8(c.Typed));
+            f.TPTime->setTime(QTime(10, 0));
+            f.MDescription->setPlainText(QStringLiteral("Zahnarzt"));
+            if (!c.Stored.isValid())
+                ModalHook::PushAnswer("error", TMsgBox::mrOk);
+            Click(f.BtnOK);
+            if (f.isVisible()) {
+                for (const std::string& p : Prompts())
+                    refusal += p;
+                EXPECT_EQ(f.DPDate->text(), QString::fromUtf8(c.Typed));
+                f.reject();
+            }
+        });
+        const int result = dialog.Execute(event);
+        if (c.Stored.isValid()) {
+            EXPECT_EQ(result, QDialog::Accepted);
+            EXPECT_EQ(ToQDateTime(event.When), QDateTime(c.Stored, QTime(10, 0)));
+        } else {
+            EXPECT_EQ(result, QDialog::Rejected);
+            EXPECT_EQ(refusal, "error: " + Cp1252ToUtf8(DateRefusal("Datum", c.Typed)));
+        }
     }
 }
 

@@ -206,9 +206,10 @@ TEST_F(ImportFixture, UnreadableEntriesAreToldWithTheirFile)
         RecordingProgress progress;
         EXPECT_EQ(ReadOutlookItems(c.kind, reader, progress, Now()).Outcome,
                   TReadResult::NothingFound);
-        EXPECT_EQ(Prompts(),
-                  std::vector<std::string>{
-                      "error: " + Cp1252ToUtf8(Format(LoadStr(11760), c.unreadable, c.file))});
+        // One entry is one "Eintrag".
+        const std::string told = c.unreadable == 1 ? Format(LoadStr(11844), c.file)
+                                                   : Format(LoadStr(11760), c.unreadable, c.file);
+        EXPECT_EQ(Prompts(), std::vector<std::string>{"error: " + Cp1252ToUtf8(told)});
     }
 }
 

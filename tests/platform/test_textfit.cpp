@@ -6,8 +6,12 @@
 #include "tests/support/guiapp.h"
 #include "tests/support/typetext.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolTip>
@@ -81,6 +85,73 @@ TEST_F(TextFit, PastedTextIsFittedAsOneEditWithOneNotice)
     EXPECT_EQ(line->text(), QStringLiteral("Ayse  Yilmaz ?"));
     EXPECT_EQ(QToolTip::text(), Notice(30930, QString::fromUtf8("👋🏽")) + QLatin1Char('\n') +
                                     Notice(30931, QString::fromUtf8("你")));
+}
+
+// A value pasted with a line break or blanks around it is the value: the line break goes as it
+// arrives, the blanks when Enter is pressed or the field is left.
+TEST_F(TextFit, PastedSingleLineValueIsTrimmed)
+{
+    const struct
+    {
+        const char* Pasted;
+        const char* Kept;
+    } cases[] = {
+        {"1234567890\n", "1234567890"},        {"1234567890\r\n", "1234567890"},
+        {"  1234567890  ", "1234567890"},      {"\t0172 5555555 \n", "0172 5555555"},
+        {"Max\nMustermann", "Max Mustermann"}, {"Max Mustermann", "Max Mustermann"},
+    };
+    for (const bool byEnter : {true, false}) {
+        for (const auto& c : cases) {
+            line->clear();
+            line->setFocus();
+            line->insert(QString::fromUtf8(c.Pasted));
+            if (byEnter) {
+                QTest::keyClick(line, Qt::Key_Return);
+            } else {
+                memo->setFocus();
+                QCoreApplication::processEvents();
+            }
+            EXPECT_EQ(line->text().toStdString(), c.Kept) << c.Pasted << (byEnter ? " Enter" : "");
+        }
+    }
+    // Blanks typed between words stay while the field is being typed in.
+    line->clear();
+    line->setFocus();
+    TypeText(line, QStringLiteral("Max "));
+    EXPECT_EQ(line->text(), QStringLiteral("Max "));
+}
+
+// What is pasted is trimmed before it goes in, by the keys and by the field's menu: a field
+// whose length fits the value cuts no digit for a blank pasted with it.
+TEST_F(TextFit, PasteIsTrimmedBeforeTheLengthLimitCutsIt)
+{
+    line->setMaxLength(5);
+    line->setFocus();
+    for (const char* pasted : {" 12345\n", "\t12345 ", "12345\r\n"}) {
+        line->clear();
+        QApplication::clipboard()->setText(QString::fromUtf8(pasted));
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(line->text(), QStringLiteral("12345")) << pasted << " by Ctrl+V";
+
+        line->clear();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    line->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(line, &menuEvent);
+        QMenu* menu = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+                menu = m;
+        ASSERT_NE(menu, nullptr);
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste")))
+                paste = a;
+        ASSERT_NE(paste, nullptr);
+        paste->trigger();
+        menu->close();
+        EXPECT_EQ(line->text(), QStringLiteral("12345")) << pasted << " by the menu";
+    }
+    line->setMaxLength(32767);
 }
 
 TEST_F(TextFit, MemoIsFittedWhereItChangedAndUndoTakesTheFitWithTheEdit)

@@ -110,6 +110,11 @@ TEST_F(CreditTest, EveryPaymentTagWithItsResultCodes)
         {"card", "<cc2>", Card("VISA", "4111 1111 1111 1111", month, year, 2060), 0, 2060},
         {"mastercard by name", "<cc2>",
          Card("MasterCard/EuroCard", "5500000000000004", 12, year + 1, 1000), 0, 1000},
+        // The number as printed on the card, in groups with dashes.
+        {"card with dashes", "<cc2>", Card("VISA", "4111-1111-1111-1111", 12, year + 1, 1000), 0,
+         1000},
+        {"card with other marks", "<cc2>", Card("VISA", "4111/1111/1111/1111", 12, year + 1, 1000),
+         94, 0},
         {"card check digit", "<cc2>", Card("VISA", "4111111111111112", 12, year + 1, 1000), 94, 0},
         {"card length", "<cc2>", Card("VISA", "411111111111111", 12, year + 1, 1000), 94, 0},
         {"card expired", "<cc2>",
@@ -148,6 +153,7 @@ TEST_F(CreditTest, EveryPaymentTagWithItsResultCodes)
                                                      {"500", "<0190-50>"},
                                                      {"2000", "<0190-200>"},
                                                      {"2060", "<cc2>"},
+                                                     {"1000", "<cc2>"},
                                                      {"1000", "<cc2>"}}));
 }
 

@@ -85,6 +85,14 @@ TEST_F(CommandLine, FilesBecomeAbsoluteAndExportsFindTheirFormat)
     EXPECT_EQ(Parse({"export-history", "v.csv", "--folder", "A/B"}).Request.Folder, "A/B");
 }
 
+TEST_F(CommandLine, NumbersWithPlusOrTrunkPrefixPass)
+{
+    for (const char* to : {"+49 171 2345678", "0171 2345678", "Anna;+49 171 2345678"}) {
+        const TParsedCommand p = Parse({"send", "-t", to, "Hi"});
+        EXPECT_EQ(p.Error, "") << to;
+    }
+}
+
 TEST_F(CommandLine, WrongCallsAreRefusedWithTheirReason)
 {
     const auto text = [](int id) { return Cp1252ToUtf8(LoadStr(id)); };
@@ -125,6 +133,13 @@ TEST_F(CommandLine, WrongCallsAreRefusedWithTheirReason)
         {{"import-contacts", "a.csv", "--format", "csv"}, "", Format(text(51981), "--format")},
         {{"import-contacts", "a.csv", "--free"}, "", Format(text(51981), "--free")},
         {{"export-history", "a.csv", "--send-queue"}, "", Format(text(51981), "--send-queue")},
+        // A number beginning with "00" is refused with its "+" form, alone or in a list.
+        {{"send", "-t", "0049 171 2345678", "Hi"},
+         "",
+         Format(text(11843), "0049 171 2345678", "+49 171 2345678")},
+        {{"send", "-t", "Anna;0049 171 2345678", "Hi"},
+         "",
+         Format(text(11843), "0049 171 2345678", "+49 171 2345678")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back().substr(0, 40));

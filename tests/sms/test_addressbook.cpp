@@ -3,6 +3,7 @@
 // of backup and restore.
 #include "data/appparam.h"
 #include "data/datamoduleaddresses.h"
+#include "data/phonenumber.h"
 #include "platform/clock.h"
 #include "platform/modalhook.h"
 #include "platform/text.h"
@@ -173,11 +174,16 @@ TEST_F(AddressBookPage, AListLivesWhileItHasMembers)
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna", "Bernd"}));
     EXPECT_EQ(Count(), "2 Kontakte");
 
-    // OK without a member does nothing; with one the list is made and shown last, counted.
+    // OK without a member says why and keeps the dialog; with one the list is made and shown
+    // last, counted.
+    Answer("error", TMsgBox::mrOk);
     Drive<TFormNewGroup>("TFormNewGroup", [](TFormNewGroup& d) {
         QTest::keyClicks(d.EName, QStringLiteral("familie"));
         d.BtnOK->click();
         EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(test::TakeShown(),
+                  (std::vector<std::string>{"TFormNewGroup: Parvion RIZ Avivaze - Neuer Verteiler",
+                                            Box("error", 11852)}));
         test::SelectRows(d.LVMember, {"Anna"});
         d.BtnOK->click();
     });
@@ -208,7 +214,6 @@ TEST_F(AddressBookPage, AListLivesWhileItHasMembers)
     EXPECT_EQ(
         test::TakeShown(),
         (std::vector<std::string>{
-            "TFormNewGroup: Parvion RIZ Avivaze - Neuer Verteiler",
             "TFormContactProperties: Parvion RIZ Avivaze - Kontakt bearbeiten", Box("error", 11031),
             "TFormNewGroup: Parvion RIZ Avivaze - Neuer Verteiler", Box("error", 11031)}));
     EXPECT_EQ(test::ContactNames(), (std::vector<std::string>{"Anna", "Bernd"}));
@@ -348,7 +353,8 @@ TEST_F(AddressBookPage, NewAndChangedContacts)
     const QTreeWidgetItem* row = form->LVAddressBook->topLevelItem(2);
     EXPECT_EQ(row->text(2), QStringLiteral("Handy privat"));
     EXPECT_EQ(row->text(3), QStringLiteral("030 1234567"));
-    EXPECT_EQ(row->text(5), QStringLiteral("24.12.9999"));
+    // A birthday of an unknown year shows without it.
+    EXPECT_EQ(row->text(5), QStringLiteral("24.12."));
     EXPECT_EQ(birthdayLists, 1);
 
     // Nothing or two rows selected.
@@ -880,6 +886,10 @@ TEST(ContactBirthday, TypedAsPeopleTypeIt)
          "05.04.1985"},
         {"Backspace in a field with text stays there", "5.3.19\b\b1985", "", "5", "3", "1985",
          "05.03.1985"},
+        // A birthday lies in the past: "70" is 1970, not the year 70.
+        {"a two-digit year", "5.3.70", "", "5", "3", "70", "05.03.1970"},
+        {"an ISO date pasted into the day field", "", "1970-03-05", "05", "03", "1970",
+         "05.03.1970"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -902,6 +912,57 @@ TEST(ContactBirthday, TypedAsPeopleTypeIt)
         ASSERT_EQ(form.Execute(), QDialog::Accepted);
         EXPECT_TRUE(form.Values().HasBirthday);
         EXPECT_EQ(FormatBirthday(form.Values().Birthday), c.stored);
+    }
+    env.Stop();
+    Clock::Reset();
+}
+
+// A number beginning with "00" in any of the contact's number fields is offered in its "+"
+// form before anything is stored: Yes stores the "+" form, No keeps the dialog open.
+TEST(ContactNumbers, ANumberBeginningWith00IsOfferedInItsPlusForm)
+{
+    test::GuiApp();
+    ModalHook::Clear();
+    ModalHook::ClearHistory();
+    DialogDriver::Clear();
+    Clock::SetNow(kNow);
+    test::TDataEnvironment env(test::TempDir("riz-contact-00"));
+    env.Start(true);
+    test::LogInAddressBookProfile(1);
+    const std::string question =
+        Cp1252ToUtf8(PlusFormQuestion("0049 172 5555555", "+49 172 5555555"));
+    for (const char* field : {"ECellPhone", "EHomePhone", "EWorkPhone"}) {
+        SCOPED_TRACE(field);
+        TContactValues values;
+        values.Name = "Hans Meier";
+        TFormContactProperties form(TFormContactProperties::cmNew, values);
+        DialogDriver::Push("TFormContactProperties", [&](QDialog& d) {
+            auto& f = static_cast<TFormContactProperties&>(d);
+            QLineEdit* edit = std::string(field) == "ECellPhone"   ? f.ECellPhone
+                              : std::string(field) == "EHomePhone" ? f.EHomePhone
+                                                                   : f.EWorkPhone;
+            edit->setText(QStringLiteral("0049 172 5555555"));
+            ModalHook::PushAnswer("question", TMsgBox::mrNo);
+            f.BtnOK->click();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(edit->text(), QStringLiteral("0049 172 5555555"));
+            ModalHook::PushAnswer("question", TMsgBox::mrYes);
+            f.BtnOK->click();
+            if (d.isVisible())
+                d.reject();
+        });
+        ASSERT_EQ(form.Execute(), QDialog::Accepted);
+        std::vector<std::string> asked;
+        for (const ModalHook::Record& r : ModalHook::History())
+            if (r.kind == "question")
+                asked.push_back(Cp1252ToUtf8(r.text));
+        ModalHook::ClearHistory();
+        EXPECT_EQ(asked, (std::vector<std::string>{question, question}));
+        const TContactValues& v = form.Values();
+        const std::string stored = std::string(field) == "ECellPhone"   ? v.CellPhone
+                                   : std::string(field) == "EHomePhone" ? v.HomePhone
+                                                                        : v.WorkPhone;
+        EXPECT_EQ(stored, "+49 172 5555555");
     }
     env.Stop();
     Clock::Reset();

@@ -4,7 +4,9 @@
 #include "data/datamoduleaddresses.h"
 #include "data/datamodulecust.h"
 #include "data/datasetutils.h"
+#include "data/phonenumber.h"
 #include "platform/clock.h"
+#include "platform/datereader.h"
 #include "platform/modalhook.h"
 #include "platform/strings.h"
 #include "platform/widgets/dialogdriver.h"
@@ -430,6 +432,127 @@ TEST_F(SendFlowTest, LaterSendsAndStoresTheMinuteChosen)
                              c.expected);
         }
         TakeShown();
+    }
+}
+
+// "später:" reads the date typed by the one date reader (a send time lies ahead: "27" is
+// 2027). A date it cannot read and a time that has passed are said before anything is sent
+// or stored; the page keeps what was typed.
+TEST_F(SendFlowTest, LaterTakesTypedDatesAndSaysWhenOneIsUnreadOrPassed)
+{
+    const TDateTime day = EncodeDate(2026, 3, 10);
+    page->form.resize(549, 322);
+    page->form.show();
+    Clock::SetNow(day + EncodeTime(10, 0, 20, 0));
+    page->form.ResetSMSPage();
+    AddContact("Anna", "0171 1111111");
+    const TDateTime march5 = EncodeDate(2027, 3, 5) + EncodeTime(12, 0, 0, 0);
+    const std::string passed =
+        "error: " + Cp1252ToUtf8(Format(LoadStr(11841), std::string("10.03.2026 09:30")));
+    const struct
+    {
+        const char* typedDate;
+        QString typedTime; // hour and minute, empty: kept
+        bool store;
+        TDateTime expected; // 0: refused with the box
+        std::string box;
+    } cases[] = {
+        {"5.3.2027", "1200", false, march5, ""},
+        {"05.03.2027", "1200", false, march5, ""},
+        {"05032027", "1200", true, march5, ""},
+        {"5.3.27", "1200", false, march5, ""},
+        {"2027-03-05", "1200", false, march5, ""},
+        {"5.3.202", "1200", false, 0,
+         "error: " + Cp1252ToUtf8(DateRefusal(LoadStr(30960), "5.3.202"))},
+        {"5.3.202", "1200", true, 0,
+         "error: " + Cp1252ToUtf8(DateRefusal(LoadStr(30960), "5.3.202"))},
+        {"10.3.2026", "0930", false, 0, passed},
+        // A two-digit year just passed is that year, refused, not a send a century ahead.
+        {"5.3.25", "1200", false, 0,
+         "error: " + Cp1252ToUtf8(Format(LoadStr(11841), std::string("05.03.2025 12:00")))},
+        {"10.3.2026", "0930", true, 0, passed},
+        // The minute that has begun is not passed yet.
+        {"10.3.2026", "1000", false, day + EncodeTime(10, 0, 0, 0), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typedDate) + (c.store ? " stored" : " sent"));
+        service.requests.clear();
+        if (c.store != page->form.CBQueue->isChecked())
+            page->form.CBQueue->click();
+        page->form.RBLater->click();
+        FocusField(page->form.DSendDate);
+        page->form.DSendDate->selectAll();
+        TypeKeys(QString::fromUtf8(c.typedDate));
+        FocusField(page->form.TSendTime);
+        page->form.TSendTime->setSelectedSection(QDateTimeEdit::HourSection);
+        TypeKeys(c.typedTime);
+        page->Type("Anna", "Bis gleich");
+        const int queued = DataModuleSMS->CDSSMSQueue.RecordCount();
+        if (c.expected == 0) {
+            ClickSend({"error"});
+            EXPECT_EQ(TakeShown(), std::vector<std::string>{c.box});
+            EXPECT_TRUE(service.requests.empty());
+            EXPECT_EQ(DataModuleSMS->CDSSMSQueue.RecordCount(), queued);
+            EXPECT_EQ(page->Message(), "Bis gleich");
+            page->flow.BtnResetClick();
+            continue;
+        }
+        if (c.store) {
+            ClickSend();
+            EXPECT_DOUBLE_EQ(DataModuleSMS->CDSSMSQueue.FieldByName("SEND_DATE").AsDateTime(),
+                             c.expected);
+        } else {
+            ClickSend({"info"});
+            ASSERT_FALSE(service.requests.empty());
+            EXPECT_DOUBLE_EQ(service.requests.back().SendDate, c.expected);
+        }
+        TakeShown();
+    }
+}
+
+// A receiver beginning with "00" is never sent as typed: the "+" form is offered naming both;
+// Yes sends to it and the field shows it, No sends nothing.
+TEST_F(SendFlowTest, AReceiverBeginningWith00IsOfferedInItsPlusForm)
+{
+    const std::string question =
+        "question: " + Cp1252ToUtf8(PlusFormQuestion("0049 171 2345678", "+49 171 2345678"));
+    page->Type("0049 171 2345678", "Hallo");
+    ModalHook::PushAnswer("question", TMsgBox::mrNo);
+    page->form.BtnSend->click();
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{question});
+    EXPECT_TRUE(service.requests.empty());
+    EXPECT_TRUE(QueueRows().empty());
+
+    DialogDriver::Push("TFormContactProperties", [](QDialog& d) {
+        static_cast<TFormContactProperties&>(d).BtnCancel->click();
+    });
+    ClickSend({"question", "info"});
+    EXPECT_EQ(TakeShown().front(), question);
+    ASSERT_EQ(service.requests.size(), 1U);
+    EXPECT_EQ(service.requests[0].Numbers, std::vector<std::string>{"+491712345678"});
+}
+
+// A contact's number stored with "00" (imported, or from before) is offered in its "+" form
+// when the contact or a list of it is sent to; "Nein" sends nothing.
+TEST_F(SendFlowTest, AContactsNumberBeginningWith00IsOfferedInItsPlusForm)
+{
+    AddContact("Anna", "0049 171 1111111", "Chor;");
+    AddContact("Bernd", "0160 2222222", "Chor;");
+    const std::string question =
+        "question: " + Cp1252ToUtf8(PlusFormQuestion("0049 171 1111111", "+49 171 1111111"));
+    for (const char* receiver : {"Anna", "Chor"}) {
+        SCOPED_TRACE(receiver);
+        service.requests.clear();
+        page->flow.BtnResetClick();
+        page->Type(receiver, "Hallo");
+        ModalHook::PushAnswer("question", TMsgBox::mrNo);
+        page->form.BtnSend->click();
+        EXPECT_EQ(TakeShown(), std::vector<std::string>{question});
+        EXPECT_TRUE(service.requests.empty());
+        ClickSend({"question", "info"});
+        EXPECT_EQ(TakeShown().front(), question);
+        ASSERT_EQ(service.requests.size(), 1U);
+        EXPECT_EQ(service.requests[0].Numbers.front(), "+491711111111");
     }
 }
 

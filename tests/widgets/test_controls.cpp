@@ -1,4 +1,7 @@
+#include "platform/clock.h"
+#include "platform/datetime.h"
 #include "tests/support/guiapp.h"
+#include "widgets/dateedit.h"
 #include "widgets/desktopnotifier.h"
 #include "widgets/formimages.h"
 #include "widgets/linklabel.h"
@@ -11,6 +14,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -427,6 +431,42 @@ TEST_F(TrayIcon, ALinkLabelTakesTheFocusActsOnEnterAndSpaceAndIsALinkToAScreenRe
     EXPECT_EQ(activated.size(), 3);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(plain)->text(QAccessible::Name),
               QStringLiteral("Klicken Sie hier weiter"));
+}
+
+} // namespace
+} // namespace riz
+
+namespace riz {
+namespace {
+
+// The date field beside typing: Up and Down step a day, Alt+Down opens the calendar, and a
+// day chosen there is the field's date, shown as every date is.
+TEST(DateEdit, StepsByKeysAndTakesTheDayChosenInItsCalendar)
+{
+    test::GuiApp();
+    Clock::SetNow(EncodeDate(2026, 3, 10) + 0.5);
+    QWidget form;
+    auto* edit = new TDateEdit(TYearRule::Future, QStringLiteral("Datum"), &form);
+    form.show();
+    EXPECT_EQ(edit->date(), QDate(2026, 3, 10));
+    EXPECT_EQ(edit->text(), QStringLiteral("10.03.2026"));
+    QSignalSpy changed(edit, &TDateEdit::dateChanged);
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->date(), QDate(2026, 3, 11));
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->date(), QDate(2026, 3, 9));
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    auto* calendar = edit->findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(calendar->isVisible());
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 9));
+    calendar->setSelectedDate(QDate(2027, 3, 5));
+    emit calendar->activated(QDate(2027, 3, 5));
+    EXPECT_EQ(edit->date(), QDate(2027, 3, 5));
+    EXPECT_EQ(edit->text(), QStringLiteral("05.03.2027"));
+    EXPECT_EQ(changed.count(), 4);
+    Clock::Reset();
 }
 
 } // namespace

@@ -40,6 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CompareTexts,
     ::testing::Values(
         CompareCase{"EmptyFirst", "", "Anna", false, DCT::dctDate, false, -1},
+        // A birthday of an unknown year ("24.12.") comes after every known year.
+        CompareCase{"UnknownYearAfterKnown", "24.12.", "05.03.2030", true, DCT::dctDate, false, 1},
+        CompareCase{"UnknownYearsByDay", "05.03.", "24.12.", true, DCT::dctDate, false, -1},
+        CompareCase{"KnownBeforeUnknownYear", "24.12.1970", "01.01.", true, DCT::dctDate, false,
+                    -1},
         CompareCase{"EmptySecond", "Anna", "", false, DCT::dctDate, false, 1},
         CompareCase{"BothEmpty", "", "", false, DCT::dctDate, false, -1},
         CompareCase{"EmptyFirstDescending", "", "Anna", false, DCT::dctDate, true, 1},
