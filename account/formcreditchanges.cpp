@@ -54,7 +54,7 @@ TFormCreditChanges::TFormCreditChanges(QWidget* parent) : QDialog(parent)
     body->addLayout(range);
 
     LVChanges = new TSortedListView(this);
-    LVChanges->setAccessibleName(QStringLiteral("Kontoauszug"));
+    LVChanges->setAccessibleName(LoadQStr(53016));
     LVChanges->setHeaderLabels({QString::fromUtf8("Änderung"), QStringLiteral("Grund"),
                                 QStringLiteral("Datum"), QStringLiteral("Uhrzeit")});
     LVChanges->SetDateColumn(2);

@@ -89,7 +89,7 @@ TFormSettings::TFormSettings(QWidget* parent) : QDialog(parent)
     startGroup->addButton(RadioButtonPrompt);
     startGroup->addButton(RadioButtonDefault);
     DropDownListUsers = new QComboBox(users);
-    DropDownListUsers->setAccessibleName(QStringLiteral("Benutzer, der angemeldet wird"));
+    DropDownListUsers->setAccessibleName(LoadQStr(53042));
     u->addWidget(RadioButtonPrompt);
     auto* defaultRow = new QHBoxLayout();
     defaultRow->addWidget(RadioButtonDefault);

@@ -1,5 +1,7 @@
 #include "widgets/datefields.h"
 
+#include "platform/strings.h"
+#include "platform/text.h"
 #include "widgets/dialogfont.h"
 
 #include <QEvent>
@@ -69,13 +71,13 @@ TDateFields::TDateFields(QLineEdit* day, QLineEdit* month, QLineEdit* year)
         connect(edit, &QLineEdit::textEdited, this, [this, i] { Edited(i); });
     }
     // The label beside the date names its day field; the other two say which part they are.
-    const QString parts[3] = {QStringLiteral("Tag"), QStringLiteral("Monat"),
-                              QStringLiteral("Jahr")};
+    const QString parts[3] = {LoadQStr(53043), LoadQStr(53044), LoadQStr(53045)};
     for (int i = 1; i < 3; ++i)
         if (m_fields[i]->accessibleName().isEmpty())
             m_fields[i]->setAccessibleName(parts[i]);
     for (int i = 0; i < 3; ++i)
-        m_fields[i]->setAccessibleDescription(parts[i] + QStringLiteral(" (TT.MM.JJJJ)"));
+        m_fields[i]->setAccessibleDescription(
+            ToQString(Format(LoadStr(53046), FromQString(parts[i]))));
 }
 
 void TDateFields::Edited(int field)
