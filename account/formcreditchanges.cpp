@@ -48,6 +48,8 @@ TFormCreditChanges::TFormCreditChanges(QWidget* parent) : QDialog(parent)
     range->addSpacing(12);
     range->addWidget(RBInterval);
     range->addWidget(DTPFrom);
+    // "bis" names the second date; the first stands after the choice "Intervall:".
+    DTPFrom->setAccessibleName(LoadQStr(53047));
     range->addWidget(new QLabel(QStringLiteral("bis"), this));
     range->addWidget(DTPTo);
     range->addStretch();

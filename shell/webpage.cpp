@@ -1,6 +1,7 @@
 #include "shell/webpage.h"
 
 #include "platform/programmodule.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/trace.h"
 #include "shell/offlinepage.h"
@@ -165,7 +166,12 @@ void TWebPage::EnsureBrowser()
     Trace("web page " + FromQString(objectName()) + ": browser made in " +
           std::to_string(made.elapsed()) + " ms");
     m_view->OnLoadFinished = [this](bool ok) { LoadFinished(ok); };
-    layout()->addWidget(m_view->Widget());
+    // The browser is a Tab stop: a screen reader calls it by this name, not a bare "filler".
+    QWidget* widget = m_view->Widget();
+    widget->setAccessibleName(LoadQStr(53048));
+    if (QWidget* proxy = widget->focusProxy())
+        proxy->setAccessibleName(widget->accessibleName());
+    layout()->addWidget(widget);
     if (!m_address.empty())
         m_view->Navigate(m_address);
 }

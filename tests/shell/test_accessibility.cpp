@@ -126,14 +126,17 @@ QStringList CaptionsOf(const QWidget* w, QWidget& window)
 }
 
 // What a screen reader announces a control by. Qt on Linux gives a combo box its current text
-// as its name; the box's "labelled by" relation (from its buddy) names the label, which a
-// screen reader reads as the box's name.
+// as its name (an accessible name set on the box is not used); the box's "labelled by" relation,
+// which Qt makes of a label whose buddy the box is, names the label that a screen reader reads
+// as the box's name. A box without one is heard by its value alone.
 QString HeardName(QAccessibleInterface* iface)
 {
-    if (iface->role() == QAccessible::ComboBox)
+    if (iface->role() == QAccessible::ComboBox) {
         for (const auto& [label, relation] : iface->relations(QAccessible::Label))
             if (label && !label->text(QAccessible::Name).trimmed().isEmpty())
                 return label->text(QAccessible::Name).trimmed();
+        return {};
+    }
     return iface->text(QAccessible::Name).trimmed();
 }
 

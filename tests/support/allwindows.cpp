@@ -551,6 +551,13 @@ void AddAccountWindows(std::vector<TWindowEntry>& list)
                         TFormCreditChanges form;
                         ViaDriver("TFormCreditChanges", visit, [&] { form.Execute(); });
                     }});
+    list.push_back({"TFormCreditChanges interval", "riz::TFormCreditChanges",
+                    [](TWindowWorld&, const TWindowVisitor& visit) {
+                        TFormCreditChanges form;
+                        ViaDriver(
+                            "TFormCreditChanges", visit, [&] { form.Execute(); },
+                            [&form](QDialog&) { form.RBInterval->click(); });
+                    }});
     list.push_back({"TFormMassDiscount", "riz::TFormMassDiscount",
                     [](TWindowWorld&, const TWindowVisitor& visit) {
                         TFormMassDiscount form;
