@@ -647,6 +647,7 @@ TEST_F(MainWindow, TrayMenuHoldsEveryItem)
         {"MenuItemRIZAvivaze", "RIZ Avivaze öffnen", true, true},
         {"MenuItemZKWebsite", "Parvion Website", true, true},
         {"MenuItemHelp", "Hilfe", true, true},
+        {"MenuItemScreenReaderHelp", "Hilfe zum Screenreader", true, true},
         {"MenuItemContactCustomerService", "Kundenservice", true, true},
         {"MenuItemAutomaticUpdate", "RIZ Avivaze aktualisieren", IsTaskRegistered(50435), true},
         {"MenuItemYourAccount", "Ihr Konto...", false, true},
@@ -663,9 +664,10 @@ TEST_F(MainWindow, TrayMenuHoldsEveryItem)
         order.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
     EXPECT_EQ(order, (std::vector<std::string>{
                          "MenuItemRIZAvivaze", "-", "MenuItemZKWebsite", "MenuItemHelp",
-                         "MenuItemContactCustomerService", "-", "MenuItemAutomaticUpdate", "-",
-                         "MenuItemYourAccount", "MenuItemSettings", "MenuItemQuickSettings",
-                         "MenuItemGetWelcomeCredits", "-", "MenuItemLogOffUser", "MenuItemExit"}));
+                         "MenuItemScreenReaderHelp", "MenuItemContactCustomerService", "-",
+                         "MenuItemAutomaticUpdate", "-", "MenuItemYourAccount", "MenuItemSettings",
+                         "MenuItemQuickSettings", "MenuItemGetWelcomeCredits", "-",
+                         "MenuItemLogOffUser", "MenuItemExit"}));
     emit form->PopupMenu()->aboutToShow();
     for (const Item& i : items) {
         QAction* a = form->MenuItem(i.name);
@@ -675,6 +677,13 @@ TEST_F(MainWindow, TrayMenuHoldsEveryItem)
         EXPECT_EQ(a->isVisible(), i.visible) << i.name;
     }
     EXPECT_EQ(form->PopupMenu()->defaultAction(), form->MenuItem("MenuItemRIZAvivaze"));
+    // A screen reader started after the program finds it only after a new start: the help
+    // item says so.
+    ModalHook::PushAnswer("info", 1);
+    form->MenuItem("MenuItemScreenReaderHelp")->trigger();
+    ASSERT_FALSE(ModalHook::History().empty());
+    EXPECT_EQ(ModalHook::History().back().kind, "info");
+    EXPECT_EQ(ModalHook::History().back().text, LoadStr(30980));
 
     // A part that brings its dialog enables the item.
     int opened = 0;
