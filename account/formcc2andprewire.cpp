@@ -302,8 +302,11 @@ void TFormCC2AndPreWire::UpdateView()
         QFont font = label->font();
         font.setStrikeOut(card);
         label->setFont(font);
-        label->setStyleSheet(card ? QStringLiteral("color: gray;")
-                                  : QStringLiteral("color: black;"));
+        QString style = card ? QStringLiteral("color: gray;") : QStringLiteral("color: black;");
+        // A style sheet paints a field's white ground: the figures keep the label's look.
+        if (qobject_cast<TValueField*>(label))
+            style += QStringLiteral(" background: transparent; border: none;");
+        label->setStyleSheet(style);
     }
     LMinimum->setVisible(card);
 
