@@ -17,7 +17,9 @@ TValueField::TValueField(QWidget* parent, bool framed) : QLineEdit(parent)
     // The width follows the text, as a label's does.
     connect(this, &QLineEdit::textChanged, this, [this] { updateGeometry(); });
     if (!framed) {
+        // The text stands where a label's would: no line edit margin around it.
         setFrame(false);
+        setTextMargins(-2, 0, -2, 0);
         QPalette palette = this->palette();
         palette.setBrush(QPalette::Base, Qt::transparent);
         setPalette(palette);
@@ -31,8 +33,10 @@ QSize TValueField::sizeHint() const
     QSize size = QLineEdit::sizeHint();
     const QMargins margins = textMargins() + contentsMargins();
     const int frame = hasFrame() ? 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
-    const int width = std::max(fontMetrics().horizontalAdvance(text()),
-                               fontMetrics().horizontalAdvance(QLatin1Char('0')) * 4);
+    // An empty box of a form keeps some width; a value in the text is as wide as its text.
+    const int width =
+        std::max(fontMetrics().horizontalAdvance(text()),
+                 hasFrame() ? fontMetrics().horizontalAdvance(QLatin1Char('0')) * 4 : 1);
     // 2 * 2: the line edit's own space left and right of its text.
     size.setWidth(width + 2 * 2 + margins.left() + margins.right() + frame);
     return size;
