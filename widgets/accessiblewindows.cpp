@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -30,6 +31,7 @@
 #include <QTabBar>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -401,6 +403,10 @@ protected:
             }
             return false;
         }
+        if (event->type() == QEvent::Hide && w->isWindow()) {
+            GiveActivationBack(w);
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -424,6 +430,29 @@ private:
                                Qt::NoModifier);
         QCoreApplication::sendEvent(w, &menu);
         return true;
+    }
+
+    // A modal window closed (a message box, a progress window): the window it stood over is
+    // active again, unless another window is active by then or a modal window blocks that one.
+    // openbox left no window active when an error box over a progress window and then the
+    // progress window closed at once (an import that found nothing): a keyboard user's keys
+    // went nowhere.
+    static void GiveActivationBack(QWidget* closed)
+    {
+        if (!closed->isModal() || closed->windowType() == Qt::Popup || !closed->parentWidget())
+            return;
+        QPointer<QWidget> below = closed->parentWidget()->window();
+        QTimer::singleShot(0, below, [below] {
+            if (!below || !below->isVisible())
+                return;
+            const QWidget* active = QApplication::activeWindow();
+            if (active && active->isVisible())
+                return;
+            const QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != below)
+                return;
+            below->activateWindow();
+        });
     }
 
     // A push button outside dialogs is no auto default, and Qt's button ignores Return then.

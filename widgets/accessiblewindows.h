@@ -63,7 +63,9 @@ int ReachToolBars(QWidget* root);
 //     dialogs (Qt's push buttons act on Return only where they are a dialog's "auto default");
 //   - a list or tree that takes the focus by keyboard with nothing selected selects the entry
 //     that shows the focus (the first when none), so that "Ändern" acts on the entry seen,
-//     instead of asking to choose one first.
+//     instead of asking to choose one first;
+//   - when a modal window closes and no window of the program is active, the window it stood
+//     over is activated again.
 void InstallKeyboardKeys(QApplication& app);
 
 // The last of the above for one view: its current entry, or its first, becomes selected when
