@@ -8,10 +8,13 @@
 #include "widgets/formimages.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QOpenGLContext>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -151,7 +154,29 @@ void SetWebViewFactory(WebViewFactory factory)
 TWebPage::TWebPage(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus frame around the browser, a Tab stop that shows no focus of its own.
+    layout->setContentsMargins(2, 2, 2, 2);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool focused = now && now != this && isAncestorOf(now);
+        if (focused != m_focused) {
+            m_focused = focused;
+            update();
+        }
+    });
+}
+
+void TWebPage::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!m_focused)
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    // The page is not the focus widget itself; styles draw the frame only for one.
+    focus.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    focus.rect = rect();
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }
 
 TWebPage::~TWebPage() = default;

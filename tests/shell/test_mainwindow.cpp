@@ -35,7 +35,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMenu>
+#include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -362,6 +364,32 @@ TEST_F(MainWindow, PageThatDoesNotLoadShowsTheOfflinePageAndAReloadTriesAgain)
     g_web.calls.clear();
     home->Reload();
     EXPECT_EQ(g_web.calls, std::vector<std::string>{"TSHome reload"});
+}
+
+// The browser is a Tab stop with a name, and the page shows where the focus is: the browser
+// draws no focus of its own.
+TEST_F(MainWindow, TheBrowserIsNamedAndShowsTheFocus)
+{
+    Create();
+    form->StartupTimerTimer();
+    TWebPage* home = form->HomePage();
+    form->ShowMainWindow();
+    ASSERT_NE(g_web.last, nullptr);
+    QWidget* view = g_web.last->Widget();
+    EXPECT_EQ(view->accessibleName(), LoadQStr(53048));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    view->setFocusPolicy(Qt::StrongFocus);
+    EXPECT_FALSE(home->ShowsFocus());
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(view->hasFocus());
+    EXPECT_TRUE(home->ShowsFocus());
+    // The frame around the browser, drawn in the page's margin: the page looks otherwise
+    // than without the focus there.
+    const QImage focused = home->grab().toImage();
+    view->clearFocus();
+    EXPECT_FALSE(home->ShowsFocus());
+    const QImage unfocused = home->grab().toImage();
+    EXPECT_NE(focused, unfocused) << "no focus frame";
 }
 
 TEST_F(MainWindow, BrowsersAreReleasedWhenTheWindowStaysHiddenAndComeBackOnTheNextShow)
