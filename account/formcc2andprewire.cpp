@@ -3,11 +3,13 @@
 #include "account/accountui.h"
 #include "account/creditcardlist.h"
 #include "account/yaforms.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "widgets/datefields.h"
 #include "widgets/dialogfont.h"
 #include "widgets/themecolours.h"
+#include "widgets/valuefield.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -40,16 +42,46 @@ QHBoxLayout* ButtonRow(QPushButton* first, QPushButton* second)
 
 // A field of the transfer form: the text in a fixed-width face inside a white box, as the
 // form's printed boxes hold one character each.
-QLabel* TransferBox(QWidget* parent)
+TValueField* TransferBox(QWidget* parent)
 {
-    auto* box = new QLabel(parent);
+    auto* box = new TValueField(parent);
     box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    box->setTextFormat(Qt::PlainText);
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Paper of its own on every desktop palette: black on white, in boxes dark enough to see.
-    box->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; border: 1px "
+    box->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; border: 1px "
                                       "solid #b06020; padding: 2px 4px; }"));
     return box;
+}
+
+// A figure of the amount page: a number standing right-aligned in its line.
+TValueField* Figure(QWidget* parent)
+{
+    auto* figure = new TValueField(parent, false);
+    figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return figure;
+}
+
+// The first control of the page that Tab stops at.
+void FocusFirstOf(QWidget* page)
+{
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabled()) {
+            // Hiding the old page may have moved the focus there already, before the page's
+            // texts were put in: it is selected as Tab selects it.
+            w->setFocus(Qt::TabFocusReason);
+            if (auto* value = qobject_cast<TValueField*>(w))
+                value->SelectValue();
+            return;
+        }
+    }
+}
+
+QString WithoutColon(QString text)
+{
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text;
 }
 
 } // namespace
@@ -104,18 +136,25 @@ QWidget* TFormCC2AndPreWire::BuildSelectAmount()
 
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(10);
-    const auto right = Qt::AlignRight;
-    for (QLabel*& figure : LFigures)
-        figure = Label(page, QString(), right);
-    const auto line = [&](int row, const QString& caption, QLabel* percentage, QLabel* value) {
+    for (TValueField*& figure : LFigures)
+        figure = Figure(page);
+    // Each line's caption names its value; the percentage beside it is named "<caption> in
+    // Prozent", and both are described by the unit.
+    const auto line = [&](int row, const QString& caption, TValueField* percentage,
+                          TValueField* value) {
         QLabel* label = Label(page, caption);
         QLabel* unit = Label(page, QStringLiteral("Credits"));
         grid->addWidget(label, row, 0);
-        if (percentage)
+        if (percentage) {
             grid->addWidget(percentage, row, 1);
+            percentage->setAccessibleName(
+                ToQString(Format(LoadStr(53000), FromQString(WithoutColon(caption)))));
+        }
         grid->addWidget(value, row, 2);
         grid->addWidget(unit, row, 3);
-        return std::array<QLabel*, 4>{label, percentage, value, unit};
+        label->setBuddy(value);
+        value->setAccessibleDescription(unit->text());
+        return std::array<QWidget*, 4>{label, percentage, value, unit};
     };
     line(0, QStringLiteral("Credits (20 Credits pro Euro):"), nullptr, LFigures[0]);
     line(1, QStringLiteral("Euro-Rabatt (2 DM statt 1,95583 DM pro Euro):"), nullptr, LFigures[1]);
@@ -125,7 +164,7 @@ QWidget* TFormCC2AndPreWire::BuildSelectAmount()
     rule->setFrameShape(QFrame::HLine);
     grid->addWidget(rule, 4, 0, 1, 4);
     // The total as a percentage too: the figure the credits page promises ("ab ...% mehr!").
-    LExtraPercentage = Label(page, QString(), right);
+    LExtraPercentage = Figure(page);
     line(5, QStringLiteral("Rabatt gesamt:"), LExtraPercentage, LFigures[6]);
     line(6, QStringLiteral("Credits gesamt:"), nullptr, LFigures[7]);
     QFont bold = LFigures[7]->font();
@@ -153,11 +192,15 @@ QWidget* TFormCC2AndPreWire::BuildPreWire()
                   "gutgeschrieben, sobald Ihre Zahlung bei uns eingegangen ist.")));
     auto* form = new QGridLayout();
     form->setVerticalSpacing(2);
-    for (QLabel*& box : LTransfer)
+    for (TValueField*& box : LTransfer)
         box = TransferBox(page);
-    const auto field = [&](int row, int column, const QString& caption, QLabel* box, int span = 1) {
-        form->addWidget(Label(page, caption), row, column, 1, span);
+    // Each box under its caption, which names it.
+    const auto field = [&](int row, int column, const QString& caption, TValueField* box,
+                           int span = 1) {
+        QLabel* label = Label(page, caption);
+        form->addWidget(label, row, column, 1, span);
         form->addWidget(box, row + 1, column, 1, span);
+        label->setBuddy(box);
     };
     field(0, 0, QString::fromUtf8("Empfänger:"), LTransfer[0], 3);
     field(2, 0, QString::fromUtf8("Konto-Nr. des Empfängers:"), LTransfer[1]);
@@ -165,9 +208,10 @@ QWidget* TFormCC2AndPreWire::BuildPreWire()
     field(4, 0, QStringLiteral("bei (Kreditinstitut):"), LTransfer[3], 3);
     field(6, 1, QString::fromUtf8("Währung:"), LTransfer[4]);
     field(6, 2, QStringLiteral("Betrag:"), LTransfer[5]);
-    form->addWidget(Label(page, QStringLiteral("Verwendungszweck:")), 8, 0, 1, 3);
-    form->addWidget(LTransfer[6], 9, 0, 1, 3);
+    field(8, 0, QStringLiteral("Verwendungszweck:"), LTransfer[6], 3);
     form->addWidget(LTransfer[7], 10, 0, 1, 3);
+    // The purpose's second line has no caption of its own.
+    LTransfer[7]->setAccessibleName(LoadQStr(53001));
     v->addLayout(form);
     v->addStretch();
     BtnPreWireBack = new QPushButton(QString::fromUtf8("Zurück"), page);
@@ -183,8 +227,8 @@ QWidget* TFormCC2AndPreWire::BuildCC2()
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(12, 4, 12, 4);
     auto* grid = new QGridLayout();
-    LCardAmount = Label(page, QString());
-    LCardCredits = Label(page, QString());
+    LCardAmount = new TValueField(page, false);
+    LCardCredits = new TValueField(page, false);
     CBCardType = new QComboBox(page);
     // The purchase takes VISA and MasterCard; the first is chosen.
     FillCardTypes(*CBCardType, "<VISA><MC>");
@@ -207,11 +251,15 @@ QWidget* TFormCC2AndPreWire::BuildCC2()
     expiry->addWidget(Label(page, QStringLiteral("/")));
     expiry->addWidget(EExpYear);
     expiry->addWidget(Label(page, QStringLiteral("(MM / JJJJ)")));
-    EExpYear->setAccessibleName(QStringLiteral("Ablaufdatum, Jahr"));
+    EExpYear->setAccessibleName(LoadQStr(53020));
     expiry->addStretch();
-    grid->addWidget(Label(page, QStringLiteral("Betrag:")), 0, 0);
+    QLabel* amount = Label(page, QStringLiteral("Betrag:"));
+    amount->setBuddy(LCardAmount);
+    grid->addWidget(amount, 0, 0);
     grid->addWidget(LCardAmount, 0, 1);
-    grid->addWidget(Label(page, QStringLiteral("Credits:")), 1, 0);
+    QLabel* credits = Label(page, QStringLiteral("Credits:"));
+    credits->setBuddy(LCardCredits);
+    grid->addWidget(credits, 1, 0);
     grid->addWidget(LCardCredits, 1, 1);
     grid->addWidget(Label(page, QStringLiteral("Kartentyp:")), 2, 0);
     grid->addWidget(CBCardType, 2, 1);
@@ -246,6 +294,7 @@ void TFormCC2AndPreWire::UpdateView()
 {
     const TCC2AndPreWire& l = m_logic;
     LHeader->setText(ToQString(l.HeaderText()));
+    const bool turned = Notebook->currentIndex() != static_cast<int>(l.Page);
     Notebook->setCurrentIndex(static_cast<int>(l.Page));
     if (FromQString(EAmount->text()) != l.AmountText)
         EAmount->setText(ToQString(l.AmountText));
@@ -259,7 +308,7 @@ void TFormCC2AndPreWire::UpdateView()
     LAmountHint->setVisible(!l.AmountHint.empty());
     // A card payment has no transfer discount: its line is struck through in gray.
     const bool card = l.Mode == TCC2AndPreWire::mdCC2;
-    for (QLabel* label : LTransferLine) {
+    for (QWidget* label : LTransferLine) {
         QFont font = label->font();
         font.setStrikeOut(card);
         label->setFont(font);
@@ -274,6 +323,10 @@ void TFormCC2AndPreWire::UpdateView()
         LTransfer[i]->setText(ToQString(transfer[i]));
     LCardAmount->setText(ToQString(l.CardAmount));
     LCardCredits->setText(ToQString(l.CardCredits));
+    // The button that turned the page is hidden with its page: the focus goes to the new page's
+    // first control, where a keyboard user goes on (step 2's recipient), not to the window.
+    if (turned && isVisible())
+        FocusFirstOf(Notebook->currentWidget());
 }
 
 void TFormCC2AndPreWire::BtnNextClick()

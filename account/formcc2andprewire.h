@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/cc2andprewire.h"
+#include "widgets/valuefield.h"
 
 #include <QDialog>
 #include <array>
@@ -35,20 +36,22 @@ public:
     QLineEdit* EAmount = nullptr;
     QLabel* LMinimum = nullptr;    // "(mind. 5 Euro)"
     QLabel* LAmountHint = nullptr; // why the amount is refused
-    // N, E, T, W, M, B, total discount, total credits
-    std::array<QLabel*, 8> LFigures{};
-    QLabel* LExtraPercentage = nullptr; // the total discount as a percentage
+    // N, E, T, W, M, B, total discount, total credits: values a keyboard user reaches by Tab,
+    // each named by its line's caption
+    std::array<TValueField*, 8> LFigures{};
+    TValueField* LExtraPercentage = nullptr; // the total discount as a percentage
     // The transfer discount's line: its label, percentage, value and unit.
-    std::array<QLabel*, 4> LTransferLine{};
+    std::array<QWidget*, 4> LTransferLine{};
     QPushButton* BtnNext = nullptr;
     QPushButton* BtnCancel = nullptr;
-    // PreWire: recipient, account number, bank code, bank, currency, amount, purpose 1 and 2
-    std::array<QLabel*, 8> LTransfer{};
+    // PreWire: recipient, account number, bank code, bank, currency, amount, purpose 1 and 2;
+    // read-only fields under their captions, to be read, reached by Tab and copied
+    std::array<TValueField*, 8> LTransfer{};
     QPushButton* BtnPreWireBack = nullptr;
     QPushButton* BtnClose = nullptr;
     // CC2
-    QLabel* LCardAmount = nullptr;
-    QLabel* LCardCredits = nullptr;
+    TValueField* LCardAmount = nullptr;
+    TValueField* LCardCredits = nullptr;
     QComboBox* CBCardType = nullptr;
     QLineEdit* ECardNumber = nullptr;
     QLineEdit* ECardOwner = nullptr;

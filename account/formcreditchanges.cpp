@@ -52,13 +52,15 @@ TFormCreditChanges::TFormCreditChanges(QWidget* parent) : QDialog(parent)
     range->addSpacing(12);
     range->addWidget(RBInterval);
     range->addWidget(DTPFrom);
+    // "bis" names the second date; the first stands after the choice "Intervall:".
+    DTPFrom->setAccessibleName(LoadQStr(53047));
     range->addWidget(new QLabel(QStringLiteral("bis"), this));
     range->addWidget(DTPTo);
     range->addStretch();
     body->addLayout(range);
 
     LVChanges = new TSortedListView(this);
-    LVChanges->setAccessibleName(QStringLiteral("Kontoauszug"));
+    LVChanges->setAccessibleName(LoadQStr(53016));
     LVChanges->setHeaderLabels({QString::fromUtf8("Änderung"), QStringLiteral("Grund"),
                                 QStringLiteral("Datum"), QStringLiteral("Uhrzeit")});
     LVChanges->SetDateColumn(2);

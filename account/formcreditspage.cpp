@@ -2,6 +2,7 @@
 
 #include "account/creditfigures.h"
 #include "account/yaforms.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "widgets/linklabel.h"
 #include "widgets/themecolours.h"
@@ -81,7 +82,8 @@ TFormCreditsPage::TFormCreditsPage(QWidget* parent) : QWidget(parent)
         LInfoPayBy[c] =
             Place(new TLinkLabel(QStringLiteral("<a href=\"#\">Info</a>"), this), 300, 114, 30, 16);
         // Five "Info" links on one page: each names the payment method it explains.
-        LInfoPayBy[c]->setAccessibleName(QStringLiteral("Info: ") + captions[c]);
+        LInfoPayBy[c]->setAccessibleName(
+            ToQString(Format(LoadStr(53027), FromQString(captions[c]))));
         RBPayBy[c]->setAccessibleDescription(
             ToQString(TCreditsPage::InfoText(static_cast<TCreditsPage::TChoice>(c))));
         const auto choice = static_cast<TCreditsPage::TChoice>(c);
@@ -114,8 +116,8 @@ TFormCreditsPage::TFormCreditsPage(QWidget* parent) : QWidget(parent)
     recommend->setWordWrap(true);
     BtnEarnSMS = Place(new QPushButton(QStringLiteral("Weiter..."), this), 436, 270, 100, 24);
     // Two "Weiter..." on one page: a screen reader says where each one leads.
-    BtnSelectPaymentNext->setAccessibleName(QString::fromUtf8("Weiter: Credits kaufen"));
-    BtnEarnSMS->setAccessibleName(QString::fromUtf8("Weiter: RIZ Avivaze weiterempfehlen"));
+    BtnSelectPaymentNext->setAccessibleName(LoadQStr(53028));
+    BtnEarnSMS->setAccessibleName(LoadQStr(53029));
 
     const auto click = [this](QPushButton* button, void (TCreditsPage::*handler)()) {
         connect(button, &QPushButton::clicked, this,

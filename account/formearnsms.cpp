@@ -3,6 +3,7 @@
 #include "account/accountui.h"
 #include "account/creditrecommend.h"
 #include "account/yaforms.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 
@@ -35,8 +36,8 @@ TFormEarnSMS::TFormEarnSMS(QWidget* parent) : QDialog(parent)
         grid->addWidget(EName[i], i + 1, 1);
         grid->addWidget(EEmail[i], i + 1, 2);
         // The columns' headings name the fields of every row, for a screen reader too.
-        EName[i]->setAccessibleName(QStringLiteral("%1. Vorname Name").arg(i + 1));
-        EEmail[i]->setAccessibleName(QStringLiteral("%1. E-Mail-Adresse").arg(i + 1));
+        EName[i]->setAccessibleName(ToQString(Format(LoadStr(53021), i + 1)));
+        EEmail[i]->setAccessibleName(ToQString(Format(LoadStr(53022), i + 1)));
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);

@@ -49,7 +49,7 @@ TFormEnterCreditCode::TFormEnterCreditCode(const std::string& number, double pri
     BtnConfirm = new QPushButton(QString::fromUtf8("Bestätigen"), third);
     BtnConfirm->setDefault(true);
     codeRow->addWidget(ECode);
-    ECode->setAccessibleName(QStringLiteral("Credit-Code"));
+    ECode->setAccessibleName(LoadQStr(53025));
     codeRow->addWidget(BtnConfirm);
     thirdLayout->addLayout(codeRow);
     step(2, "3.", third);

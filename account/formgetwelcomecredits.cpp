@@ -2,6 +2,7 @@
 
 #include "account/accountui.h"
 #include "account/yaforms.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 
@@ -62,8 +63,8 @@ TFormGetWelcomeCredits::TFormGetWelcomeCredits(int customerId, QWidget* parent)
     numberRow->addWidget(new QLabel(QStringLiteral("/"), page2));
     numberRow->addWidget(ENumber);
     // The label names the area code field; the number beside it says what it is itself.
-    ENumber->setAccessibleName(QStringLiteral("Handy-Nummer ohne Vorwahl"));
-    ENumber->setAccessibleDescription(QStringLiteral("z.B. 0172 / 1234567"));
+    ENumber->setAccessibleName(LoadQStr(53018));
+    ENumber->setAccessibleDescription(LoadQStr(53019));
     numberRow->addWidget(new QLabel(QStringLiteral("(z.B. 0172 / 1234567)"), page2));
     numberRow->addStretch();
     p2->addLayout(numberRow);

@@ -32,7 +32,7 @@ TFormMassDiscount::TFormMassDiscount(QWidget* parent) : QDialog(parent)
     body->addLayout(kinds);
 
     LVDiscounts = new TSortedListView(this);
-    LVDiscounts->setAccessibleName(QStringLiteral("Mengenrabatt"));
+    LVDiscounts->setAccessibleName(LoadQStr(53017));
     LVDiscounts->setHeaderLabels({QString(), QStringLiteral("ab Betrag"), QStringLiteral("(in DM)"),
                                   QStringLiteral("Credits-Zugabe"), QStringLiteral("Credits"),
                                   QStringLiteral("Preis pro SMS"), QStringLiteral("(in DM)")});

@@ -4,6 +4,7 @@
 #include "account/customeraddresses.h"
 #include "account/yaforms.h"
 #include "data/datamodulecust.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
@@ -45,7 +46,7 @@ TFormSelectCity::TFormSelectCity(QWidget* parent) : QDialog(parent)
     body->setContentsMargins(12, 4, 12, 4);
     body->addWidget(MakeHeading(this, QStringLiteral("Stadtauswahl")));
     LVCities = new TSortedListView(this);
-    LVCities->setAccessibleName(QStringLiteral("Stadtauswahl"));
+    LVCities->setAccessibleName(LoadQStr(53023));
     LVCities->setHeaderLabels({QStringLiteral("PLZ"), QStringLiteral("Ort")});
     body->addWidget(LVCities);
     layout->addLayout(body);
@@ -94,7 +95,7 @@ TFormNeighborhood::TFormNeighborhood(QWidget* parent) : QDialog(parent)
     address->addWidget(LAddress, 1);
     body->addLayout(address);
     LVQuarters = new TSortedListView(this);
-    LVQuarters->setAccessibleName(QStringLiteral("Stadtteil"));
+    LVQuarters->setAccessibleName(LoadQStr(53024));
     LVQuarters->setHeaderLabels({QStringLiteral("Stadtteil")});
     body->addWidget(LVQuarters);
     layout->addLayout(body);

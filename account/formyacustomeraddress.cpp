@@ -36,7 +36,7 @@ TFormYACustomerAddress::TFormYACustomerAddress(QWidget* parent) : QDialog(parent
     CBCountry->addItem(LoadQStr(51202));
     form->addRow(QString::fromUtf8("Straße:"), EStreet1);
     form->addRow(QString(), EStreet2);
-    EStreet2->setAccessibleName(QString::fromUtf8("Straße, zweite Zeile"));
+    EStreet2->setAccessibleName(LoadQStr(53026));
     form->addRow(QStringLiteral("Land:"), CBCountry);
     body->addLayout(form);
 

@@ -58,7 +58,7 @@ TFormYAPaymentInfo::TFormYAPaymentInfo(QWidget* parent) : QDialog(parent)
     ccForm->addRow(QStringLiteral("Nummer der Karte:"), ECardNumber);
     ccForm->addRow(QStringLiteral("Name auf der Karte:"), ENameOnCard);
     ccForm->addRow(QStringLiteral("Ablaufdatum:"), expiry);
-    EExpYear->setAccessibleName(QStringLiteral("Ablaufdatum, Jahr"));
+    EExpYear->setAccessibleName(LoadQStr(53020));
     Pages->addWidget(cc);
     auto* bez = new QWidget(Pages);
     auto* bezForm = new QFormLayout(bez);

@@ -33,7 +33,7 @@ TFormAutoDetectInternetConnection::TFormAutoDetectInternetConnection(
     auto* body = new QVBoxLayout();
     body->setContentsMargins(8, 0, 8, 0);
     MemoLog = new QPlainTextEdit(this);
-    MemoLog->setAccessibleName(QStringLiteral("Protokoll der Suche"));
+    MemoLog->setAccessibleName(LoadQStr(53041));
     MemoLog->setReadOnly(true);
     MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoLog->setMinimumHeight(150);

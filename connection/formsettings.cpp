@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
+#include "widgets/accessiblewindows.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -89,7 +90,13 @@ TFormSettings::TFormSettings(QWidget* parent) : QDialog(parent)
     startGroup->addButton(RadioButtonPrompt);
     startGroup->addButton(RadioButtonDefault);
     DropDownListUsers = new QComboBox(users);
-    DropDownListUsers->setAccessibleName(QStringLiteral("Benutzer, der angemeldet wird"));
+    // The choice before the box is its caption on the screen. Qt on Linux reads a box by its
+    // value and takes its name only from a label tied to it ("labelled by"), not from an
+    // accessible name: a label that is not shown names it for a screen reader.
+    auto* usersName = new QLabel(LoadQStr(53042), users);
+    usersName->setBuddy(DropDownListUsers);
+    usersName->hide();
+    KeepWithoutMnemonic(usersName);
     u->addWidget(RadioButtonPrompt);
     auto* defaultRow = new QHBoxLayout();
     defaultRow->addWidget(RadioButtonDefault);

@@ -54,15 +54,17 @@ TFormLogoCategory::TFormLogoCategory(TCatalogMode mode, QWidget* parent)
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
     ScrollBox->setWidgetResizable(true);
     ScrollBox->setFrameShape(QFrame::NoFrame);
-    ScrollBox->setFocusPolicy(Qt::StrongFocus);
+    // The two lists inside are the Tab stops (the scroll area brings the focused one into
+    // view); the area itself would be a stop a screen reader can only call "filler".
+    ScrollBox->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(ScrollBox);
     auto* columns = new QHBoxLayout(content);
     columns->setContentsMargins(0, 0, 0, 0);
     LVCategory1 = CategoryList(content, "LVCategory1");
     LVCategory2 = CategoryList(content, "LVCategory2");
     // The categories stand in two columns, one list each.
-    LVCategory1->setAccessibleName(QStringLiteral("Kategorien, linke Spalte"));
-    LVCategory2->setAccessibleName(QStringLiteral("Kategorien, rechte Spalte"));
+    LVCategory1->setAccessibleName(LoadQStr(53030));
+    LVCategory2->setAccessibleName(LoadQStr(53031));
     columns->addWidget(LVCategory1, 1, Qt::AlignTop);
     columns->addWidget(LVCategory2, 1, Qt::AlignTop);
     ScrollBox->setWidget(content);
@@ -139,8 +141,8 @@ void TFormLogoCategory::CategoryClick(QListWidgetItem* item)
     items.SetCategory(item->data(Qt::UserRole).toInt());
     if (items.Run() == QDialog::Accepted)
         accept();
-    else
-        ScrollBox->setFocus();
+    else // back in the list the category was chosen from
+        item->listWidget()->setFocus();
 }
 
 void TFormLogoCategory::BtnRefreshClick()

@@ -1,6 +1,7 @@
 #include "organizer/formorganizer.h"
 
 #include "organizer/folderpath.h"
+#include "organizer/formchoosefolder.h"
 #include "organizer/historyexport.h"
 #include "organizer/organizericons.h"
 #include "platform/clock.h"
@@ -200,7 +201,7 @@ void TFormOrganizer::BuildWidgets()
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     TVHistory = new QTreeWidget(split);
-    TVHistory->setAccessibleName(QStringLiteral("Ordner"));
+    TVHistory->setAccessibleName(LoadQStr(53038));
     TVHistory->setObjectName(QStringLiteral("TVHistory"));
     TVHistory->setHeaderHidden(true);
     TVHistory->setColumnCount(1);
@@ -210,7 +211,7 @@ void TFormOrganizer::BuildWidgets()
     TVHistory->viewport()->setAcceptDrops(true);
     auto* right = new QSplitter(Qt::Vertical, split);
     LVHistory = new TSortedListView(right);
-    LVHistory->setAccessibleName(QStringLiteral("Nachrichten des Ordners"));
+    LVHistory->setAccessibleName(LoadQStr(53039));
     LVHistory->setObjectName(QStringLiteral("LVHistory"));
     LVHistory->setHeaderLabels({QStringLiteral("Sender"), QString::fromUtf8("Empfänger"),
                                 QStringLiteral("Datum"), QStringLiteral("Nachricht"),
@@ -230,7 +231,7 @@ void TFormOrganizer::BuildWidgets()
     LVHistory->setColumnWidth(2, 130);
     LVHistory->SortByColumn(2);
     MMessage = new QPlainTextEdit(right);
-    MMessage->setAccessibleName(QStringLiteral("Text der Nachricht"));
+    MMessage->setAccessibleName(LoadQStr(53040));
     MMessage->setObjectName(QStringLiteral("MMessage"));
     MMessage->setReadOnly(true);
     MMessage->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -290,6 +291,16 @@ void TFormOrganizer::BuildMenus()
     AddCommand(PMTree, QStringLiteral("Umbenennen"), &TOrganizerTree::RenameFolder);
     AddCommand(PMTree, QString::fromUtf8("Löschen"), &TOrganizerTree::DeleteFolder);
     PMTree->addSeparator();
+    ActMoveFolder = PMTree->addAction(LoadQStr(53190));
+    ActMoveFolder->setObjectName(QStringLiteral("MenuItemMoveFolder"));
+    connect(ActMoveFolder, &QAction::triggered, this, &TFormOrganizer::MoveFolderTo);
+    ActCutFolder = PMTree->addAction(LoadQStr(53195));
+    ActCutFolder->setObjectName(QStringLiteral("MenuItemCutFolder"));
+    connect(ActCutFolder, &QAction::triggered, this, &TFormOrganizer::CutFolder);
+    ActPaste = PMTree->addAction(LoadQStr(53196));
+    ActPaste->setObjectName(QStringLiteral("MenuItemPaste"));
+    connect(ActPaste, &QAction::triggered, this, [this] { Paste(); });
+    PMTree->addSeparator();
     // The sent messages of the current folder (with its subfolders), or all, into a CSV file.
     QAction* exportFolder = PMTree->addAction(LoadQStr(51938));
     exportFolder->setObjectName(QStringLiteral("MenuItemExportFolder"));
@@ -305,6 +316,15 @@ void TFormOrganizer::BuildMenus()
     AddCommand(PMList, QStringLiteral("Senden"), &TOrganizerTree::SendFromList);
     AddCommand(PMList, QStringLiteral("Auto Kopie"), &TOrganizerTree::AutoCopy);
     PMList->addSeparator();
+    // Moving without the mouse. Cut and paste are also the list's and the tree's own keys
+    // (WidgetShortcut), which the menus show beside their items.
+    ActMoveMessages = PMList->addAction(LoadQStr(53190));
+    ActMoveMessages->setObjectName(QStringLiteral("MenuItemMoveMessages"));
+    connect(ActMoveMessages, &QAction::triggered, this, &TFormOrganizer::MoveMessagesTo);
+    ActCutMessages = PMList->addAction(LoadQStr(53195));
+    ActCutMessages->setObjectName(QStringLiteral("MenuItemCutMessages"));
+    connect(ActCutMessages, &QAction::triggered, this, &TFormOrganizer::CutMessages);
+    PMList->addSeparator();
     AddCommand(PMList, QStringLiteral("Aktualisieren"), &TOrganizerTree::Refresh);
     AddCommand(PMList, QStringLiteral("Auf Server speichern"), &TOrganizerTree::Save);
     PMList->addSeparator();
@@ -316,6 +336,128 @@ void TFormOrganizer::BuildMenus()
     AddCommand(PMMemo, QStringLiteral("Auf Server speichern"), &TOrganizerTree::Save);
     PMMemo->addSeparator();
     AddCommand(PMMemo, QString::fromUtf8("Löschen"), &TOrganizerTree::DeleteShownMessage);
+
+    // The keys act where the focus is: Ctrl+X in the list cuts its selection, in the tree the
+    // current folder; Ctrl+V pastes into the tree's current folder from either.
+    const auto key = [](QAction* action, const QKeySequence& sequence, QWidget* owner) {
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        owner->addAction(action);
+    };
+    // Ctrl only: Shift+Delete, the platform's other cut key, stays the Delete key of the form.
+    key(ActCutMessages, QKeySequence(Qt::CTRL | Qt::Key_X), LVHistory);
+    key(ActCutFolder, QKeySequence(Qt::CTRL | Qt::Key_X), TVHistory);
+    key(ActPaste, QKeySequence(Qt::CTRL | Qt::Key_V), TVHistory);
+    LVHistory->addAction(ActPaste);
+    // The menus show what they can do now; the keys go by the same states.
+    connect(PMList, &QMenu::aboutToShow, this, &TFormOrganizer::UpdateMoveActions);
+    connect(PMTree, &QMenu::aboutToShow, this, &TFormOrganizer::UpdateMoveActions);
+}
+
+void TFormOrganizer::MoveMessagesTo()
+{
+    const TFolderNode* shown = m_organizer->ShownFolder();
+    if (!shown || m_organizer->Selection().empty())
+        return;
+    std::string path;
+    if (!ChooseFolder(
+            *shown->ProgramFolder(),
+            [this](const TFolderNode* folder) { return m_organizer->AcceptsMessages(folder); },
+            LoadQStr(53193), path))
+        return;
+    m_organizer->MoveMessages(m_organizer->FindFolder(path));
+    UpdateView();
+}
+
+void TFormOrganizer::MoveFolderTo()
+{
+    TFolderNode* folder = m_organizer->Current();
+    if (!folder || folder->IsProgramFolder())
+        return;
+    const std::string from = folder->Path;
+    std::string path;
+    if (!ChooseFolder(
+            *folder->ProgramFolder(),
+            [this, from](const TFolderNode* target) {
+                return m_organizer->AcceptsFolder(m_organizer->FindFolder(from), target);
+            },
+            Q(Format(LoadStr(53194), folder->Name)), path))
+        return;
+    m_organizer->MoveFolder(m_organizer->FindFolder(from), m_organizer->FindFolder(path));
+    UpdateView();
+}
+
+void TFormOrganizer::CutMessages()
+{
+    const TFolderNode* shown = m_organizer->ShownFolder();
+    if (!shown || m_organizer->Selection().empty() || shown->Content == TFolderContent::Received)
+        return;
+    m_cut = {TCut::Messages, shown->Path, m_organizer->Selection()};
+    UpdateMoveActions();
+}
+
+void TFormOrganizer::CutFolder()
+{
+    const TFolderNode* folder = m_organizer->Current();
+    if (!folder || folder->IsProgramFolder())
+        return;
+    m_cut = {TCut::Folder, folder->Path, {}};
+    UpdateMoveActions();
+}
+
+void TFormOrganizer::Paste(TFolderNode* target)
+{
+    if (!target)
+        target = m_organizer->Current();
+    if (!target || !HasCut())
+        return;
+    const TCut cut = m_cut;
+    TFolderNode* source = m_organizer->FindFolder(cut.Path);
+    bool moved = false;
+    if (cut.Kind == TCut::Folder) {
+        moved = m_organizer->AcceptsFolder(source, target);
+        if (moved)
+            m_organizer->MoveFolder(source, target);
+    } else if (source) {
+        // The organizer moves the selection of the folder shown: the cut rows that are still
+        // in their folder are selected there again, moved, and shown selected where they went.
+        m_organizer->SelectFolder(source);
+        std::vector<std::int64_t> rows;
+        for (const TMessageRow& row : m_organizer->Rows())
+            if (std::find(cut.Rows.begin(), cut.Rows.end(), row.RowId) != cut.Rows.end())
+                rows.push_back(row.RowId);
+        m_organizer->SetSelection(rows, 0);
+        moved = m_organizer->AcceptsMessages(target);
+        if (moved)
+            m_organizer->MoveMessages(target);
+        m_organizer->SelectFolder(target);
+        if (moved)
+            m_organizer->SetSelection(rows, rows.front());
+    }
+    if (moved || !source)
+        m_cut = {};
+    if (!moved)
+        QApplication::beep(); // the folder does not take them
+    UpdateView();
+    // The moved rows are the list's current ones too, where the arrow keys go on from.
+    if (moved && cut.Kind == TCut::Messages) {
+        const QList<QTreeWidgetItem*> selected = LVHistory->selectedItems();
+        if (!selected.isEmpty())
+            LVHistory->setCurrentItem(selected.front(), 0, QItemSelectionModel::NoUpdate);
+    }
+}
+
+void TFormOrganizer::UpdateMoveActions()
+{
+    const bool selected = !m_organizer->Selection().empty() &&
+                          m_organizer->ShownContent() != TFolderContent::Received;
+    ActMoveMessages->setEnabled(selected);
+    ActCutMessages->setEnabled(selected);
+    const TFolderNode* current = m_organizer->Current();
+    const bool movable = current && !current->IsProgramFolder();
+    ActMoveFolder->setEnabled(movable);
+    ActCutFolder->setEnabled(movable);
+    ActPaste->setEnabled(HasCut());
 }
 
 TOrganizerResult TFormOrganizer::Run()
@@ -393,6 +535,7 @@ void TFormOrganizer::UpdateView()
     LStatus->setText(Q(m_organizer->StatusText()));
     LVHistory->SetSortOnColumnClick(m_organizer->ListSortable());
     UpdateToolbar();
+    UpdateMoveActions();
     ArmScheduleTimer();
     m_updating = false;
 }
@@ -525,6 +668,7 @@ void TFormOrganizer::ListSelectionChanged()
     m_organizer->SetSelection(std::move(ids),
                               current ? current->data(0, kRowIdRole).toLongLong() : 0);
     m_shownSelection = m_organizer->SelectionVersion();
+    UpdateMoveActions();
     m_updating = true;
     const QString memo = Q(m_organizer->MemoText());
     if (MMessage->toPlainText() != memo)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QDrag;
@@ -64,6 +65,24 @@ public:
     QMenu* PMTree = nullptr;
     QMenu* PMList = nullptr;
     QMenu* PMMemo = nullptr;
+    // Moving by keyboard: "Verschieben nach..." in the list's and the tree's menus, and cut
+    // (Ctrl+X in the list or the tree) and paste (Ctrl+V onto the tree's current folder).
+    QAction* ActMoveMessages = nullptr;
+    QAction* ActMoveFolder = nullptr;
+    QAction* ActCutMessages = nullptr;
+    QAction* ActCutFolder = nullptr;
+    QAction* ActPaste = nullptr;
+
+    // "Verschieben nach...": the list's selection, or the current folder, to a folder the user
+    // chooses.
+    void MoveMessagesTo();
+    void MoveFolderTo();
+    // Ctrl+X: what is cut is moved by the next paste.
+    void CutMessages();
+    void CutFolder();
+    // Ctrl+V: the cut messages or folder go into the folder; the tree's current one by default.
+    void Paste(TFolderNode* target = nullptr);
+    bool HasCut() const { return m_cut.Kind != TCut::None; }
 
     // The tree item of a folder and the folder of an item.
     QTreeWidgetItem* ItemOf(const TFolderNode* folder) const;
@@ -97,6 +116,7 @@ private:
     void FillList();
     void ApplySelection();
     void UpdateToolbar();
+    void UpdateMoveActions();
     void ArmScheduleTimer();
     void TreeCurrentChanged(QTreeWidgetItem* item);
     void ListSelectionChanged();
@@ -108,7 +128,21 @@ private:
     bool FilterListMouse(QEvent* event);
     bool FilterTreeMouse(QEvent* event);
 
+    // Cut messages are held by their rows and the folder they were in, a cut folder by its path.
+    struct TCut
+    {
+        enum TKind
+        {
+            None,
+            Messages,
+            Folder
+        } Kind = None;
+        std::string Path;
+        std::vector<std::int64_t> Rows;
+    };
+
     std::unique_ptr<TOrganizerTree> m_organizer;
+    TCut m_cut;
     int m_shownStructure = -1;
     int m_shownContent = -1;
     int m_shownSelection = -1;

@@ -4,8 +4,8 @@
 
 #include "platform/strings.h"
 #include "platform/text.h"
-#include "widgets/sortedlistview.h"
 #include "widgets/linklabel.h"
+#include "widgets/sortedlistview.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -100,7 +100,7 @@ void TFormReminderPage::Build()
 
     LVBirthDay = Place(new TSortedListView(this), kListLeft, kBirthdayListTop, kBirthdayListWidth,
                        TBirthdayFold::kUnfoldedHeight);
-    LVBirthDay->setAccessibleName(QStringLiteral("Geburtstage aus dem Adressbuch"));
+    LVBirthDay->setAccessibleName(LoadQStr(53032));
     LVBirthDay->setObjectName(QStringLiteral("LVBirthDay"));
     LVBirthDay->setHeaderLabels(
         {QStringLiteral("Datum"), QStringLiteral("Geburtstagskind"), QStringLiteral("Key")});
@@ -132,18 +132,14 @@ void TFormReminderPage::Build()
               CBOptions[TReminderPage::opEventSMS], LEventStar);
     // The two rows read alike on the screen, where their lists tell them apart; a screen
     // reader says which reminders each box is for.
-    CBOptions[TReminderPage::opBirthdayEmail]->setAccessibleName(
-        QString::fromUtf8("An Geburtstage per E-Mail erinnern"));
-    CBOptions[TReminderPage::opBirthdaySMS]->setAccessibleName(
-        QString::fromUtf8("An Geburtstage per SMS erinnern"));
-    CBOptions[TReminderPage::opEventEmail]->setAccessibleName(
-        QString::fromUtf8("An andere Events per E-Mail erinnern"));
-    CBOptions[TReminderPage::opEventSMS]->setAccessibleName(
-        QString::fromUtf8("An andere Events per SMS erinnern"));
+    CBOptions[TReminderPage::opBirthdayEmail]->setAccessibleName(LoadQStr(53033));
+    CBOptions[TReminderPage::opBirthdaySMS]->setAccessibleName(LoadQStr(53034));
+    CBOptions[TReminderPage::opEventEmail]->setAccessibleName(LoadQStr(53035));
+    CBOptions[TReminderPage::opEventSMS]->setAccessibleName(LoadQStr(53036));
 
     LVRemindList = Place(new TSortedListView(this), kListLeft, kEventListTop, kEventListWidth,
                          kEventListHeight);
-    LVRemindList->setAccessibleName(QStringLiteral("Events"));
+    LVRemindList->setAccessibleName(LoadQStr(53037));
     LVRemindList->setObjectName(QStringLiteral("LVRemindList"));
     LVRemindList->setHeaderLabels({QStringLiteral("Datum"), QStringLiteral("Zeit"),
                                    QStringLiteral("Beschreibung"), QStringLiteral("Wann erinnern"),
@@ -178,8 +174,8 @@ void TFormReminderPage::Build()
                                  this),
                       kListLeft, 290, kEventListWidth, 30);
     LSaveNote->setWordWrap(true);
-    LWhy = Place(new TLinkLabel(QStringLiteral("<a href=\"#\">Warum?</a>"), this), buttonsLeft,
-                 296, 105, 16);
+    LWhy = Place(new TLinkLabel(QStringLiteral("<a href=\"#\">Warum?</a>"), this), buttonsLeft, 296,
+                 105, 16);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));

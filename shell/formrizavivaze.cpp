@@ -328,6 +328,10 @@ void TFormRIZAvivaze::BuildTrayMenu()
     add(&m_popupMenu, "MenuItemZKWebsite", QStringLiteral("Parvion Website"),
         &TFormRIZAvivaze::MenuItemZKWebsiteClick);
     add(&m_popupMenu, "MenuItemHelp", QStringLiteral("Hilfe"), &TFormRIZAvivaze::MenuItemHelpClick);
+    // Qt 6.4 looks for an assistive technology only when the program starts: a screen reader
+    // started later does not find the program until it is started again. The item says so.
+    add(&m_popupMenu, "MenuItemScreenReaderHelp", LoadQStr(53049),
+        &TFormRIZAvivaze::MenuItemScreenReaderHelpClick);
     add(&m_popupMenu, "MenuItemContactCustomerService", QStringLiteral("Kundenservice"),
         &TFormRIZAvivaze::MenuItemContactCustomerServiceClick);
     m_popupMenu.addSeparator();
@@ -695,6 +699,11 @@ void TFormRIZAvivaze::MenuItemHelpClick()
     }
     ShowMainWindow();
     ShowPage(pgHelp);
+}
+
+void TFormRIZAvivaze::MenuItemScreenReaderHelpClick()
+{
+    MsgBox().Info(30980);
 }
 
 void TFormRIZAvivaze::MenuItemContactCustomerServiceClick()

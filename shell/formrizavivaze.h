@@ -141,6 +141,8 @@ public:
     void MenuItemRIZAvivazeClick();
     void MenuItemZKWebsiteClick();
     void MenuItemHelpClick();
+    // What to do when a screen reader was started after the program: start it again.
+    void MenuItemScreenReaderHelpClick();
     void MenuItemContactCustomerServiceClick();
     void MenuItemAutomaticUpdateClick();
     void MenuItemYourAccountClick();

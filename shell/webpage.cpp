@@ -1,16 +1,20 @@
 #include "shell/webpage.h"
 
 #include "platform/programmodule.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/trace.h"
 #include "shell/offlinepage.h"
 #include "widgets/formimages.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QOpenGLContext>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -150,7 +154,29 @@ void SetWebViewFactory(WebViewFactory factory)
 TWebPage::TWebPage(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus frame around the browser, a Tab stop that shows no focus of its own.
+    layout->setContentsMargins(2, 2, 2, 2);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool focused = now && now != this && isAncestorOf(now);
+        if (focused != m_focused) {
+            m_focused = focused;
+            update();
+        }
+    });
+}
+
+void TWebPage::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!m_focused)
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    // The page is not the focus widget itself; styles draw the frame only for one.
+    focus.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    focus.rect = rect();
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }
 
 TWebPage::~TWebPage() = default;
@@ -165,7 +191,12 @@ void TWebPage::EnsureBrowser()
     Trace("web page " + FromQString(objectName()) + ": browser made in " +
           std::to_string(made.elapsed()) + " ms");
     m_view->OnLoadFinished = [this](bool ok) { LoadFinished(ok); };
-    layout()->addWidget(m_view->Widget());
+    // The browser is a Tab stop: a screen reader calls it by this name, not a bare "filler".
+    QWidget* widget = m_view->Widget();
+    widget->setAccessibleName(LoadQStr(53048));
+    if (QWidget* proxy = widget->focusProxy())
+        proxy->setAccessibleName(widget->accessibleName());
+    layout()->addWidget(widget);
     if (!m_address.empty())
         m_view->Navigate(m_address);
 }

@@ -51,6 +51,12 @@ public:
     const std::string& Address() const { return m_address; }
     // True while the offline page stands in for the address.
     bool ShowsOfflinePage() const { return m_offline; }
+    // True while the browser has the keyboard focus: the page draws a focus frame around it,
+    // which the browser itself does not.
+    bool ShowsFocus() const { return m_focused; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void LoadFinished(bool ok);
@@ -58,6 +64,7 @@ private:
     std::unique_ptr<IWebView> m_view;
     std::string m_address;
     bool m_offline = false;
+    bool m_focused = false;
 };
 
 } // namespace riz

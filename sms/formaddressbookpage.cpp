@@ -134,7 +134,7 @@ TFormAddressBookPage::TFormAddressBookPage(QWidget* parent) : QWidget(parent)
     RBPartSearch = new QRadioButton(QStringLiteral("Namensbestandteil"), this);
     RBNameSearch->setChecked(true);
     ENameSearch = new QLineEdit(this);
-    ENameSearch->setAccessibleName(QStringLiteral("Suchen nach"));
+    ENameSearch->setAccessibleName(LoadQStr(53002));
     search->addWidget(RBNameSearch);
     search->addWidget(RBPartSearch);
     search->addWidget(ENameSearch, 1);
@@ -143,7 +143,7 @@ TFormAddressBookPage::TFormAddressBookPage(QWidget* parent) : QWidget(parent)
     // The list and the buttons beside it.
     auto* middle = new QHBoxLayout();
     LVAddressBook = new TSortedListView(this);
-    LVAddressBook->setAccessibleName(QStringLiteral("Adressbuch"));
+    LVAddressBook->setAccessibleName(LoadQStr(53003));
     QStringList captions;
     for (const TColumn& c : kColumns)
         captions << QString::fromUtf8(c.Caption);

@@ -3,6 +3,7 @@
 #include "data/addressbookindex.h"
 #include "data/datamoduleaddresses.h"
 #include "platform/germanorder.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
@@ -150,7 +151,7 @@ TFormAddMember::TFormAddMember(std::string group, const std::vector<TMemberRow>&
     text->setWordWrap(true);
     body->addWidget(text);
     LVMember = AddMemberList(this, body);
-    LVMember->setAccessibleName(QString::fromUtf8("Kontakte, die hinzugefügt werden können"));
+    LVMember->setAccessibleName(LoadQStr(53013));
     for (const TMemberRow& row : candidates)
         AddNameNumberRow(LVMember, row.first, row.second, false);
     LVMember->SortByColumn(0);

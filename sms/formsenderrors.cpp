@@ -1,5 +1,6 @@
 #include "sms/formsenderrors.h"
 
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "sms/addresswidgets.h"
@@ -39,7 +40,7 @@ TFormSendErrors::TFormSendErrors(const std::vector<TSendError>& errors, QWidget*
     }
     list->SortByColumn(0);
     LVReceivers = list;
-    list->setAccessibleName(QString::fromUtf8("Empfänger"));
+    list->setAccessibleName(LoadQStr(53004));
     body->addWidget(list);
 
     body->addWidget(new QLabel(QStringLiteral("Fehlerbeschreibung:"), this));

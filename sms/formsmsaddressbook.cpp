@@ -2,6 +2,7 @@
 
 #include "data/addressbookindex.h"
 #include "data/datamoduleaddresses.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "sms/addresswidgets.h"
@@ -64,7 +65,7 @@ TFormSMSAddressBook::TFormSMSAddressBook(QWidget* parent) : QDialog(parent)
     listLayout->addWidget(ESearch);
     ListView1 = MakeNameNumberList(listPage, QStringLiteral("Handy"), true);
     ListView1->setMinimumSize(380, 240);
-    ListView1->setAccessibleName(QString::fromUtf8("Kontakte und Verteilerlisten"));
+    ListView1->setAccessibleName(LoadQStr(53015));
     listLayout->addWidget(ListView1);
     Pages->addWidget(listPage);
 

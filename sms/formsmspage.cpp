@@ -212,15 +212,15 @@ void TFormSMSPage::NameControls()
 {
     // Fields without a label of their own beside them, named as a screen reader should say
     // them; the "?" links by what they explain, and the options by their help texts.
-    EReceiver->setAccessibleName(QString::fromUtf8("Empfänger"));
-    EOtherSender->setAccessibleName(QStringLiteral("Absender (Text)"));
-    CBFree->setAccessibleName(QStringLiteral("Kostenlose SMS"));
-    DSendDate->setAccessibleName(QStringLiteral("Versanddatum"));
-    TSendTime->setAccessibleName(QStringLiteral("Versandzeit"));
-    LWhatNow->setAccessibleName(QStringLiteral("Was nun? Keine eigene Handynummer"));
-    LHelpDontCutLastWord->setAccessibleName(QStringLiteral("Hilfe zu SMS formatieren"));
-    LHelpFree->setAccessibleName(QStringLiteral("Hilfe zu Kostenlose SMS"));
-    LHelpQueue->setAccessibleName(QStringLiteral("Hilfe zu Offline schreiben"));
+    EReceiver->setAccessibleName(LoadQStr(53004));
+    EOtherSender->setAccessibleName(LoadQStr(53005));
+    CBFree->setAccessibleName(LoadQStr(53006));
+    DSendDate->setAccessibleName(LoadQStr(53007));
+    TSendTime->setAccessibleName(LoadQStr(53008));
+    LWhatNow->setAccessibleName(LoadQStr(53009));
+    LHelpDontCutLastWord->setAccessibleName(LoadQStr(53010));
+    LHelpFree->setAccessibleName(LoadQStr(53011));
+    LHelpQueue->setAccessibleName(LoadQStr(53012));
     CBDontCutLastWord->setAccessibleDescription(LoadQStr(30902));
     CBFree->setAccessibleDescription(LoadQStr(30903));
     CBQueue->setAccessibleDescription(LoadQStr(30904));

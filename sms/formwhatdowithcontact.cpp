@@ -34,7 +34,7 @@ TFormWhatDoWithContact::TFormWhatDoWithContact(const std::string& name, bool cla
     EName = new QLineEdit(ToQString(name), this);
     EName->setMaxLength(100);
     EName->setEnabled(false);
-    EName->setAccessibleName(QStringLiteral("Name des neuen Kontakts"));
+    EName->setAccessibleName(LoadQStr(53014));
     EName->setAccessibleDescription(LText->text());
     FitTypedText(EName);
     body->addWidget(EName);

@@ -12,19 +12,27 @@
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <map>
@@ -106,16 +114,18 @@ QWidget* FirstField(QLayoutItem* item)
     return nullptr;
 }
 
-bool Tie(QLabel* label, QWidget* field)
+// The fields a label names already: a field is named by one label, the first that names it.
+using TNamedFields = std::set<const QWidget*>;
+
+bool Tie(QLabel* label, QWidget* field, TNamedFields& named)
 {
-    if (!field)
+    if (!field || !named.insert(field).second)
         return false;
     label->setBuddy(field);
     // Qt reads a buddy's text as the name of edit fields, boxes and spin boxes that are the
     // label's siblings; lists and trees, and fields in another parent, need the name itself.
-    if (field->accessibleName().isEmpty() &&
-        (qobject_cast<QAbstractItemView*>(field) ||
-         label->parentWidget() != field->parentWidget())) {
+    if (field->accessibleName().isEmpty() && (qobject_cast<QAbstractItemView*>(field) ||
+                                              label->parentWidget() != field->parentWidget())) {
         QString name = PlainText(label);
         if (name.endsWith(QLatin1Char(':')))
             name.chop(1);
@@ -124,42 +134,51 @@ bool Tie(QLabel* label, QWidget* field)
     return true;
 }
 
-int TieInForm(QFormLayout* form)
+int TieInForm(QFormLayout* form, TNamedFields& named)
 {
     int tied = 0;
     for (int row = 0; row < form->rowCount(); ++row) {
         QLayoutItem* labelItem = form->itemAt(row, QFormLayout::LabelRole);
         auto* label = labelItem ? qobject_cast<QLabel*>(labelItem->widget()) : nullptr;
         if (label && NamesAField(label, false))
-            tied += Tie(label, FirstField(form->itemAt(row, QFormLayout::FieldRole)));
+            tied += Tie(label, FirstField(form->itemAt(row, QFormLayout::FieldRole)), named);
     }
     return tied;
 }
 
-int TieInGrid(QGridLayout* grid)
+// below: the field under the label, which must start in the label's column (a wide field
+// under a row of captions belongs to the caption at its left edge, "Erinnern an:" beside it,
+// not "vorher" above its middle); else the field right of it.
+int TieInGrid(QGridLayout* grid, bool below, TNamedFields& named)
 {
     int tied = 0;
     for (int i = 0; i < grid->count(); ++i) {
         auto* label = qobject_cast<QLabel*>(grid->itemAt(i)->widget());
-        if (!label)
+        if (!label || label->buddy() || !NamesAField(label, below))
             continue;
         int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
         grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
-        QWidget* field = nullptr;
-        if (NamesAField(label, false))
-            field = FirstField(grid->itemAtPosition(row, column + columnSpan));
-        if (!field && NamesAField(label, true))
-            field = FirstField(grid->itemAtPosition(row + rowSpan, column));
+        QLayoutItem* item = below ? grid->itemAtPosition(row + rowSpan, column)
+                                  : grid->itemAtPosition(row, column + columnSpan);
+        if (below && item) {
+            int r = 0, c = 0, rs = 0, cs = 0;
+            grid->getItemPosition(grid->indexOf(item), &r, &c, &rs, &cs);
+            if (c != column)
+                continue;
+        }
+        QWidget* field = FirstField(item);
         if (field && !qobject_cast<QLabel*>(field))
-            tied += Tie(label, field);
+            tied += Tie(label, field, named);
     }
     return tied;
 }
 
-int TieInBox(QBoxLayout* box)
+int TieInBox(QBoxLayout* box, bool below, TNamedFields& named)
 {
     const bool vertical =
         box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop;
+    if (vertical != below)
+        return 0;
     int tied = 0;
     for (int i = 0; i + 1 < box->count(); ++i) {
         auto* label = qobject_cast<QLabel*>(box->itemAt(i)->widget());
@@ -169,7 +188,7 @@ int TieInBox(QBoxLayout* box)
         while (next < box->count() && box->itemAt(next)->spacerItem())
             ++next;
         if (next < box->count())
-            tied += Tie(label, FirstField(box->itemAt(next)));
+            tied += Tie(label, FirstField(box->itemAt(next)), named);
     }
     return tied;
 }
@@ -327,6 +346,7 @@ bool IsOrdinaryWindow(const QWidget* w)
 void MakeAccessible(QWidget* window)
 {
     GroupRadioButtons(window);
+    ReachToolBars(window);
     TieLabelsToFields(window);
     AssignMnemonics(window);
 }
@@ -356,7 +376,142 @@ protected:
     }
 };
 
+// Sees each key press and focus change before the control does.
+class TKeyboardFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::FocusIn) {
+            if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+                switch (static_cast<QFocusEvent*>(event)->reason()) {
+                case Qt::TabFocusReason:
+                case Qt::BacktabFocusReason:
+                case Qt::ShortcutFocusReason:
+                case Qt::ActiveWindowFocusReason:
+                    SelectFocusedEntry(view);
+                    break;
+                default: // a click selects what it hits
+                    break;
+                }
+            }
+            return false;
+        }
+        if (event->type() == QEvent::Hide && w->isWindow()) {
+            GiveActivationBack(w);
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)
+            return OpenContextMenu(w);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+            return PressButton(w);
+        return false;
+    }
+
+private:
+    // The keyboard context menu event that Qt makes of the Menu key, at the same place (the
+    // text cursor, the current item).
+    static bool OpenContextMenu(QWidget* w)
+    {
+        if (qobject_cast<QMenu*>(w) || !w->isEnabled())
+            return false;
+        const QPoint pos = w->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, pos, w->mapToGlobal(pos),
+                               Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &menu);
+        return true;
+    }
+
+    // A modal window closed (a message box, a progress window): the window it stood over is
+    // active again, unless another window is active by then or a modal window blocks that one.
+    // openbox left no window active when an error box over a progress window and then the
+    // progress window closed at once (an import that found nothing): a keyboard user's keys
+    // went nowhere.
+    static void GiveActivationBack(QWidget* closed)
+    {
+        if (!closed->isModal() || closed->windowType() == Qt::Popup || !closed->parentWidget())
+            return;
+        QPointer<QWidget> below = closed->parentWidget()->window();
+        QTimer::singleShot(0, below, [below] {
+            if (!below || !below->isVisible())
+                return;
+            const QWidget* active = QApplication::activeWindow();
+            if (active && active->isVisible())
+                return;
+            const QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != below)
+                return;
+            below->activateWindow();
+        });
+    }
+
+    // A push button outside dialogs is no auto default, and Qt's button ignores Return then.
+    static bool PressButton(QWidget* w)
+    {
+        auto* button = qobject_cast<QPushButton*>(w);
+        if (!button || !button->isEnabled() || button->autoDefault() || button->isDefault() ||
+            qobject_cast<QDialog*>(button->window()))
+            return false;
+        button->animateClick();
+        return true;
+    }
+};
+
 } // namespace
+
+int ReachToolBars(QWidget* root)
+{
+    int reached = 0;
+    for (QToolBar* bar : root->findChildren<QToolBar*>()) {
+        for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+            // The extension button that shows the actions that do not fit is Qt's own.
+            if (!button->defaultAction() || (button->focusPolicy() & Qt::TabFocus))
+                continue;
+            button->setFocusPolicy(Qt::TabFocus);
+            ++reached;
+        }
+    }
+    return reached;
+}
+
+void InstallKeyboardKeys(QApplication& app)
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    app.installEventFilter(new TKeyboardFilter(&app));
+}
+
+bool SelectFocusedEntry(QAbstractItemView* view)
+{
+    QItemSelectionModel* selection = view->selectionModel();
+    QAbstractItemModel* model = view->model();
+    if (!selection || !model || selection->hasSelection() ||
+        view->selectionMode() == QAbstractItemView::NoSelection)
+        return false;
+    QModelIndex index = view->currentIndex();
+    if (!index.isValid())
+        index = model->index(0, 0, view->rootIndex());
+    if (!index.isValid() || !(model->flags(index) & Qt::ItemIsSelectable) ||
+        !(model->flags(index) & Qt::ItemIsEnabled))
+        return false;
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+    if (view->selectionBehavior() == QAbstractItemView::SelectRows)
+        flags |= QItemSelectionModel::Rows;
+    selection->setCurrentIndex(index, flags);
+    return true;
+}
 
 int GroupRadioButtons(QWidget* root)
 {
@@ -376,15 +531,42 @@ int GroupRadioButtons(QWidget* root)
 
 int TieLabelsToFields(QWidget* root)
 {
-    QList<QLayout*> layouts = root->findChildren<QLayout*>();
+    const QList<QLayout*> layouts = root->findChildren<QLayout*>();
+    TNamedFields named;
+    for (const QLabel* label : root->findChildren<QLabel*>())
+        if (label->buddy())
+            named.insert(label->buddy());
+    // The labels beside their fields first, in every layout; then those above a field that no
+    // label beside it names.
     int tied = 0;
-    for (QLayout* layout : layouts) {
-        if (auto* form = qobject_cast<QFormLayout*>(layout))
-            tied += TieInForm(form);
-        else if (auto* grid = qobject_cast<QGridLayout*>(layout))
-            tied += TieInGrid(grid);
-        else if (auto* box = qobject_cast<QBoxLayout*>(layout))
-            tied += TieInBox(box);
+    for (const bool below : {false, true}) {
+        for (QLayout* layout : layouts) {
+            if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+                if (!below)
+                    tied += TieInForm(form, named);
+            } else if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+                tied += TieInGrid(grid, below, named);
+            } else if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
+                tied += TieInBox(box, below, named);
+            }
+        }
+    }
+    // The text field inside an editable box is what has the focus: it is called as the box is.
+    for (QComboBox* box : root->findChildren<QComboBox*>()) {
+        QLineEdit* edit = box->lineEdit();
+        if (!edit || !edit->accessibleName().isEmpty())
+            continue;
+        QString name = box->accessibleName();
+        if (name.isEmpty())
+            for (const QLabel* label : root->findChildren<QLabel*>())
+                if (label->buddy() == box) {
+                    name = PlainText(label);
+                    break;
+                }
+        if (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        if (!name.isEmpty())
+            edit->setAccessibleName(name);
     }
     return tied;
 }
@@ -409,8 +591,8 @@ void AssignMenuMnemonics(QMenu* menu)
     for (const bool wordStartsOnly : {true, false}) {
         std::vector<QAction*> left;
         for (QAction* action : open) {
-            QString text = WithoutMnemonic(action->text()).replace(QLatin1Char('&'),
-                                                                   QLatin1String("&&"));
+            QString text =
+                WithoutMnemonic(action->text()).replace(QLatin1Char('&'), QLatin1String("&&"));
             const int at = ChooseLetter(text, used, wordStartsOnly);
             if (at < 0) {
                 left.push_back(action);
@@ -427,8 +609,8 @@ void AssignMenuMnemonics(QMenu* menu)
 void KeepWithoutMnemonic(QWidget* control)
 {
     control->setProperty(kNoMnemonic, true);
-    SetTextOf(control, WithoutMnemonic(TextOf(control)).replace(QLatin1Char('&'),
-                                                                QLatin1String("&&")));
+    SetTextOf(control,
+              WithoutMnemonic(TextOf(control)).replace(QLatin1Char('&'), QLatin1String("&&")));
 }
 
 void RefreshMnemonics(QWidget* control)
@@ -441,6 +623,7 @@ void InstallWindowAccessibility(QApplication& app)
 {
     g_installed = true;
     app.installEventFilter(new TWindowAccessibilityFilter(&app));
+    InstallKeyboardKeys(app);
 }
 
 QChar MnemonicOf(const QString& text)

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 
+class QAbstractItemView;
 class QApplication;
 class QMenu;
 class QWidget;
@@ -50,6 +51,26 @@ void RefreshMnemonics(QWidget* control);
 // A control that is reached by a key of its own (the SMS page's "Senden" by Alt+S) gets no
 // mnemonic.
 void KeepWithoutMnemonic(QWidget* control);
+
+// Makes the buttons of the widget's tool bars Tab stops. Qt leaves them out of the Tab chain,
+// which leaves a keyboard user no way to them. Returns the number of buttons.
+int ReachToolBars(QWidget* root);
+
+// The keys a keyboard user expects of every window, from the application's event filter:
+//   - Shift+F10 opens the focused control's context menu, as the Menu key does: the control
+//     gets the same keyboard context menu event (laptops and many keyboards have no Menu key);
+//   - Return and Enter press the focused push button in the main window too, as they do in
+//     dialogs (Qt's push buttons act on Return only where they are a dialog's "auto default");
+//   - a list or tree that takes the focus by keyboard with nothing selected selects the entry
+//     that shows the focus (the first when none), so that "Ändern" acts on the entry seen,
+//     instead of asking to choose one first;
+//   - when a modal window closes and no window of the program is active, the window it stood
+//     over is activated again.
+void InstallKeyboardKeys(QApplication& app);
+
+// The last of the above for one view: its current entry, or its first, becomes selected when
+// nothing is. True when it selected one.
+bool SelectFocusedEntry(QAbstractItemView* view);
 
 // The above for every window the program shows (dialogs, message boxes, the main window and
 // each page it shows later) and every menu it opens, from the application's event filter.

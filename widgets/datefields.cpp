@@ -1,5 +1,7 @@
 #include "widgets/datefields.h"
 
+#include "platform/strings.h"
+#include "platform/text.h"
 #include "widgets/dialogfont.h"
 
 #include "platform/clock.h"
@@ -77,14 +79,14 @@ TDateFields::TDateFields(QLineEdit* day, QLineEdit* month, QLineEdit* year)
         connect(edit, &QLineEdit::textEdited, this, [this, i] { Edited(i); });
     }
     // The label beside the date names its day field; the other two say which part they are.
-    const QString parts[3] = {QStringLiteral("Tag"), QStringLiteral("Monat"),
-                              QStringLiteral("Jahr")};
+    const QString parts[3] = {LoadQStr(53043), LoadQStr(53044), LoadQStr(53045)};
     for (int i = 1; i < 3; ++i)
         if (m_fields[i]->accessibleName().isEmpty())
             m_fields[i]->setAccessibleName(parts[i]);
     const QString hints[3] = {QStringLiteral("TT"), QStringLiteral("MM"), QStringLiteral("JJJJ")};
     for (int i = 0; i < 3; ++i) {
-        m_fields[i]->setAccessibleDescription(parts[i] + QStringLiteral(" (TT.MM.JJJJ)"));
+        m_fields[i]->setAccessibleDescription(
+            ToQString(Format(LoadStr(53046), FromQString(parts[i]))));
         m_fields[i]->setPlaceholderText(hints[i]);
     }
     // A two-digit year shows the year it is read as once the field is left ("70": 1970).

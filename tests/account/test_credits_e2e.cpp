@@ -121,6 +121,7 @@ protected:
         }
     }
     static std::string Text(const QLabel* label) { return label->text().toStdString(); }
+    static std::string Text(const QLineEdit* field) { return field->text().toStdString(); }
 
     std::unique_ptr<test::ServiceProcess> service;
     std::unique_ptr<test::ClientInstall> client;

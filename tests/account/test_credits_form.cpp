@@ -19,7 +19,10 @@
 #include "tests/support/nobrowser.h"
 #include "widgets/orvotrayicon.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,7 +109,7 @@ TEST_F(CreditsForm, AmountDialogMarksWhatCannotBeAnAmount)
         auto& f = static_cast<TFormCC2AndPreWire&>(d);
         // Card mode: the transfer discount is struck through in gray, the minimum shown.
         EXPECT_TRUE(f.LMinimum->isVisible());
-        for (QLabel* l : f.LTransferLine) {
+        for (QWidget* l : f.LTransferLine) {
             EXPECT_TRUE(l->font().strikeOut());
             const QColor gray = l->palette().color(QPalette::WindowText);
             EXPECT_TRUE(gray.red() == gray.green() && gray.green() == gray.blue() &&
@@ -117,7 +120,7 @@ TEST_F(CreditsForm, AmountDialogMarksWhatCannotBeAnAmount)
         QTest::keyClicks(f.EAmount, QStringLiteral("1a"));
         EXPECT_TRUE(f.EAmount->styleSheet().contains(QStringLiteral("red")));
         EXPECT_FALSE(f.BtnNext->isEnabled());
-        for (QLabel* l : f.LFigures)
+        for (QLineEdit* l : f.LFigures)
             EXPECT_EQ(l->text(), QStringLiteral("---"));
         f.EAmount->setText(QStringLiteral("4"));
         EXPECT_TRUE(f.EAmount->styleSheet().isEmpty());
@@ -144,6 +147,70 @@ TEST_F(CreditsForm, AmountDialogMarksWhatCannotBeAnAmount)
     EXPECT_FALSE(form.LMinimum->isVisibleTo(&form));
     EXPECT_FALSE(form.LTransferLine[0]->font().strikeOut());
     EXPECT_EQ(form.LFigures[7]->text(), QStringLiteral("2060,0"));
+}
+
+// Copying the transfer's account number with the keyboard alone. Step 1's figures and step 2's
+// values are read-only fields that Tab reaches, each named by the caption beside or above it;
+// "Weiter..." by Return puts the focus on step 2's first value, Tab walks the values in the
+// order of the form, selects each whole, and Ctrl+C copies the account number.
+TEST_F(CreditsForm, TransferValuesAreReachedByTabAndCopied)
+{
+    AppParam->sPreWireAccountOwner = "Parvion GmbH";
+    AppParam->sPreWireAccountNumber = "4711815";
+    AppParam->sPreWireRoutingNumber = "10070000";
+    AppParam->sPreWireBankName = "Deutsche Bank Berlin";
+    bool walked = false;
+    DialogDriver::Push("TFormCC2AndPreWire", [&walked](QDialog& d) {
+        walked = true;
+        auto& f = static_cast<TFormCC2AndPreWire&>(d);
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        const auto name = [](QWidget* w) {
+            return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+        };
+        // Step 1: the total is a Tab stop named by its line.
+        EXPECT_TRUE(f.LFigures[7]->focusPolicy() & Qt::TabFocus);
+        EXPECT_EQ(name(f.LFigures[7]), QStringLiteral("Credits gesamt:"));
+        EXPECT_EQ(name(f.LFigures[2]), QString::fromUtf8("Überweisungsrabatt in Prozent"));
+        EXPECT_EQ(name(f.LFigures[3]), QString::fromUtf8("Überweisungsrabatt:"));
+        f.EAmount->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.EAmount, Qt::Key_Return);
+        ASSERT_EQ(f.PageName(), QStringLiteral("PreWire"));
+
+        const QStringList captions = {
+            QString::fromUtf8("Empfänger:"),     QString::fromUtf8("Konto-Nr. des Empfängers:"),
+            QStringLiteral("Bankleitzahl:"),     QStringLiteral("bei (Kreditinstitut):"),
+            QString::fromUtf8("Währung:"),       QStringLiteral("Betrag:"),
+            QStringLiteral("Verwendungszweck:"), LoadQStr(53001)};
+        QWidget* focus = QApplication::focusWidget();
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(focus, f.LTransfer[i]);
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focus);
+            EXPECT_EQ(iface->role(), QAccessible::EditableText);
+            EXPECT_TRUE(iface->state().readOnly);
+            EXPECT_EQ(name(focus), captions[i]);
+            // The value is selected without the blanks that pad it to its box.
+            EXPECT_EQ(f.LTransfer[i]->selectedText(), f.LTransfer[i]->text().trimmed());
+            if (i == 1) {
+                ASSERT_EQ(f.LTransfer[1]->text(), QStringLiteral("4711815   "));
+                QGuiApplication::clipboard()->clear();
+                QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
+                EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("4711815"));
+                // Typing changes nothing.
+                const QString number = f.LTransfer[1]->text();
+                QTest::keyClicks(focus, QStringLiteral("12"));
+                EXPECT_EQ(f.LTransfer[1]->text(), number);
+            }
+            QTest::keyClick(focus, Qt::Key_Tab);
+            focus = QApplication::focusWidget();
+        }
+        EXPECT_EQ(focus, f.BtnPreWireBack);
+        QTest::keyClick(focus, Qt::Key_Escape);
+    });
+    TFormCC2AndPreWire form;
+    form.Execute(TCC2AndPreWire::mdPreWire);
+    EXPECT_TRUE(walked);
 }
 
 TEST_F(CreditsForm, WelcomeDialogAsksBeforeItIsClosed)
@@ -189,6 +256,9 @@ TEST_F(CreditsForm, ThePromisedExtraCreditsAreTheDialogsFigure)
             for (const QLabel* label : d.findChildren<QLabel*>())
                 if (label->isVisibleTo(&d))
                     shown << label->text();
+            for (const QLineEdit* value : d.findChildren<QLineEdit*>())
+                if (value->isVisibleTo(&d))
+                    shown << value->text();
             d.reject();
         });
         TFormCC2AndPreWire dialog;

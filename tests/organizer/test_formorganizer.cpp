@@ -1,11 +1,13 @@
 // The organizer window driven as a user would: the tree with nested folders, dragging messages
 // and folders with the mouse, the popup menus, the Delete key and the toolbar by focus, the
 // name dialog, the list's sorting, and closing with a message to send again.
+#include "organizer/formchoosefolder.h"
 #include "organizer/formorganizer.h"
 #include "organizer/formrenamefolder.h"
 #include "organizer/organizericons.h"
 #include "tests/organizer/organizertest.h"
 #include "tests/support/guiapp.h"
+#include "widgets/accessiblewindows.h"
 #include "widgets/sortedlistview.h"
 
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -361,6 +364,152 @@ TEST_F(FormOrganizer, DeleteKeyAndToolbarFollowTheFocus)
     EXPECT_EQ(Prompts().back(),
               "question: Soll der Ordner \"Kunden\" und sein gesamter Inhalt wirklich gelöscht "
               "werden?");
+}
+
+// Moving messages with the keyboard alone, as a user without a mouse does: Tab to the list,
+// the arrow keys choose a message, Shift+F10 opens its menu, "Verschieben nach..." asks for the
+// folder, chosen with the arrow keys and Return; then Ctrl+X in the list, a folder chosen in the
+// tree and Ctrl+V there. The tool bar is reached by Shift+Tab from the tree.
+TEST_F(FormOrganizer, MovingMessagesByKeyboardAlone)
+{
+    InstallKeyboardKeys(*qApp); // as riz-avivaze does with its window preparation
+    Open();
+    ReachToolBars(form.get());
+    QTreeWidget* tv = form->TVHistory;
+    QTreeWidget* list = form->LVHistory;
+    const auto focus = [] { return QApplication::focusWidget(); };
+    tv->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focus(), tv);
+    EXPECT_EQ(tv->currentItem(), Item("Gesendete SMS;Kunden;Berlin;"));
+
+    // The tool bar is a Tab stop before the tree.
+    QTest::keyClick(tv, Qt::Key_Backtab);
+    ASSERT_NE(qobject_cast<QToolButton*>(focus()), nullptr);
+    EXPECT_EQ(focus()->parentWidget(), form->ToolBar);
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    ASSERT_EQ(focus(), tv);
+
+    // Shift+F10 opens the tree's menu on the current folder; Escape closes it.
+    QTest::keyClick(tv, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(form->PMTree->isVisible());
+    EXPECT_FALSE(form->ActPaste->isEnabled()); // nothing cut yet
+    QTest::keyClick(form->PMTree, Qt::Key_Escape);
+    EXPECT_FALSE(form->PMTree->isVisible());
+
+    // Tab into the list; Home and Down choose "Termin".
+    QTest::keyClick(tv, Qt::Key_Tab);
+    ASSERT_EQ(focus(), list);
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(form->MMessage->toPlainText(), QStringLiteral("Termin"));
+
+    // Shift+F10, "Verschieben nach..." by the arrow keys, the folder by the arrow keys.
+    bool asked = false;
+    DialogDriver::Push("TFormChooseFolder", [&asked](QDialog& d) {
+        asked = true;
+        auto& dialog = static_cast<TFormChooseFolder&>(d);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QTreeWidget* folders = dialog.TVFolders;
+        // The folders have the focus once the dialog is active.
+        for (int i = 0; i < 100 && QApplication::focusWidget() != folders; ++i)
+            QTest::qWait(10);
+        EXPECT_EQ(QApplication::focusWidget(), folders);
+        // The folders of "Gesendete SMS", the first that takes the message current.
+        EXPECT_EQ(folders->currentItem()->text(0), QStringLiteral("Gesendete SMS"));
+        QTest::keyClick(folders, Qt::Key_Down);
+        EXPECT_EQ(folders->currentItem()->text(0), QStringLiteral("Kunden"));
+        QTest::keyClick(folders, Qt::Key_Down);
+        // The folder the message is in cannot take it.
+        EXPECT_EQ(folders->currentItem()->text(0), QStringLiteral("Berlin"));
+        EXPECT_FALSE(dialog.BtnOK->isEnabled());
+        QTest::keyClick(folders, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::keyClick(folders, Qt::Key_Down);
+        EXPECT_EQ(folders->currentItem()->text(0), QStringLiteral("Privat"));
+        EXPECT_TRUE(dialog.BtnOK->isEnabled());
+        QTest::keyClick(folders, Qt::Key_Return);
+    });
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = form->PMList;
+    ASSERT_TRUE(menu->isVisible());
+    while (menu->activeAction() != form->ActMoveMessages) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_NE(menu->activeAction(), menu->actions().constLast());
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(asked);
+    // The offscreen platform leaves the activation where it was; a desktop gives it back.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_EQ(TreeOf(m2), "Gesendete SMS;Privat;");
+    EXPECT_EQ(ListColumn(3), QStringList({"Angebot", "Rechnung"}));
+
+    // Ctrl+X on "Angebot", Shift+Tab to the tree, Up to "Kunden", Ctrl+V.
+    ASSERT_EQ(focus(), list);
+    QTest::keyClick(list, Qt::Key_Home);
+    ASSERT_EQ(form->MMessage->toPlainText(), QStringLiteral("Angebot"));
+    QTest::keyClick(list, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Backtab);
+    ASSERT_EQ(focus(), tv);
+    QTest::keyClick(tv, Qt::Key_Up);
+    ASSERT_EQ(tv->currentItem(), Item("Gesendete SMS;Kunden;"));
+    QTest::keyClick(tv, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(TreeOf(m1), "Gesendete SMS;Kunden;");
+    EXPECT_EQ(TreeOf(m3), "Gesendete SMS;Kunden;Berlin;");
+    // The folder pasted into is shown, the message selected in it.
+    EXPECT_EQ(tv->currentItem(), Item("Gesendete SMS;Kunden;"));
+    EXPECT_EQ(ListColumn(3), QStringList({"Angebot"}));
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front()->text(3), QStringLiteral("Angebot"));
+    EXPECT_EQ(form->MMessage->toPlainText(), QStringLiteral("Angebot"));
+    // What was pasted is no longer cut: a second Ctrl+V moves nothing.
+    QTest::keyClick(tv, Qt::Key_Down);
+    QTest::keyClick(tv, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(TreeOf(m1), "Gesendete SMS;Kunden;");
+}
+
+// A folder goes by keyboard too: Ctrl+X on it in the tree and Ctrl+V on another, or
+// "Verschieben nach..." in the tree's menu; a folder that cannot take it refuses.
+TEST_F(FormOrganizer, MovingAFolderByKeyboard)
+{
+    InstallKeyboardKeys(*qApp);
+    Open();
+    QTreeWidget* tv = form->TVHistory;
+    tv->setFocus(Qt::TabFocusReason);
+    tv->setCurrentItem(Item("Gesendete SMS;Kunden;Berlin;"));
+    QTest::keyClick(tv, Qt::Key_X, Qt::ControlModifier);
+    // Into itself: refused, and it stays cut.
+    QTest::keyClick(tv, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_NE(Item("Gesendete SMS;Kunden;Berlin;"), nullptr);
+    tv->setCurrentItem(Item("Gesendete SMS;Privat;"));
+    QTest::keyClick(tv, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Item("Gesendete SMS;Kunden;Berlin;"), nullptr);
+    ASSERT_NE(Item("Gesendete SMS;Privat;Berlin;"), nullptr);
+    EXPECT_EQ(TreeOf(m1), "Gesendete SMS;Privat;Berlin;");
+
+    // "Verschieben nach..." of the tree's menu offers only the folders that can take it.
+    tv->setCurrentItem(Item("Gesendete SMS;Privat;Berlin;"));
+    DialogDriver::Push("TFormChooseFolder", [](QDialog& d) {
+        auto& dialog = static_cast<TFormChooseFolder&>(d);
+        QStringList takes;
+        for (QTreeWidgetItemIterator it(dialog.TVFolders); *it; ++it) {
+            dialog.TVFolders->setCurrentItem(*it);
+            if (dialog.BtnOK->isEnabled())
+                takes << (*it)->text(0);
+        }
+        // Not its own parent, not itself.
+        EXPECT_EQ(takes, QStringList({"Gesendete SMS", "Kunden"}));
+        dialog.TVFolders->setCurrentItem(dialog.TVFolders->topLevelItem(0));
+        QTest::keyClick(dialog.TVFolders, Qt::Key_Return);
+    });
+    QTest::keyClick(tv, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(form->PMTree->isVisible());
+    form->PMTree->setActiveAction(form->ActMoveFolder);
+    QTest::keyClick(form->PMTree, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_NE(Item("Gesendete SMS;Berlin;"), nullptr);
+    EXPECT_EQ(TreeOf(m1), "Gesendete SMS;Berlin;");
 }
 
 // The toolbar's buttons stay where they are when "Umbenennen" reads "Ändern": a click aimed at

@@ -32,11 +32,11 @@ TEST(StringTable, RangesAndTaskTexts)
         EXPECT_TRUE(HasStr(id)) << id;
     // Texts of this program's own beyond the old table's continue each kind's range in the
     // same thousand (errors to 11999, questions to 20999, information to 30999, labels to
-    // 52999).
+    // 52999); accessible names and descriptions and the texts of keyboard ways have 53xxx.
     for (int id : AllStringIds()) {
         const bool inRange = (id >= 1 && id <= 4) || (id >= 10001 && id <= 11999) ||
                              (id >= 19001 && id <= 19999) || (id >= 20001 && id <= 20999) ||
-                             (id >= 30101 && id <= 30999) || (id >= 50001 && id <= 52999);
+                             (id >= 30101 && id <= 30999) || (id >= 50001 && id <= 53999);
         EXPECT_TRUE(inRange) << id;
         EXPECT_FALSE(LoadStr(id).empty()) << id;
     }

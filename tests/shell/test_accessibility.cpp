@@ -1,12 +1,13 @@
 // Every window of the program as a screen reader and a keyboard user meet it: each entry of the
 // shared window list (tests/support/allwindows.h) is opened offscreen with the program's
 // window preparation installed, as riz-avivaze installs it, and its QAccessible tree walked:
-//   - every interactive control that is shown, enabled and takes the focus has a name;
+//   - every interactive control that is shown, enabled and takes the focus has a name, and a
+//     control that a label names (its buddy) is called what the label says;
 //   - no two Alt letters clash among the controls the window shows at once (its own Alt
 //     shortcuts included);
 //   - Tab from the first control reaches every one of them and comes back to it;
 //   - the buttons of an exclusive group are radio buttons to a screen reader.
-// The per-window counts (named / interactive controls) are printed.
+// The per-window counts (named, rightly named / interactive controls) are printed.
 #include "tests/support/allwindows.h"
 #include "tests/support/guiapp.h"
 #include "widgets/accessiblewindows.h"
@@ -16,10 +17,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDirIterator>
+#include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -70,6 +75,13 @@ std::string Describe(const QWidget* w)
            where;
 }
 
+// A Tab stop that is none of the above and says nothing of itself: a web view, a drawing that
+// takes the focus. A screen reader hears "filler" unless it has a name.
+bool IsBareStop(QAccessible::Role role)
+{
+    return role == QAccessible::Client || role == QAccessible::NoRole || role == QAccessible::Pane;
+}
+
 // Shown in the window, enabled, and reached by Tab.
 bool TakesTheFocus(const QWidget* w, const QWidget& window)
 {
@@ -85,28 +97,90 @@ std::vector<QWidget*> FocusStops(QWidget& window)
         if (w->window() != &window || !TakesTheFocus(w, window))
             continue;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
-        if (iface && IsInteractive(iface->role()))
+        if (iface && (IsInteractive(iface->role()) || IsBareStop(iface->role())))
             stops.push_back(w);
     }
     return stops;
 }
 
+// A name or caption as it is compared: without Alt marks, spaces run together, without the
+// colon that ends a caption.
+QString Comparable(QString text)
+{
+    text = WithoutMnemonic(text).simplified();
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// The texts of the labels that name the control (their buddy is the control), as shown.
+QStringList CaptionsOf(const QWidget* w, QWidget& window)
+{
+    QStringList captions;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->buddy() == w && label->isVisibleTo(&window))
+            captions << (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text())
+                             ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                             : label->text());
+    return captions;
+}
+
+// What a screen reader announces a control by. Qt on Linux gives a combo box its current text
+// as its name (an accessible name set on the box is not used); the box's "labelled by" relation,
+// which Qt makes of a label whose buddy the box is, names the label that a screen reader reads
+// as the box's name. A box without one is heard by its value alone.
+QString HeardName(QAccessibleInterface* iface)
+{
+    if (iface->role() == QAccessible::ComboBox) {
+        for (const auto& [label, relation] : iface->relations(QAccessible::Label))
+            if (label && !label->text(QAccessible::Name).trimmed().isEmpty())
+                return label->text(QAccessible::Name).trimmed();
+        return {};
+    }
+    return iface->text(QAccessible::Name).trimmed();
+}
+
 struct TWindowResult
 {
     int Named = 0;
+    int RightlyNamed = 0; // named, and by the text of the label tied to it where one is
     int All = 0;
     std::vector<std::string> Problems;
 };
 
+// Each control a keyboard user can reach has a name, and a control that a label names is called
+// what the label says: a label tied to the wrong field, or a name that says something else than
+// the caption beside it, is heard as a different control than the one seen.
 void CheckNames(QWidget& window, TWindowResult& result)
 {
     for (QWidget* w : FocusStops(window)) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
         ++result.All;
-        if (!iface->text(QAccessible::Name).trimmed().isEmpty())
-            ++result.Named;
-        else
-            result.Problems.push_back("no name: " + Describe(w));
+        const QString name = HeardName(iface);
+        if (name.isEmpty()) {
+            result.Problems.push_back(
+                (IsBareStop(iface->role()) ? "no name (a bare focus stop): " : "no name: ") +
+                Describe(w));
+            continue;
+        }
+        ++result.Named;
+        // The name may say more than the caption ("1. Vorname Name" under the column's
+        // "Vorname Name"), not something else.
+        const QStringList captions = CaptionsOf(w, window);
+        if (captions.size() > 1) {
+            result.Problems.push_back(
+                "named by " + std::to_string(captions.size()) + " labels (\"" +
+                captions.join(QStringLiteral("\", \"")).toStdString() + "\"): " + Describe(w));
+            continue;
+        }
+        if (!captions.isEmpty() &&
+            !Comparable(name).contains(Comparable(captions.front()), Qt::CaseInsensitive)) {
+            result.Problems.push_back("named \"" + name.toStdString() + "\" but its label says \"" +
+                                      Comparable(captions.front()).toStdString() +
+                                      "\": " + Describe(w));
+            continue;
+        }
+        ++result.RightlyNamed;
     }
 }
 
@@ -300,6 +374,7 @@ TEST_F(Accessibility, EveryWindowNamesItsControlsAndIsWalkedByTab)
     TWindowWorld world;
     int opened = 0;
     int named = 0;
+    int rightly = 0;
     int all = 0;
     std::vector<std::string> problems;
     for (const TWindowEntry& entry : AllWindows()) {
@@ -316,9 +391,11 @@ TEST_F(Accessibility, EveryWindowNamesItsControlsAndIsWalkedByTab)
                 CheckTabWalk(window, r);
                 CheckLettersKept(window, letters, r);
                 named += r.Named;
+                rightly += r.RightlyNamed;
                 all += r.All;
-                std::printf("[ window   ] %-52s named %3d / %3d %s\n", entry.Name.c_str(),
-                            r.Named, r.All, r.Problems.empty() ? "ok" : "PROBLEMS");
+                std::printf("[ window   ] %-52s named %3d, rightly %3d / %3d %s\n",
+                            entry.Name.c_str(), r.Named, r.RightlyNamed, r.All,
+                            r.Problems.empty() ? "ok" : "PROBLEMS");
                 for (const std::string& p : r.Problems) {
                     std::printf("[ problem  ]     %s\n", p.c_str());
                     problems.push_back(entry.Name + ": " + p);
@@ -329,10 +406,41 @@ TEST_F(Accessibility, EveryWindowNamesItsControlsAndIsWalkedByTab)
         }
         EXPECT_TRUE(visited) << entry.Name << " was not opened";
     }
-    std::printf("[ windows  ] %d opened, %d of %d interactive controls named\n", opened, named,
-                all);
+    std::printf("[ windows  ] %d opened, of %d interactive controls %d named, %d rightly named\n",
+                opened, all, named, rightly);
     EXPECT_GT(opened, 0);
     EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
+// What a screen reader says comes from the string table, like every text the user meets: a
+// name or description written into a form as a literal cannot be changed with the table.
+TEST(AccessibleTexts, ComeFromTheStringTable)
+{
+    static const QRegularExpression literal(
+        QStringLiteral(R"(setAccessible(?:Name|Description)\(\s*(?:QStringLiteral\(|)"
+                       R"(QString::fromUtf8\(|QLatin1String\(|QString\(|tr\()?\s*"[^"]*\p{L})"));
+    std::vector<std::string> found;
+    for (const char* folder : {"account", "connection", "media", "organizer", "outlook", "shell",
+                               "sms", "tasks", "widgets", "platform"}) {
+        QDirIterator it(QStringLiteral(RIZ_SOURCE_DIR "/") + QLatin1String(folder),
+                        {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QString text = QString::fromUtf8(file.readAll());
+            auto m = literal.globalMatch(text);
+            while (m.hasNext()) {
+                const QRegularExpressionMatch match = m.next();
+                found.push_back(
+                    QDir(QStringLiteral(RIZ_SOURCE_DIR)).relativeFilePath(path).toStdString() +
+                    ":" + std::to_string(text.left(match.capturedStart()).count('\n') + 1) + ": " +
+                    match.captured().toStdString());
+            }
+        }
+    }
+    EXPECT_EQ(found, std::vector<std::string>{});
 }
 
 } // namespace

@@ -27,12 +27,14 @@
 #include "tests/support/desktopsession.h"
 #include "tests/support/serviceprocess.h"
 #include "tests/support/testpaths.h"
+#include "widgets/accessiblewindows.h"
 #include "widgets/desktopidentity.h"
 #include "widgets/menubutton.h"
 #include "widgets/orvotrayicon.h"
 #include "widgets/windowactivation.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -218,6 +220,48 @@ TFormRIZAvivaze* Desktop::s_form = nullptr;
 
 // A fresh installation: the start asks for a profile, the user registers a new one in the
 // real dialog on the desktop, and the window comes up (a new user) with the focus.
+// An import that finds nothing: its progress window shows an error box and closes as soon as
+// the box is answered. The dialog that asked for the import is active again, so that the keys
+// of a keyboard user go somewhere.
+TEST_F(Desktop, TheAskingDialogIsActiveAgainAfterAnErrorBoxOverAClosingProgressWindow)
+{
+    if (OnWayland())
+        GTEST_SKIP() << "the compositor gives the focus back itself";
+    InstallKeyboardKeys(*qApp); // as riz-avivaze does with its window preparation
+    QDialog asking;
+    asking.setWindowTitle(QStringLiteral("fragt"));
+    auto* edit = new QLineEdit(&asking);
+    edit->setMinimumWidth(300);
+    asking.show();
+    asking.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return asking.isActiveWindow(); }, 5000));
+    // The real box, shown and answered by a key.
+    const ModalHook::UnexpectedHandler unexpected = ModalHook::OnUnexpected();
+    ModalHook::SetUnattended(false);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QDialog progress(&asking);
+        progress.setWindowTitle(QStringLiteral("liest"));
+        progress.setModal(true);
+        QTimer::singleShot(0, &progress, [&progress] {
+            // The box closes by Return once it has the focus, as a user answers it.
+            QTimer::singleShot(500, &progress, [] {
+                if (QWidget* box = QApplication::activeModalWidget())
+                    QTest::keyClick(box, Qt::Key_Return);
+            });
+            MsgBox().Error(11701);
+            progress.reject();
+        });
+        progress.exec();
+        EXPECT_TRUE(WaitUntil([&] { return asking.isActiveWindow(); }, 3000))
+            << "active: "
+            << (QApplication::activeWindow()
+                    ? QApplication::activeWindow()->windowTitle().toStdString()
+                    : std::string("none"));
+    }
+    ModalHook::SetUnattended(true, unexpected);
+}
+
 TEST_F(Desktop, StartRegistersANewUserAndShowsTheWindow)
 {
     DialogDriver::Push("TFormNewUserOrMember", [](QDialog& d) {

@@ -35,7 +35,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMenu>
+#include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -364,6 +366,32 @@ TEST_F(MainWindow, PageThatDoesNotLoadShowsTheOfflinePageAndAReloadTriesAgain)
     EXPECT_EQ(g_web.calls, std::vector<std::string>{"TSHome reload"});
 }
 
+// The browser is a Tab stop with a name, and the page shows where the focus is: the browser
+// draws no focus of its own.
+TEST_F(MainWindow, TheBrowserIsNamedAndShowsTheFocus)
+{
+    Create();
+    form->StartupTimerTimer();
+    TWebPage* home = form->HomePage();
+    form->ShowMainWindow();
+    ASSERT_NE(g_web.last, nullptr);
+    QWidget* view = g_web.last->Widget();
+    EXPECT_EQ(view->accessibleName(), LoadQStr(53048));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    view->setFocusPolicy(Qt::StrongFocus);
+    EXPECT_FALSE(home->ShowsFocus());
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(view->hasFocus());
+    EXPECT_TRUE(home->ShowsFocus());
+    // The frame around the browser, drawn in the page's margin: the page looks otherwise
+    // than without the focus there.
+    const QImage focused = home->grab().toImage();
+    view->clearFocus();
+    EXPECT_FALSE(home->ShowsFocus());
+    const QImage unfocused = home->grab().toImage();
+    EXPECT_NE(focused, unfocused) << "no focus frame";
+}
+
 TEST_F(MainWindow, BrowsersAreReleasedWhenTheWindowStaysHiddenAndComeBackOnTheNextShow)
 {
     Create();
@@ -647,6 +675,7 @@ TEST_F(MainWindow, TrayMenuHoldsEveryItem)
         {"MenuItemRIZAvivaze", "RIZ Avivaze öffnen", true, true},
         {"MenuItemZKWebsite", "Parvion Website", true, true},
         {"MenuItemHelp", "Hilfe", true, true},
+        {"MenuItemScreenReaderHelp", "Hilfe zum Screenreader", true, true},
         {"MenuItemContactCustomerService", "Kundenservice", true, true},
         {"MenuItemAutomaticUpdate", "RIZ Avivaze aktualisieren", IsTaskRegistered(50435), true},
         {"MenuItemYourAccount", "Ihr Konto...", false, true},
@@ -663,9 +692,10 @@ TEST_F(MainWindow, TrayMenuHoldsEveryItem)
         order.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
     EXPECT_EQ(order, (std::vector<std::string>{
                          "MenuItemRIZAvivaze", "-", "MenuItemZKWebsite", "MenuItemHelp",
-                         "MenuItemContactCustomerService", "-", "MenuItemAutomaticUpdate", "-",
-                         "MenuItemYourAccount", "MenuItemSettings", "MenuItemQuickSettings",
-                         "MenuItemGetWelcomeCredits", "-", "MenuItemLogOffUser", "MenuItemExit"}));
+                         "MenuItemScreenReaderHelp", "MenuItemContactCustomerService", "-",
+                         "MenuItemAutomaticUpdate", "-", "MenuItemYourAccount", "MenuItemSettings",
+                         "MenuItemQuickSettings", "MenuItemGetWelcomeCredits", "-",
+                         "MenuItemLogOffUser", "MenuItemExit"}));
     emit form->PopupMenu()->aboutToShow();
     for (const Item& i : items) {
         QAction* a = form->MenuItem(i.name);
@@ -675,6 +705,13 @@ TEST_F(MainWindow, TrayMenuHoldsEveryItem)
         EXPECT_EQ(a->isVisible(), i.visible) << i.name;
     }
     EXPECT_EQ(form->PopupMenu()->defaultAction(), form->MenuItem("MenuItemRIZAvivaze"));
+    // A screen reader started after the program finds it only after a new start: the help
+    // item says so.
+    ModalHook::PushAnswer("info", 1);
+    form->MenuItem("MenuItemScreenReaderHelp")->trigger();
+    ASSERT_FALSE(ModalHook::History().empty());
+    EXPECT_EQ(ModalHook::History().back().kind, "info");
+    EXPECT_EQ(ModalHook::History().back().text, LoadStr(30980));
 
     // A part that brings its dialog enables the item.
     int opened = 0;

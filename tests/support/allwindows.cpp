@@ -37,10 +37,12 @@
 #include "media/formlogo.h"
 #include "media/formlogocategory.h"
 #include "media/formring.h"
+#include "organizer/formchoosefolder.h"
 #include "organizer/formnewevent.h"
 #include "organizer/formorganizer.h"
 #include "organizer/formrenamefolder.h"
 #include "organizer/organizerseams.h"
+#include "organizer/organizertree.h"
 #include "outlook/formoutlookprogress.h"
 #include "outlook/formoutlookselection.h"
 #include "outlook/outlookimport.h"
@@ -549,6 +551,13 @@ void AddAccountWindows(std::vector<TWindowEntry>& list)
                         TFormCreditChanges form;
                         ViaDriver("TFormCreditChanges", visit, [&] { form.Execute(); });
                     }});
+    list.push_back({"TFormCreditChanges interval", "riz::TFormCreditChanges",
+                    [](TWindowWorld&, const TWindowVisitor& visit) {
+                        TFormCreditChanges form;
+                        ViaDriver(
+                            "TFormCreditChanges", visit, [&] { form.Execute(); },
+                            [&form](QDialog&) { form.RBInterval->click(); });
+                    }});
     list.push_back({"TFormMassDiscount", "riz::TFormMassDiscount",
                     [](TWindowWorld&, const TWindowVisitor& visit) {
                         TFormMassDiscount form;
@@ -707,6 +716,29 @@ void AddMediaOrganizerWindows(std::vector<TWindowEntry>& list)
                     [](TWindowWorld&, const TWindowVisitor& visit) {
                         std::string name = W("Familie und Freunde aus dem Sportverein");
                         ViaDriver("TFormRenameFolder", visit, [&] { AskFolderName(name); });
+                    }});
+    list.push_back({"TFormChooseFolder", "riz::TFormChooseFolder",
+                    [](TWindowWorld&, const TWindowVisitor& visit) {
+                        // "Verschieben nach..." with folders of the longest names, nested.
+                        TFolderNode root;
+                        root.Name = W("Gesendete SMS");
+                        root.Path = root.Name + ";";
+                        TFolderNode* parent = &root;
+                        for (const char* name : {"Familie und Freunde aus dem Sportverein",
+                                                 "Kunden in Berlin und Brandenburg", "Urlaub"}) {
+                            auto child = std::make_unique<TFolderNode>();
+                            child->Name = W(name);
+                            child->Path = parent->Path + child->Name + ";";
+                            child->Parent = parent;
+                            parent->Children.push_back(std::move(child));
+                            parent = parent->Children.back().get();
+                        }
+                        std::string path;
+                        ViaDriver("TFormChooseFolder", visit, [&] {
+                            ChooseFolder(
+                                root, [&root](const TFolderNode* f) { return f != &root; },
+                                LoadQStr(53193), path);
+                        });
                     }});
     list.push_back(
         {"TFormNewEvent", "riz::TFormNewEvent", [](TWindowWorld&, const TWindowVisitor& visit) {

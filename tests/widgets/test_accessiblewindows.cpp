@@ -8,21 +8,29 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QRadioButton>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -51,16 +59,18 @@ TEST(Mnemonics, MarksAreReadAndTakenOff)
         char16_t letter; // 0: none
         const char* plain;
     } cases[] = {
-        {"&Senden", u's', "Senden"},       {"Lager s&enden", u'e', "Lager senden"},
-        {"A && B", 0, "A & B"},            {"A && &B", u'b', "A & B"},
-        {"Senden", 0, "Senden"},           {"Ende&", 0, "Ende&"},
+        {"&Senden", u's', "Senden"},
+        {"Lager s&enden", u'e', "Lager senden"},
+        {"A && B", 0, "A & B"},
+        {"A && &B", u'b', "A & B"},
+        {"Senden", 0, "Senden"},
+        {"Ende&", 0, "Ende&"},
         {"&Übernehmen", u'ü', "Übernehmen"},
     };
     for (const auto& c : cases) {
         const QChar got = MnemonicOf(QString::fromUtf8(c.text));
         EXPECT_EQ(got, QChar(c.letter)) << c.text;
-        EXPECT_EQ(WithoutMnemonic(QString::fromUtf8(c.text)), QString::fromUtf8(c.plain))
-            << c.text;
+        EXPECT_EQ(WithoutMnemonic(QString::fromUtf8(c.text)), QString::fromUtf8(c.plain)) << c.text;
     }
 }
 
@@ -94,7 +104,8 @@ TEST_F(AccessibleWindows, LabelsNameTheFieldsBesideAndBelowThem)
     form->addRow(cityLabel, city);
     body->addLayout(form);
 
-    auto* listCaption = new QLabel(QStringLiteral("Namen eingeben oder aus Liste auswählen:"), &dialog);
+    auto* listCaption =
+        new QLabel(QStringLiteral("Namen eingeben oder aus Liste auswählen:"), &dialog);
     listCaption->setWordWrap(true);
     auto* list = new QListWidget(&dialog);
     body->addWidget(listCaption);
@@ -226,10 +237,13 @@ TEST_F(AccessibleWindows, MnemonicsDoNotClashInWhatAWindowShowsAtOnce)
 TEST_F(AccessibleWindows, MenuItemsGetLettersOfTheirOwn)
 {
     QMenu menu;
-    const QStringList texts{QStringLiteral("RIZ Avivaze öffnen"), QStringLiteral("Hilfe"),
-                            QStringLiteral("Ihr Konto..."), QStringLiteral("Einstellungen..."),
+    const QStringList texts{QStringLiteral("RIZ Avivaze öffnen"),
+                            QStringLiteral("Hilfe"),
+                            QStringLiteral("Ihr Konto..."),
+                            QStringLiteral("Einstellungen..."),
                             QStringLiteral("Benutzer anna@example.de abmelden"),
-                            QStringLiteral("Beenden"), QStringLiteral("A && O")};
+                            QStringLiteral("Beenden"),
+                            QStringLiteral("A && O")};
     for (const QString& t : texts)
         menu.addAction(t);
     menu.addSeparator();
@@ -310,6 +324,171 @@ TEST_F(AccessibleWindows, AShownWindowGetsThemAndTheLabelsLetterReachesItsField)
     other->setFocus();
     QTest::keyClick(&dialog, Qt::Key_E, Qt::AltModifier);
     EXPECT_TRUE(field->hasFocus());
+}
+
+// Shift+F10 opens the focused control's context menu, as the Menu key does, wherever the
+// control has one: a list with its own menu, a line edit with Qt's.
+TEST_F(AccessibleWindows, ShiftF10OpensTheFocusedControlsContextMenu)
+{
+    InstallKeyboardKeys(*qApp);
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    list->addItems({QStringLiteral("Anna"), QStringLiteral("Bernd")});
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* edit = new QLineEdit(&dialog);
+    layout->addWidget(list);
+    layout->addWidget(edit);
+    int requests = 0;
+    QPoint at;
+    QObject::connect(list, &QWidget::customContextMenuRequested, &dialog, [&](const QPoint& pos) {
+        at = pos;
+        ++requests;
+    });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(requests, 1);
+    // At the current entry, where a keyboard user is.
+    EXPECT_TRUE(list->visualItemRect(list->item(1)).contains(at)) << at.x() << "," << at.y();
+    // F10 alone and Shift+F9 are not it.
+    QTest::keyClick(list, Qt::Key_F10);
+    QTest::keyClick(list, Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_EQ(requests, 1);
+
+    edit->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(edit, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "the line edit's own menu";
+    menu->close();
+}
+
+// Return on a focused push button presses it in a main window as it does in a dialog.
+TEST_F(AccessibleWindows, ReturnPressesTheFocusedButtonOutsideDialogsToo)
+{
+    InstallKeyboardKeys(*qApp);
+    QMainWindow window;
+    auto* central = new QWidget(&window);
+    auto* layout = new QHBoxLayout(central);
+    auto* first = new QPushButton(QStringLiteral("Senden"), central);
+    auto* second = new QPushButton(QStringLiteral("Adressbuch"), central);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.setCentralWidget(central);
+    int firstClicks = 0;
+    int secondClicks = 0;
+    QObject::connect(first, &QPushButton::clicked, [&] { ++firstClicks; });
+    QObject::connect(second, &QPushButton::clicked, [&] { ++secondClicks; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    second->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(second, Qt::Key_Return);
+    QTest::keyClick(second, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_COMPARE(secondClicks, 2);
+    EXPECT_EQ(firstClicks, 0);
+    // With Ctrl it is no press.
+    QTest::keyClick(second, Qt::Key_Return, Qt::ControlModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(secondClicks, 2);
+}
+
+// A list that takes the focus by keyboard with nothing selected selects the entry that shows
+// the focus: the only entry of a list that has one, the current one of another. A click does not.
+TEST_F(AccessibleWindows, AListTakingTheKeyboardFocusSelectsTheEntryItShows)
+{
+    InstallKeyboardKeys(*qApp);
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* edit = new QLineEdit(&dialog);
+    auto* only = new QListWidget(&dialog);
+    only->addItem(QStringLiteral("Hauptstr. 1, 10115 Berlin"));
+    auto* tree = new QTreeWidget(&dialog);
+    tree->setColumnCount(2);
+    for (const char* name : {"Anna", "Bernd", "Clara"})
+        new QTreeWidgetItem(tree, {QString::fromLatin1(name), QStringLiteral("x")});
+    auto* clicked = new QListWidget(&dialog);
+    clicked->addItem(QStringLiteral("Eins"));
+    auto* empty = new QListWidget(&dialog);
+    for (QWidget* w : std::initializer_list<QWidget*>{edit, only, tree, clicked, empty})
+        layout->addWidget(w);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_TRUE(only->hasFocus());
+    ASSERT_EQ(only->selectedItems().size(), 1);
+    EXPECT_EQ(only->currentRow(), 0);
+
+    tree->setCurrentItem(tree->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(only, Qt::Key_Tab);
+    ASSERT_TRUE(tree->hasFocus());
+    ASSERT_EQ(tree->selectedItems().size(), 1);
+    EXPECT_EQ(tree->selectedItems().front(), tree->topLevelItem(1));
+    // A selection there already stays as it is.
+    tree->setCurrentItem(tree->topLevelItem(2));
+    QTest::keyClick(tree, Qt::Key_Backtab);
+    QTest::keyClick(only, Qt::Key_Tab);
+    EXPECT_EQ(tree->selectedItems().front(), tree->topLevelItem(2));
+
+    // A click into the list's empty part leaves it unselected; an empty list has nothing.
+    QTest::mouseClick(clicked->viewport(), Qt::LeftButton, {}, QPoint(5, 60));
+    ASSERT_TRUE(clicked->hasFocus());
+    EXPECT_TRUE(clicked->selectedItems().isEmpty());
+    QTest::keyClick(clicked, Qt::Key_Tab);
+    ASSERT_TRUE(empty->hasFocus());
+    EXPECT_FALSE(SelectFocusedEntry(empty));
+}
+
+// A row of a field with its unit ("Wann erinnern?" [box] "vorher") above a wide field with its
+// caption at the left ("Erinnern an:" [text over the whole width]): the wide field is named by
+// the caption beside it, not by the unit above its middle. The text field inside the editable
+// box is called as the box is.
+TEST_F(AccessibleWindows, AWideFieldIsNamedByTheCaptionBesideItNotByTheLabelAboveIt)
+{
+    QDialog dialog;
+    auto* grid = new QGridLayout(&dialog);
+    auto* when = new QLabel(QStringLiteral("Wann erinnern?"), &dialog);
+    auto* box = new QComboBox(&dialog);
+    box->setEditable(true);
+    box->addItems({QStringLiteral("1 Tag"), QStringLiteral("2 Tage")});
+    auto* unit = new QLabel(QStringLiteral("vorher"), &dialog);
+    auto* caption = new QLabel(QStringLiteral("Erinnern an:"), &dialog);
+    auto* text = new QPlainTextEdit(&dialog);
+    grid->addWidget(when, 0, 0);
+    grid->addWidget(box, 0, 1);
+    grid->addWidget(unit, 0, 2);
+    grid->addWidget(caption, 1, 0);
+    grid->addWidget(text, 1, 1, 1, 3);
+    TieLabelsToFields(&dialog);
+    EXPECT_EQ(when->buddy(), box);
+    EXPECT_EQ(caption->buddy(), text);
+    EXPECT_EQ(unit->buddy(), nullptr);
+    EXPECT_EQ(AccessibleName(text), QStringLiteral("Erinnern an:"));
+    EXPECT_EQ(AccessibleName(box->lineEdit()), QStringLiteral("Wann erinnern?"));
+}
+
+// The buttons of a tool bar are Tab stops.
+TEST_F(AccessibleWindows, ToolBarButtonsAreReachedByTab)
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* bar = new QToolBar(&dialog);
+    QAction* save = bar->addAction(QStringLiteral("Speichern"));
+    bar->addAction(QStringLiteral("Löschen"));
+    auto* edit = new QLineEdit(&dialog);
+    layout->addWidget(bar);
+    layout->addWidget(edit);
+    EXPECT_FALSE(bar->widgetForAction(save)->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(ReachToolBars(&dialog), 2);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), bar->widgetForAction(save));
 }
 
 } // namespace
