@@ -95,8 +95,11 @@ public:
         const QPalette inherited = m_widget->parentWidget() ? m_widget->parentWidget()->palette()
                                                             : QApplication::palette(m_widget);
         QPalette pal = m_widget->palette();
+        // A field with a ground of its own; one whose ground is see-through (a value standing
+        // where a label would) reads against the window's colour, as a label does.
         const bool onField =
-            qobject_cast<QAbstractScrollArea*>(m_widget) || qobject_cast<QLineEdit*>(m_widget);
+            (qobject_cast<QAbstractScrollArea*>(m_widget) || qobject_cast<QLineEdit*>(m_widget)) &&
+            pal.brush(QPalette::Base).color().alpha() != 0;
         for (QPalette::ColorGroup g : kGroups) {
             QColor field = inherited.color(g, QPalette::Base);
             if (Inactive) {

@@ -117,7 +117,13 @@ void CheckDateFields(const std::string& window, QWidget& root, TResult& r)
                 Reach(edit);
                 edit->selectAll();
                 TypeKeys(typed);
+                // A field that checks what it holds when it is left (the statement's dates)
+                // says so in a box; that box is its message, answered here.
+                ModalHook::PushAnswer("error", TMsgBox::mrOk);
                 edit->clearFocus();
+                QCoreApplication::processEvents();
+                int unused = 0;
+                ModalHook::TakeAnswer("error", unused);
             } else {
                 // Disabled as the window shows it (the form enables it by a choice of its
                 // own, and takes it back on the field's first change): the field's own edit
@@ -252,8 +258,12 @@ void CheckPastedLines(const std::string& window, QWidget& root, TResult& r)
         Reach(field);
         field->selectAll();
         Paste(pasted);
+        // A date field that checks when it is left refuses "12345" in a box: answered here.
+        ModalHook::PushAnswer("error", TMsgBox::mrOk);
         field->clearFocus();
         QCoreApplication::processEvents();
+        int unused = 0;
+        ModalHook::TakeAnswer("error", unused);
         const QString kept = field->text();
         Row(window, NameOf(field), pasted, '"' + kept + '"');
         if (kept != kept.trimmed() || kept.contains(QLatin1Char('\n')))
