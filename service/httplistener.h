@@ -31,6 +31,8 @@ struct THttpResponse
     int Status = 200;
     std::string Body;
     std::string ContentType = "text/plain";
+    // "Cache-Control: no-store": a page that no cache may keep (the admin page's customers).
+    bool NoStore = false;
 };
 
 // What the head of a request says beyond the request itself.
