@@ -11,6 +11,7 @@
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/msgbox.h"
+#include "widgets/desktopintegration.h"
 
 #include <cmath>
 #include <cstdint>
@@ -615,7 +616,8 @@ void TSMSPage::LHelpQueueClick()
 
 void TSMSPage::LWhatNowClick()
 {
-    MsgBox().Info(30901);
+    // Where the account's data are changed: the tray icon's menu, or without a tray the window's.
+    MsgBox().Info(TDesktopIntegration::MenuText(30901, 30970));
 }
 
 } // namespace riz

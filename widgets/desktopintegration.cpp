@@ -214,6 +214,27 @@ void TDesktopIntegration::ApplyIdentity(QGuiApplication& app)
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
 }
 
+// --- Tray ------------------------------------------------------------------------------------
+
+namespace {
+bool g_trayPresent = true;
+} // namespace
+
+bool TDesktopIntegration::TrayPresent()
+{
+    return g_trayPresent;
+}
+
+void TDesktopIntegration::SetTrayPresent(bool present)
+{
+    g_trayPresent = present;
+}
+
+int TDesktopIntegration::MenuText(int withTray, int withoutTray)
+{
+    return g_trayPresent ? withTray : withoutTray;
+}
+
 // --- Notices ---------------------------------------------------------------------------------
 
 void TDesktopIntegration::AskForNotificationService()

@@ -43,6 +43,15 @@ public:
     // desktop file hint, by which docks and task switchers find the program's name and icon).
     static void ApplyIdentity(QGuiApplication& app);
 
+    // --- Tray ---------------------------------------------------------------------------------
+    // Whether the desktop has a notification area for the program's icon now (TTrayPresence,
+    // which watches it, tells it here; true until told otherwise).
+    static bool TrayPresent();
+    static void SetTrayPresent(bool present);
+    // Of two texts that send the user to the program's menu, the one for this desktop: the tray
+    // icon's menu where there is a tray, else the window's "Menü" button.
+    static int MenuText(int withTray, int withoutTray);
+
     // --- Notices -----------------------------------------------------------------------------
     // Hands a notice to the desktop's notification service without waiting for its answer;
     // false when the desktop has none (nor can start one). The text is escaped where the
