@@ -10,10 +10,10 @@
 #include "tests/data/dataenv.h"
 #include "tests/sms/smstest.h"
 #include "tests/support/testpaths.h"
+#include "widgets/desktopintegration.h"
 
 #include <QLocale>
 #include <cmath>
-#include "widgets/desktopintegration.h"
 
 #include <gtest/gtest.h>
 #include <memory>
