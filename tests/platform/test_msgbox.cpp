@@ -1,5 +1,7 @@
 // The program's message boxes as they are shown: which answer Return gives, and where a box
 // stands over its window.
+#include "platform/widgets/dialogdriver.h"
+#include "platform/widgets/msgbox.h"
 #include "platform/widgets/msgboxwindow.h"
 #include "tests/support/guiapp.h"
 
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,6 +70,34 @@ TEST(MsgBox, ALongBoxStandsCentredOverItsWindow)
             << window.frameGeometry().width();
         box->close();
     }
+}
+
+// A dialog made without a parent ("Einstellungen" and "Ihr Konto" from the tray menu, the
+// recipients' choice) is the child of the window the user works in to the window system, as a
+// message box is: on Wayland the compositor places a dialog without one as a window of its own
+// (sway tiled it over the whole screen). Without a shown window there is none to stand over.
+TEST(MsgBox, ADialogWithoutParentStandsOverTheWindow)
+{
+    test::GuiApp();
+    QWidget window;
+    window.setGeometry(120, 100, 549, 367);
+    TMsgBox boxes(&window);
+    SetMsgBox(&boxes);
+    for (const bool shown : {true, false}) {
+        window.setVisible(shown);
+        if (shown)
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QDialog dialog;
+        QWindow* parent = nullptr;
+        DialogDriver::Push("TFormSettings", [&](QDialog& d) {
+            parent = d.windowHandle() ? d.windowHandle()->transientParent() : nullptr;
+            d.reject();
+        });
+        DialogDriver::Exec(dialog, "TFormSettings");
+        EXPECT_EQ(parent, shown ? window.windowHandle() : nullptr) << "window shown: " << shown;
+        EXPECT_EQ(dialog.parentWidget(), nullptr) << "its owner stays its owner";
+    }
+    SetMsgBox(nullptr);
 }
 
 } // namespace riz
