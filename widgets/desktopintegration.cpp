@@ -1,7 +1,9 @@
 #include "widgets/desktopintegration.h"
 
+#include "platform/programmodule.h"
 #include "platform/trace.h"
 #include "widgets/desktopidentity.h"
+#include "widgets/waylandactivation.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -17,10 +19,6 @@
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
-#include <wayland-client.h>
-
-#include "xdg-activation-v1-client-protocol.h"
-
 #include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
@@ -28,86 +26,37 @@
 
 namespace riz {
 
-// The compositor's xdg_activation_v1 on Qt's own connection, with an event queue of its own so
-// that its answers never mix with Qt's. Must go while Qt's display is still connected.
+// The compositor's xdg-activation through the Wayland module, loaded on a Wayland display only.
 class TWaylandActivation final
 {
 public:
-    explicit TWaylandActivation(wl_display* display) : m_display(display)
-    {
-        m_queue = wl_display_create_queue(m_display);
-        auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(m_display));
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), m_queue);
-        m_registry = wl_display_get_registry(wrapper);
-        wl_proxy_wrapper_destroy(wrapper);
-        static const wl_registry_listener listener = {&TWaylandActivation::Global,
-                                                      &TWaylandActivation::GlobalRemove};
-        wl_registry_add_listener(m_registry, &listener, this);
-        wl_display_roundtrip_queue(m_display, m_queue);
-    }
+    TWaylandActivation(const TWaylandActivationApi& api, void* display)
+        : m_api(api), m_activation(api.Create(display))
+    {}
     ~TWaylandActivation()
     {
         if (m_activation)
-            xdg_activation_v1_destroy(m_activation);
-        if (m_registry)
-            wl_registry_destroy(m_registry);
-        if (m_queue)
-            wl_event_queue_destroy(m_queue);
-        wl_display_flush(m_display);
+            m_api.Destroy(m_activation);
     }
     TWaylandActivation(const TWaylandActivation&) = delete;
     TWaylandActivation& operator=(const TWaylandActivation&) = delete;
 
-    bool Ready() const { return m_activation != nullptr; }
-
-    // A token of the program's own, for its surface; "" when the compositor gave none.
-    std::string RequestToken(wl_surface* surface)
+    bool Ready() const { return m_activation && m_api.Ready(m_activation); }
+    std::string RequestToken(void* surface)
     {
-        struct TDone
-        {
-            std::string token;
-            bool done = false;
-        } state;
-        static const xdg_activation_token_v1_listener listener = {
-            [](void* data, xdg_activation_token_v1*, const char* token) {
-                auto* s = static_cast<TDone*>(data);
-                s->token = token ? token : "";
-                s->done = true;
-            }};
-        xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(m_activation);
-        xdg_activation_token_v1_add_listener(request, &listener, &state);
-        xdg_activation_token_v1_set_app_id(request, kApplicationId);
-        if (surface)
-            xdg_activation_token_v1_set_surface(request, surface);
-        xdg_activation_token_v1_commit(request);
-        for (int i = 0; i < 5 && !state.done; ++i)
-            if (wl_display_roundtrip_queue(m_display, m_queue) < 0)
-                break;
-        xdg_activation_token_v1_destroy(request);
-        return state.token;
+        char token[4096];
+        return m_api.RequestToken(m_activation, surface, kApplicationId, token, sizeof token) > 0
+                   ? std::string(token)
+                   : std::string();
     }
-
-    void Activate(const std::string& token, wl_surface* surface)
+    void Activate(const std::string& token, void* surface)
     {
-        xdg_activation_v1_activate(m_activation, token.c_str(), surface);
-        wl_display_flush(m_display);
+        m_api.Activate(m_activation, token.c_str(), surface);
     }
 
 private:
-    static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
-                       uint32_t)
-    {
-        auto* self = static_cast<TWaylandActivation*>(data);
-        if (std::string(interface) == xdg_activation_v1_interface.name && !self->m_activation)
-            self->m_activation = static_cast<xdg_activation_v1*>(
-                wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
-    }
-    static void GlobalRemove(void*, wl_registry*, uint32_t) {}
-
-    wl_display* m_display = nullptr;
-    wl_event_queue* m_queue = nullptr;
-    wl_registry* m_registry = nullptr;
-    xdg_activation_v1* m_activation = nullptr;
+    const TWaylandActivationApi& m_api;
+    void* m_activation;
 };
 
 namespace {
@@ -137,14 +86,12 @@ extern "C" void OnEndSignal(int signal)
     errno = saved;
 }
 
-wl_surface* SurfaceOf(QWidget* window)
+void* SurfaceOf(QWidget* window)
 {
     if (!window || !window->windowHandle())
         return nullptr;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    return native ? static_cast<wl_surface*>(
-                        native->nativeResourceForWindow("surface", window->windowHandle()))
-                  : nullptr;
+    return native ? native->nativeResourceForWindow("surface", window->windowHandle()) : nullptr;
 }
 
 } // namespace
@@ -355,11 +302,17 @@ TWaylandActivation* TDesktopIntegration::Wayland()
     if (!m_waylandAsked && OnWayland()) {
         m_waylandAsked = true;
         QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-        auto* display =
-            native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
-                   : nullptr;
-        if (display)
-            m_wayland = std::make_unique<TWaylandActivation>(display);
+        void* display = native ? native->nativeResourceForIntegration("wl_display") : nullptr;
+        std::string why;
+        std::string path;
+        const auto api = reinterpret_cast<WaylandActivationApiCall>(
+            LoadModuleEntry(QStringLiteral("libriz_wayland.so"), RIZ_WAYLAND_MODULE,
+                            "RizWaylandActivationApi", &why, &path));
+        if (!api)
+            Trace("Wayland module not loaded (" + why +
+                  "): windows are marked as wanting attention instead of activated");
+        else if (display)
+            m_wayland = std::make_unique<TWaylandActivation>(*api(), display);
     }
     return m_wayland.get();
 }
@@ -376,13 +329,13 @@ bool TDesktopIntegration::CanActivateOnWayland()
 
 std::string TDesktopIntegration::RequestActivationToken(QWidget* window)
 {
-    wl_surface* surface = CanActivateOnWayland() ? SurfaceOf(window) : nullptr;
+    void* surface = CanActivateOnWayland() ? SurfaceOf(window) : nullptr;
     return surface ? m_wayland->RequestToken(surface) : std::string();
 }
 
 bool TDesktopIntegration::ActivateWithToken(QWidget* window, const std::string& token)
 {
-    wl_surface* surface = CanActivateOnWayland() ? SurfaceOf(window) : nullptr;
+    void* surface = CanActivateOnWayland() ? SurfaceOf(window) : nullptr;
     if (!surface || token.empty())
         return false;
     m_wayland->Activate(token, surface);
