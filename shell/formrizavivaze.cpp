@@ -670,6 +670,20 @@ void TFormRIZAvivaze::closeEvent(QCloseEvent* event)
         });
 }
 
+void TFormRIZAvivaze::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window has one size. Where the desktop draws no frame (GNOME on Wayland), Qt draws its
+    // own, with a maximise button whatever the window's flags say; the compositor knows the
+    // size is fixed (its least and largest size are the same), and a maximised state that comes
+    // anyway is taken back.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
+        QTimer::singleShot(0, this, [this] {
+            if (windowState() & Qt::WindowMaximized)
+                setWindowState(windowState() & ~Qt::WindowMaximized);
+        });
+}
+
 void TFormRIZAvivaze::SendKey()
 {
     if (CurrentPage() == pgSMS && SharedHooks().Send)

@@ -44,6 +44,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -568,6 +569,23 @@ TEST_F(MainWindow, EndSignalsEndTheProgramAsBeendenDoes)
     };
     sigaction(SIGTERM, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// The window has one size: a maximised state (Qt's own frame on GNOME's Wayland draws a
+// maximise button whatever the window's flags say) is taken back, and the window tells the window
+// system its least and largest size are the same.
+TEST_F(MainWindow, AMaximisedStateIsTakenBackAndTheSizeIsFixed)
+{
+    Create();
+    form->ShowMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_NE(form->windowHandle(), nullptr);
+    EXPECT_EQ(form->windowHandle()->minimumSize(), QSize(549, 367));
+    EXPECT_EQ(form->windowHandle()->maximumSize(), QSize(549, 367));
+    form->setWindowState(Qt::WindowMaximized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(form->windowState() & Qt::WindowMaximized); }))
+        << "maximised";
+    EXPECT_EQ(form->size(), QSize(549, 367));
 }
 
 TEST_F(MainWindow, StartStaysInTheTrayUnlessPopupOrNoTray)
