@@ -13,6 +13,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
+#include <QMetaMethod>
 #include <QSocketNotifier>
 #include <QVariantMap>
 #include <QWidget>
@@ -375,6 +376,13 @@ void TDesktopIntegration::ReadEndSignals()
                                : QStringLiteral("SIGTERM");
     if (why.isEmpty())
         return;
+    // A second signal, or none who listens (no window yet): the event loop ends at once.
+    if (++m_endSignals > 1 ||
+        !isSignalConnected(QMetaMethod::fromSignal(&TDesktopIntegration::EndRequested))) {
+        Trace(why.toStdString() + ": the program ends now");
+        QCoreApplication::exit(0);
+        return;
+    }
     Trace(why.toStdString() + ": the program ends as \"Beenden\" ends it");
     emit EndRequested(why);
 }

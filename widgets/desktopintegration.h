@@ -84,7 +84,9 @@ public:
     // --- The session's end -------------------------------------------------------------------
     // SIGTERM (the session's end, systemctl --user stop, kill), SIGINT (Ctrl+C) and SIGHUP (a
     // closed terminal) end the program as "Beenden" does: EndRequested comes from the event loop.
-    // Installed once; the default actions come back when the object is released.
+    // Installed once; the default actions come back when the object is released. A second
+    // signal (the end got stuck) or one that comes before anyone listens ends the event loop
+    // at once.
     void WatchEndSignals();
     // Takes part in the session manager of a GNOME session (org.gnome.SessionManager, asked in
     // the background; nothing where there is none): its end of the session ends the program as
@@ -120,6 +122,7 @@ private:
     bool m_notifierMarkup = false;
     QDBusPendingCallWatcher* m_pending = nullptr; // the question under way
     std::unique_ptr<QSocketNotifier> m_endNotifier;
+    int m_endSignals = 0;
     QString m_sessionClient;
     bool m_sessionAsked = false;
 };

@@ -513,7 +513,6 @@ TEST_F(MainWindow, CloseHidesAndTheProgramRunsOnUntilBeenden)
 // its notice. Before, the signal ended the process without its end (exit 143 for SIGTERM).
 TEST_F(MainWindow, EndSignalsEndTheProgramAsBeendenDoes)
 {
-    TDesktopIntegration::Get().WatchEndSignals();
     int notices = 0;
     TDesktopNotifier::SetSender([&](const QString&, const QString&) {
         ++notices;
@@ -535,6 +534,7 @@ TEST_F(MainWindow, EndSignalsEndTheProgramAsBeendenDoes)
     for (const auto& c : cases) {
         ModalHook::ClearHistory();
         notices = 0;
+        TDesktopIntegration::Get().WatchEndSignals();
         Create();
         form->TrayIcon()->Presence().SetProbe([tray = c.Tray] { return tray; });
         form->TrayIcon()->SetMessagesByNotifier(true);
@@ -560,15 +560,33 @@ TEST_F(MainWindow, EndSignalsEndTheProgramAsBeendenDoes)
         form.reset();
         DestroyDataModules();
         TFormRIZAvivaze::SharedHooks() = {};
+        TDesktopIntegration::Release();
     }
     TDesktopNotifier::SetSender({});
     // The signals' default actions come back with the object.
-    TDesktopIntegration::Release();
     struct sigaction now
     {
     };
     sigaction(SIGTERM, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
+
+    // Nobody listens yet (no window), or the end got stuck and a second signal comes: the event
+    // loop ends at once.
+    for (const int count : {1, 2}) {
+        TDesktopIntegration::Get().WatchEndSignals();
+        std::unique_ptr<QObject> listener;
+        if (count == 2) {
+            listener = std::make_unique<QObject>();
+            QObject::connect(&TDesktopIntegration::Get(), &TDesktopIntegration::EndRequested,
+                             listener.get(), [] {}); // an end that does not end
+        }
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        if (count == 2)
+            QTimer::singleShot(100, [] { std::raise(SIGTERM); });
+        QTimer::singleShot(3000, [] { QCoreApplication::exit(9); });
+        EXPECT_EQ(QCoreApplication::exec(), 0) << count << " signal(s)";
+        TDesktopIntegration::Release();
+    }
 }
 
 // The window has one size: a maximised state (Qt's own frame on GNOME's Wayland draws a
