@@ -9,6 +9,7 @@
 #include "data/phonenumber.h"
 #include "platform/strings.h"
 #include "platform/widgets/msgbox.h"
+#include "widgets/desktopintegration.h"
 
 #include <QDialog>
 #include <algorithm>
@@ -198,7 +199,8 @@ void TWelcomeCredits::RedeemCode()
 
 bool TWelcomeCredits::CancelQuery() const
 {
-    return MsgBox().Question(20901);
+    // Where the user finds it again: the tray icon's menu, or without a tray the window's.
+    return MsgBox().Question(TDesktopIntegration::MenuText(20901, 20990));
 }
 
 bool RunWelcomeCredits(int customerId)

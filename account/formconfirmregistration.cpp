@@ -75,7 +75,7 @@ bool ConfirmRegistration()
             return false;
         if (result == 0)
             return true;
-        if (!MsgBox().Question(20401))
+        if (!MsgBox().Question(20401, /*yesIsSafe=*/true))
             return false;
     }
 }

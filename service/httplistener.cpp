@@ -22,6 +22,8 @@ const char* Reason(int status)
         return "OK";
     case 400:
         return "Bad Request";
+    case 401:
+        return "Unauthorized";
     case 403:
         return "Forbidden";
     case 404:
@@ -124,7 +126,7 @@ std::string FormatResponse(const THttpResponse& r, bool keepAlive, bool head)
 {
     std::string out =
         "HTTP/1.1 " + std::to_string(r.Status) + " " + Reason(r.Status) +
-        "\r\nContent-Type: " + r.ContentType +
+        "\r\nContent-Type: " + r.ContentType + (r.NoStore ? "\r\nCache-Control: no-store" : "") +
         "\r\nContent-Length: " + std::to_string(r.Body.size()) +
         (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
     if (!head)

@@ -31,6 +31,8 @@ struct THttpResponse
     int Status = 200;
     std::string Body;
     std::string ContentType = "text/plain";
+    // "Cache-Control: no-store": a page that no cache may keep (the admin page's customers).
+    bool NoStore = false;
     // The connection is closed without an answer (a fault the service can be told to show).
     bool Drop = false;
 };

@@ -44,7 +44,9 @@ THttpResponse TServiceHttp::Route(const THttpRequest& req)
         if (req.Query.rfind("r=", 0) != 0)
             return {400, "bad request", "text/plain"};
         const THttpReply reply = m_core.HandleRequestText(req.Query.substr(2));
-        return {reply.Status, reply.Body, reply.ContentType, reply.Drop};
+        THttpResponse response{reply.Status, reply.Body, reply.ContentType};
+        response.Drop = reply.Drop;
+        return response;
     }
     if (req.Path == kEchoPath)
         return {200, req.Query, "text/plain"};
@@ -69,12 +71,13 @@ THttpResponse TServiceHttp::Route(const THttpRequest& req)
         // A page of this machine for this machine: the peer must be local, and so must the
         // name it asked for, or a web page could reach it through a name that an attacker's
         // DNS turns into 127.0.0.1.
+        // No cache keeps the page or its refusals (a proxy or the browser's history).
         if (!IsLoopbackAddress(req.PeerAddress) || !IsLoopbackHost(req.Host))
-            return {403, "forbidden", "text/plain"};
+            return {403, "forbidden", "text/plain", true};
         if (!CarriesAdminToken(req.Authorization, req.Query, token))
             return {401, "the admin page needs its token (Authorization: Bearer, or ?token=)",
-                    "text/plain"};
-        return {200, AdminPage(m_core, m_listener.Stats()), "text/html; charset=utf-8"};
+                    "text/plain", true};
+        return {200, AdminPage(m_core, m_listener.Stats()), "text/html; charset=utf-8", true};
     }
     return NotFound();
 }

@@ -20,6 +20,7 @@
 #include "tasks/communicationscreen.h"
 #include "tasks/taskfactory.h"
 #include "ui_formrizavivaze.h"
+#include "widgets/desktopintegration.h"
 #include "widgets/formimages.h"
 #include "widgets/menubutton.h"
 #include "widgets/orvotrayicon.h"
@@ -220,12 +221,16 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, this, &TFormRIZAvivaze::SendKey);
     }
-    // The end of the desktop session may close the window.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+    // The end of the desktop session may close the window; the session manager ends the
+    // program after it.
+    TDesktopIntegration& desktop = TDesktopIntegration::Get();
+    connect(&desktop, &TDesktopIntegration::SessionEnding, this, [this] {
         m_closeAllowed = true;
         if (SharedHooks().StoreBeforeEnd && SharedHooks().StoreBeforeEnd() && m_trayIcon->Visible())
             m_trayIcon->ShowMessage(LoadQStr(51852), LoadQStr(30112));
     });
+    connect(&desktop, &TDesktopIntegration::EndRequested, this,
+            &TFormRIZAvivaze::EndAsTheDesktopAsks);
 
     // The steps of the start, bound to this window.
     m_startup.IsOnlyInstance = [this] {
@@ -669,6 +674,20 @@ void TFormRIZAvivaze::closeEvent(QCloseEvent* event)
         });
 }
 
+void TFormRIZAvivaze::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window has one size. Where the desktop draws no frame (GNOME on Wayland), Qt draws its
+    // own, with a maximise button whatever the window's flags say; the compositor knows the
+    // size is fixed (its least and largest size are the same), and a maximised state that comes
+    // anyway is taken back.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
+        QTimer::singleShot(0, this, [this] {
+            if (windowState() & Qt::WindowMaximized)
+                setWindowState(windowState() & ~Qt::WindowMaximized);
+        });
+}
+
 void TFormRIZAvivaze::SendKey()
 {
     if (CurrentPage() == pgSMS && SharedHooks().Send)
@@ -798,6 +817,22 @@ void TFormRIZAvivaze::MenuItemExitClick()
             return;
         }
     }
+    FinishExit();
+}
+
+void TFormRIZAvivaze::EndAsTheDesktopAsks()
+{
+    // The start stops after the step under way; a dialog open now is closed by the end of the
+    // event loops.
+    m_startup.Terminating = true;
+    if (m_exiting) {
+        // "Beenden" stored already and waits for its notice to be read: no time for that now.
+        FinishExit();
+        return;
+    }
+    m_exiting = true;
+    if (SharedHooks().StoreBeforeEnd && SharedHooks().StoreBeforeEnd())
+        m_trayIcon->ShowMessage(LoadQStr(51852), LoadQStr(30112));
     FinishExit();
 }
 

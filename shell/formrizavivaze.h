@@ -152,6 +152,11 @@ public:
     void MenuItemGetWelcomeCreditsClick();
     void MenuItemLogOffUserClick();
     void MenuItemExitClick();
+    // The desktop asks the program to end (SIGTERM at the session's end, Ctrl+C): it ends as
+    // "Beenden" does, stores first (StoreBeforeEnd) and says so only where nobody must answer
+    // (the tray or the desktop's notices, no box), and does not wait. "Beenden" under way ends
+    // at once.
+    void EndAsTheDesktopAsks();
 
     // Makes the window's contents now if they are not made yet: the widgets, then the pages
     // when a builder is installed. Every accessor of a part below does this first.
@@ -183,6 +188,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormCreate(const QStringList& arguments, const std::string& programDir);

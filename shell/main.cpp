@@ -13,7 +13,7 @@
 #include "tasks/communicationscreen.h"
 #include "tasks/taskfactory.h"
 #include "widgets/accessiblewindows.h"
-#include "widgets/desktopidentity.h"
+#include "widgets/desktopintegration.h"
 #include "widgets/formimages.h"
 #include "widgets/qttexts.h"
 #include "widgets/themecolours.h"
@@ -72,10 +72,11 @@ int main(int argc, char** argv)
     // not here: Qt::AA_ShareOpenGLContexts would load the OpenGL stack at start.
     riz::TRizApplication app(argc, argv);
     try {
-        app.setApplicationName(QStringLiteral("Parvion RIZ Avivaze"));
-        // The desktop entry's name: the Wayland application id and X11's desktop file hint,
-        // by which docks and task switchers find the program's name and icon.
-        QGuiApplication::setDesktopFileName(QString::fromLatin1(riz::kApplicationId));
+        riz::TDesktopIntegration::ApplyIdentity(app);
+        // SIGTERM at the session's end and Ctrl+C end the program as "Beenden" does (the
+        // window listens); before, they ended it without its end.
+        riz::TDesktopIntegration::Get().WatchEndSignals();
+        riz::TDesktopIntegration::Get().JoinSessionManager();
         app.setQuitOnLastWindowClosed(false); // a tray program runs on without windows
         riz::InstallQtGermanTexts(app);
         // Labels tied to their fields and Alt+letter keys, for every window as it is shown.

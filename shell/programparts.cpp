@@ -308,9 +308,10 @@ void InstallProgramParts(TFormRIZAvivaze& form, TPages pages)
     g_encryption = std::make_unique<TDataCollectionEncryption>(
         static_cast<std::uint32_t>(Clock::UnixTime()), keyFile);
     DataCollectionEncryption = g_encryption.get();
-    // A key file named and not usable: every request would fail against that service.
-    if (!g_encryption->KeyError().empty())
-        MsgBox().Error(Format(LoadStr(11745), keyFile, g_encryption->KeyError()));
+    // A key file named and not usable: nothing is sent (every request is refused), and the
+    // user learns why now rather than at the first request.
+    if (const std::string refusal = g_encryption->RefusalText(); !refusal.empty())
+        MsgBox().Error(refusal);
     g_context = std::make_unique<TAppTaskContext>();
     g_context->ConnectionErrorDialog = [](const std::string& text) {
         return TFormConnectionError::ShowFor(text);

@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "platform/widgets/msgbox.h"
 #include "sms/recipients.h"
+#include "widgets/desktopintegration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -628,7 +629,8 @@ void TSMSPage::LHelpQueueClick()
 
 void TSMSPage::LWhatNowClick()
 {
-    MsgBox().Info(30901);
+    // Where the account's data are changed: the tray icon's menu, or without a tray the window's.
+    MsgBox().Info(TDesktopIntegration::MenuText(30901, 30970));
 }
 
 } // namespace riz

@@ -200,7 +200,7 @@ void TComTask::ErrorHandler(eComTaskErrorType type)
     switch (retry) {
     case rtAskUserToRepeat:
         if (type == etServiceInterruption)
-            again = MsgBox().Question(Format(LoadStr(50305), InterruptionText));
+            again = MsgBox().Question(Format(LoadStr(50305), InterruptionText), /*yesIsSafe=*/true);
         else
             again = ctx.ShowConnectionError(LoadStr(ErrorMessageId(type))) == 1;
         break;

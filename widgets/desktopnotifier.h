@@ -7,7 +7,7 @@
 namespace riz {
 
 // The desktop's notification service (org.freedesktop.Notifications on the session bus), which
-// carries the tray icon's balloon messages where there is no tray.
+// carries the tray icon's messages: TDesktopIntegration's notices.
 class TDesktopNotifier final
 {
 public:
@@ -15,8 +15,8 @@ public:
     // there (nor can be started by the bus) to show it.
     static bool Notify(const QString& title, const QString& text);
 
-    // Tests stand in for the bus: the sender gets what would be sent and says whether a
-    // service took it. Empty: the session bus.
+    // Tests stand in for the bus: the sender gets the title and the body as the service gets
+    // it (escaped for its markup) and says whether a service took it. Empty: the session bus.
     using TSender = std::function<bool(const QString& title, const QString& text)>;
     static void SetSender(TSender sender);
 };

@@ -5,39 +5,11 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
 namespace riz {
-namespace {
-
-// Qt puts the icon into an X11 tray (XEmbed) when the program runs on X11 and no
-// StatusNotifierItem host is there when the icon is made; a host shows the icon itself and
-// hands messages to the notification service.
-bool UsesX11Tray()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return true;
-    // The watcher's property, read without introspecting the watcher.
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QStringLiteral("org.kde.StatusNotifierWatcher")
-        << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 500);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return true;
-    return !reply.arguments().first().value<QDBusVariant>().variant().toBool();
-}
-
-} // namespace
 
 TOrvoTrayIcon::TOrvoTrayIcon(QObject* parent)
     : QObject(parent), m_tray(std::make_unique<QSystemTrayIcon>()),
@@ -135,14 +107,13 @@ bool TOrvoTrayIcon::ShowMessage(const QString& title, const QString& text)
 {
     if (!m_visible)
         return false;
-    // No balloon without a tray: the desktop's notification service carries it. Beside an X11
-    // tray the service shows it where the desktop's messages stand; Qt's balloon only where
-    // there is no service.
+    // No balloon without a tray: the desktop's notification service carries it. With a tray it
+    // does too, under the program's one name and desktop entry (Qt's own message for a
+    // StatusNotifierItem tray goes out under the application's name, and its balloon for an
+    // X11 tray stands in the screen's corner); Qt's balloon only where there is no service.
     if (!TrayPresent())
         return TDesktopNotifier::Notify(title, text);
-    if (!m_messagesByNotifier)
-        m_messagesByNotifier = UsesX11Tray();
-    if (*m_messagesByNotifier && TDesktopNotifier::Notify(title, text))
+    if (m_messagesByNotifier && TDesktopNotifier::Notify(title, text))
         return true;
     m_messages.emplace_back(title, text);
     if (!m_messageTimer.isActive())

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <deque>
 #include <memory>
-#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -52,16 +51,14 @@ public:
     // happens without a popup menu.
     void ShowMenu(const QPoint& at);
     void ShowMenu();
-    // A notification beside the icon; nothing while the icon is hidden (false). A message
-    // stands MessageMs; one that comes meanwhile waits its turn (a desktop without a
-    // notification service shows one balloon at a time, and the next would replace it unread).
-    // Without a notification area the message goes to the desktop's notification service at
-    // once; false when there is none either. An icon in an X11 tray (XEmbed) sends it there
-    // too when the desktop has the service: Qt's own balloon for such a tray stands in the
-    // screen's top left corner, far from the icon (it cannot learn where the panel put it).
+    // A notification beside the icon; nothing while the icon is hidden (false). The desktop's
+    // notification service carries it, with or without a tray (one name and desktop entry for
+    // all the program's notices); false without a tray when there is no service either. With a
+    // tray and no service, Qt's balloon shows it: it stands MessageMs, and one that comes
+    // meanwhile waits its turn (the next would replace it unread).
     bool ShowMessage(const QString& title, const QString& text);
-    // Whether messages go to the notification service while a tray is there (asked of the
-    // desktop at the first message: the kind of tray Qt uses; tests set it).
+    // Whether messages go to the notification service while a tray is there (true; tests that
+    // watch Qt's balloons set false).
     void SetMessagesByNotifier(bool byNotifier) { m_messagesByNotifier = byNotifier; }
     // Whether the desktop has a notification area now; TrayPresenceChanged tells when that
     // changes (a panel that ends or starts while the program runs).
@@ -97,7 +94,7 @@ private:
     std::deque<std::pair<QString, QString>> m_messages; // title, text
     QTimer m_messageTimer;                              // runs while a message stands
     int m_messageMs = kMessageMs;
-    std::optional<bool> m_messagesByNotifier;
+    bool m_messagesByNotifier = true;
 };
 
 } // namespace riz

@@ -1,6 +1,7 @@
 #include "widgets/traypresence.h"
 
 #include "platform/trace.h"
+#include "widgets/desktopintegration.h"
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
@@ -16,6 +17,7 @@ TTrayPresence::TTrayPresence(QObject* parent)
     : QObject(parent), m_probe([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
 {
     m_present = m_probe();
+    TDesktopIntegration::SetTrayPresent(m_present);
     // A StatusNotifierItem tray: Qt uses it while the watcher is on the session bus.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
@@ -49,6 +51,7 @@ void TTrayPresence::Recheck()
     if (present == m_present)
         return;
     m_present = present;
+    TDesktopIntegration::SetTrayPresent(present);
     Trace(present ? "a notification area is there" : "the notification area has gone");
     emit Changed(present);
 }

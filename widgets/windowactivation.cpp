@@ -1,7 +1,7 @@
 #include "widgets/windowactivation.h"
 
 #include "platform/trace.h"
-#include "widgets/desktopidentity.h"
+#include "widgets/desktopintegration.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -9,14 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <qpa/qplatformnativeinterface.h>
-
-#include <wayland-client.h>
-
-#include "xdg-activation-v1-client-protocol.h"
 
 #include <cstdlib>
-#include <memory>
 #include <utility>
 
 namespace riz {
@@ -27,98 +21,7 @@ std::string g_lastWay;
 
 bool OnWayland()
 {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-// The compositor's xdg_activation_v1 on Qt's own connection, with an event queue of its own so
-// that its answers never mix with Qt's.
-class TWaylandActivation final
-{
-public:
-    TWaylandActivation()
-    {
-        QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-        m_display =
-            native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
-                   : nullptr;
-        if (!m_display)
-            return;
-        m_queue = wl_display_create_queue(m_display);
-        auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(m_display));
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), m_queue);
-        m_registry = wl_display_get_registry(wrapper);
-        wl_proxy_wrapper_destroy(wrapper);
-        static const wl_registry_listener listener = {&TWaylandActivation::Global,
-                                                      &TWaylandActivation::GlobalRemove};
-        wl_registry_add_listener(m_registry, &listener, this);
-        wl_display_roundtrip_queue(m_display, m_queue);
-    }
-    ~TWaylandActivation()
-    {
-        if (m_activation)
-            xdg_activation_v1_destroy(m_activation);
-        if (m_registry)
-            wl_registry_destroy(m_registry);
-        if (m_queue)
-            wl_event_queue_destroy(m_queue);
-    }
-
-    bool Ready() const { return m_activation != nullptr; }
-
-    // A token of the program's own, for its surface; "" when the compositor gave none.
-    std::string RequestToken(wl_surface* surface)
-    {
-        struct TDone
-        {
-            std::string token;
-            bool done = false;
-        } state;
-        static const xdg_activation_token_v1_listener listener = {
-            [](void* data, xdg_activation_token_v1*, const char* token) {
-                auto* s = static_cast<TDone*>(data);
-                s->token = token ? token : "";
-                s->done = true;
-            }};
-        xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(m_activation);
-        xdg_activation_token_v1_add_listener(request, &listener, &state);
-        xdg_activation_token_v1_set_app_id(request, kApplicationId);
-        if (surface)
-            xdg_activation_token_v1_set_surface(request, surface);
-        xdg_activation_token_v1_commit(request);
-        for (int i = 0; i < 5 && !state.done; ++i)
-            if (wl_display_roundtrip_queue(m_display, m_queue) < 0)
-                break;
-        xdg_activation_token_v1_destroy(request);
-        return state.token;
-    }
-
-    void Activate(const std::string& token, wl_surface* surface)
-    {
-        xdg_activation_v1_activate(m_activation, token.c_str(), surface);
-        wl_display_flush(m_display);
-    }
-
-private:
-    static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
-                       uint32_t)
-    {
-        auto* self = static_cast<TWaylandActivation*>(data);
-        if (std::string(interface) == xdg_activation_v1_interface.name && !self->m_activation)
-            self->m_activation = static_cast<xdg_activation_v1*>(
-                wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
-    }
-    static void GlobalRemove(void*, wl_registry*, uint32_t) {}
-
-    wl_display* m_display = nullptr;
-    wl_event_queue* m_queue = nullptr;
-    wl_registry* m_registry = nullptr;
-    xdg_activation_v1* m_activation = nullptr;
-};
-
-TWaylandActivation& Wayland()
-{
-    static TWaylandActivation wayland;
-    return wayland;
+    return TDesktopIntegration::OnWayland();
 }
 
 // Marks the window as wanting attention when the desktop did not give it the focus.
@@ -136,28 +39,24 @@ void AlertUnlessActive(QWidget* window)
 void ActivateOnWayland(QWidget* window, std::string token, const std::string& way)
 {
     g_lastWay = way;
-    TWaylandActivation& wayland = Wayland();
-    if (!wayland.Ready()) {
+    TDesktopIntegration& desktop = TDesktopIntegration::Get();
+    if (!desktop.CanActivateOnWayland()) {
         g_lastWay = "no xdg-activation";
         Trace("the compositor offers no xdg-activation: the window is marked as wanting attention");
         QApplication::alert(window);
         return;
     }
-    auto* surface = static_cast<wl_surface*>(
-        QGuiApplication::platformNativeInterface()->nativeResourceForWindow(
-            "surface", window->windowHandle()));
-    if (!surface)
-        return;
     if (token.empty()) {
         g_lastWay = "own token";
-        token = wayland.RequestToken(surface);
+        token = desktop.RequestActivationToken(window);
     }
     if (token.empty()) {
         Trace("the compositor gave no activation token: the window is marked as wanting attention");
         QApplication::alert(window);
         return;
     }
-    wayland.Activate(token, surface);
+    if (!desktop.ActivateWithToken(window, token))
+        return;
     Trace("asked the compositor to activate the window (" + g_lastWay + ")");
     AlertUnlessActive(window);
 }
@@ -184,10 +83,7 @@ private:
     {
         ++m_tries;
         QWindow* handle = m_window->windowHandle();
-        const bool surface =
-            handle &&
-            (!OnWayland() || QGuiApplication::platformNativeInterface()->nativeResourceForWindow(
-                                 "surface", handle) != nullptr);
+        const bool surface = handle && TDesktopIntegration::HasSurface(m_window);
         if (m_window->isVisible() && surface && (handle->isExposed() || m_tries > 15)) {
             m_timer.stop();
             if (OnWayland()) {
@@ -215,9 +111,20 @@ private:
 
 void KeepStartActivationToken()
 {
-    if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN")) {
+    if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN"); token && *token) {
         g_startToken = token;
         unsetenv("XDG_ACTIVATION_TOKEN");
+        return;
+    }
+    // Launchers of GLib 2.74 (Debian 12's GNOME and KDE launchers among them) hand the token
+    // over as DESKTOP_STARTUP_ID only. In a Wayland session that is the xdg-activation token;
+    // on X11 it is the startup notification's id, which Qt's X11 code reads itself.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool wayland = !qgetenv("WAYLAND_DISPLAY").isEmpty() &&
+                         (platform.isEmpty() || platform.startsWith("wayland"));
+    if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); wayland && id && *id) {
+        g_startToken = id;
+        unsetenv("DESKTOP_STARTUP_ID");
     }
 }
 
@@ -236,12 +143,7 @@ std::string TakeEnvironmentActivationToken()
 
 std::string RequestActivationToken(QWidget* window)
 {
-    if (!OnWayland() || !window || !window->windowHandle() || !Wayland().Ready())
-        return {};
-    auto* surface = static_cast<wl_surface*>(
-        QGuiApplication::platformNativeInterface()->nativeResourceForWindow(
-            "surface", window->windowHandle()));
-    return surface ? Wayland().RequestToken(surface) : std::string();
+    return OnWayland() ? TDesktopIntegration::Get().RequestActivationToken(window) : std::string();
 }
 
 bool CanPlaceTopLevelWindows()

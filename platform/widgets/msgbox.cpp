@@ -73,7 +73,8 @@ QString BoxText(const std::string& text)
 
 // Centred over the window it belongs to, or over the screen, inside the screen's free area.
 // Qt does so itself only where it places dialogs; on some desktops it leaves that to the
-// window manager, which put boxes of the import in the top left corner.
+// window manager, which put boxes of the import in the top left corner. (A Wayland compositor
+// places it over its parent itself; move() does nothing there.)
 void PlaceBox(QMessageBox& box, const QWidget* parent)
 {
     if (parent && !parent->isVisible())
@@ -81,9 +82,8 @@ void PlaceBox(QMessageBox& box, const QWidget* parent)
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    box.adjustSize();
     const QRect area = screen->availableGeometry();
-    QRect place(QPoint(0, 0), box.size());
+    QRect place(QPoint(0, 0), box.frameGeometry().size().expandedTo(box.size()));
     place.moveCenter(parent ? parent->frameGeometry().center() : area.center());
     place.moveRight(std::min(place.right(), area.right()));
     place.moveBottom(std::min(place.bottom(), area.bottom()));
@@ -92,13 +92,30 @@ void PlaceBox(QMessageBox& box, const QWidget* parent)
     box.move(place.topLeft());
 }
 
+// QMessageBox takes its final size in its show event (a long text makes it wider): placed before
+// that, a long box stood up to 330 pixels off its parent's centre. Placed here, after its size
+// and before the window system maps it.
+class TPlacedMessageBox final : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        PlaceBox(*this, parentWidget());
+    }
+};
+
 } // namespace
 
-std::unique_ptr<QMessageBox> MakeMsgBox(int captionId, const std::string& text, QWidget* parent)
+std::unique_ptr<QMessageBox> MakeMsgBox(int captionId, const std::string& text, QWidget* parent,
+                                        bool yesIsSafe)
 {
     const bool question = captionId == 2;
     const QString shown = BoxText(text);
-    auto box = std::make_unique<QMessageBox>(
+    auto box = std::make_unique<TPlacedMessageBox>(
         question ? QMessageBox::Question
                  : (captionId == 1 ? QMessageBox::Critical : QMessageBox::Information),
         LoadQStr(captionId), shown,
@@ -107,11 +124,15 @@ std::unique_ptr<QMessageBox> MakeMsgBox(int captionId, const std::string& text, 
     if (question) {
         box->setButtonText(QMessageBox::Yes, QStringLiteral("&Ja"));
         box->setButtonText(QMessageBox::No, QStringLiteral("&Nein"));
+        // The same answer on every desktop: without one, Return answered what the style chose
+        // ("Nein" on GNOME, "Ja" on KDE).
+        box->setDefaultButton(yesIsSafe ? QMessageBox::Yes : QMessageBox::No);
+        box->setEscapeButton(QMessageBox::No);
     }
     return box;
 }
 
-int TMsgBox::Show(const char* kind, int captionId, const std::string& text) const
+int TMsgBox::Show(const char* kind, int captionId, const std::string& text, bool yesIsSafe) const
 {
     ModalHook::Note(kind, text);
     const bool question = captionId == 2;
@@ -123,8 +144,7 @@ int TMsgBox::Show(const char* kind, int captionId, const std::string& text) cons
         return question ? mrNo : mrOk;
     }
     QWidget* parent = BoxParent();
-    const std::unique_ptr<QMessageBox> box = MakeMsgBox(captionId, text, parent);
-    PlaceBox(*box, parent);
+    const std::unique_ptr<QMessageBox> box = MakeMsgBox(captionId, text, parent, yesIsSafe);
     const int r = box->exec();
     if (question)
         return r == QMessageBox::Yes ? mrYes : mrNo;
@@ -151,14 +171,14 @@ void TMsgBox::Info(const std::string& text) const
     Show("info", 3, text);
 }
 
-bool TMsgBox::Question(int id) const
+bool TMsgBox::Question(int id, bool yesIsSafe) const
 {
-    return Show("question", 2, LoadStr(id)) == mrYes;
+    return Show("question", 2, LoadStr(id), yesIsSafe) == mrYes;
 }
 
-bool TMsgBox::Question(const std::string& text) const
+bool TMsgBox::Question(const std::string& text, bool yesIsSafe) const
 {
-    return Show("question", 2, text) == mrYes;
+    return Show("question", 2, text, yesIsSafe) == mrYes;
 }
 
 } // namespace riz

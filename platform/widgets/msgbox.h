@@ -26,9 +26,10 @@ public:
     void Error(const std::string& text) const;
     void Info(int id) const;
     void Info(const std::string& text) const;
-    // True when the user answers Yes.
-    bool Question(int id) const;
-    bool Question(const std::string& text) const;
+    // True when the user answers Yes. Return answers "Nein", the answer that loses nothing,
+    // unless yesIsSafe (a question whose "Ja" tries again and "Nein" gives up).
+    bool Question(int id, bool yesIsSafe = false) const;
+    bool Question(const std::string& text, bool yesIsSafe = false) const;
 
     void SetParent(QWidget* parent) { m_parent = parent; }
     // The window a box sits over: the dialog that is open (the one that asked), else the
@@ -36,7 +37,8 @@ public:
     QWidget* BoxParent() const;
 
 private:
-    int Show(const char* kind, int captionId, const std::string& text) const;
+    int Show(const char* kind, int captionId, const std::string& text,
+             bool yesIsSafe = false) const;
 
     QWidget* m_parent = nullptr;
 };

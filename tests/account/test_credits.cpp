@@ -10,6 +10,7 @@
 #include "platform/strings.h"
 #include "platform/widgets/msgbox.h"
 #include "tests/account/credittest.h"
+#include "widgets/desktopintegration.h"
 #include "widgets/shellrequests.h"
 
 using namespace riz;
@@ -805,6 +806,13 @@ TEST_F(Welcome, CodeRequestAndRedeemResults)
     ModalHook::PushAnswer("question", TMsgBox::mrNo);
     EXPECT_FALSE(w.CancelQuery());
     EXPECT_EQ(Prompts(), std::vector<std::string>{Prompt("question", 20901)});
+    // Without a tray the question names the window's "Menü" instead of the tray icon's.
+    TDesktopIntegration::SetTrayPresent(false);
+    ModalHook::PushAnswer("question", TMsgBox::mrNo);
+    EXPECT_FALSE(w.CancelQuery());
+    TDesktopIntegration::SetTrayPresent(true);
+    EXPECT_EQ(Prompts(), std::vector<std::string>{Prompt("question", 20990)});
+    EXPECT_EQ(LoadStr(20990).find("Tray"), std::string::npos);
 }
 
 using Recommend = test::CreditsFixture;

@@ -44,9 +44,9 @@ find "$DEST" -name 'dev-service*' | grep -q . && fail "the development key is in
 # The modules, where the program looks for them (bin/../LIBDIR/riz-avivaze), each carrying
 # the library it keeps out of the program; the program links none of those, nor the libraries
 # it loads itself on first use (libcurl, libical), nor Qt Network (its instance channel uses
-# the system's socket calls).
+# the system's socket calls), nor the Wayland client library (loaded on a Wayland display only).
 for module in libriz_webengine.so:libQt6WebEngineWidgets libriz_mediaplayer.so:libQt6Multimedia \
-  libriz_keychain.so:libqt6keychain; do
+  libriz_keychain.so:libqt6keychain libriz_wayland.so:libwayland-client; do
   MODULE=$(cd "$DEST/usr" && find lib* -path "*/riz-avivaze/${module%%:*}" | head -n1)
   [ -n "$MODULE" ] || fail "install lacks the module ${module%%:*}"
   # Read whole first: grep -q leaving early would end ldd with SIGPIPE, a failure under pipefail.
@@ -54,7 +54,8 @@ for module in libriz_webengine.so:libQt6WebEngineWidgets libriz_mediaplayer.so:l
   grep -q "${module##*:}" <<<"$LIBS" || fail "$MODULE does not carry ${module##*:}"
 done
 NEEDED=$(readelf -d "$DEST/usr/bin/riz-avivaze" | grep NEEDED)
-for lib in libQt6WebEngine libQt6Multimedia libqt6keychain libcurl libical libQt6Network; do
+for lib in libQt6WebEngine libQt6Multimedia libqt6keychain libcurl libical libQt6Network \
+  libwayland-client; do
   grep -q "$lib" <<<"$NEEDED" && fail "the program links $lib itself"
 done
 

@@ -97,23 +97,33 @@ TEST_F(HttpTest, EchoPagesNoticeAndAdmin)
         std::string Starts;
     } hosts[] = {
         {"loopback address", "GET /admin HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n" + bearer,
-         "HTTP/1.1 200"},
+         "HTTP/1.1 200 OK"},
         {"localhost", "GET /admin HTTP/1.1\r\nHost: localhost:" + port + "\r\n" + bearer,
-         "HTTP/1.1 200"},
-        {"no token", "GET /admin HTTP/1.1\r\nHost: localhost:" + port + "\r\n", "HTTP/1.1 401"},
+         "HTTP/1.1 200 OK"},
+        {"no token", "GET /admin HTTP/1.1\r\nHost: localhost:" + port + "\r\n",
+         "HTTP/1.1 401 Unauthorized"},
         {"two tokens", "GET /admin HTTP/1.1\r\nHost: localhost:" + port + "\r\n" + bearer + bearer,
-         "HTTP/1.1 400"},
+         "HTTP/1.1 400 Bad Request"},
         {"another name", "GET /admin HTTP/1.1\r\nHost: rebind.example:" + port + "\r\n" + bearer,
-         "HTTP/1.1 403"},
+         "HTTP/1.1 403 Forbidden"},
         {"a name that starts like an address",
-         "GET /admin HTTP/1.1\r\nHost: 127.0.0.1.rebind.example\r\n" + bearer, "HTTP/1.1 403"},
+         "GET /admin HTTP/1.1\r\nHost: 127.0.0.1.rebind.example\r\n" + bearer,
+         "HTTP/1.1 403 Forbidden"},
         {"another name in the target",
          "GET http://rebind.example/admin HTTP/1.1\r\nHost: 127.0.0.1\r\n" + bearer,
-         "HTTP/1.1 403"},
-        {"no name at all", "GET /admin HTTP/1.0\r\n" + bearer, "HTTP/1.1 403"},
+         "HTTP/1.1 403 Forbidden"},
+        {"no name at all", "GET /admin HTTP/1.0\r\n" + bearer, "HTTP/1.1 403 Forbidden"},
     };
-    for (const auto& h : hosts)
-        EXPECT_EQ(Raw(h.Request + "Connection: close\r\n\r\n").substr(0, 12), h.Starts) << h.What;
+    for (const auto& h : hosts) {
+        const std::string answer = Raw(h.Request + "Connection: close\r\n\r\n");
+        // The status line whole: its reason phrase too.
+        EXPECT_EQ(answer.substr(0, answer.find("\r\n")), h.Starts) << h.What;
+        // What the admin route answered, page or refusal, no cache keeps (the parser's own
+        // refusal of a malformed head never reaches it).
+        const std::string head = answer.substr(0, answer.find("\r\n\r\n"));
+        if (h.Starts.find(" 400 ") == std::string::npos)
+            EXPECT_NE(head.find("\r\nCache-Control: no-store"), std::string::npos) << h.What;
+    }
 
     // A service started without a token file has no admin page at all.
     ServiceOptions options;

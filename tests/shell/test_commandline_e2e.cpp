@@ -465,14 +465,19 @@ TEST_F(CommandLineE2E, AServiceWithAKeyPairOfItsOwnIsReachedThroughItsPublicKeyF
     r = Run({"send", "--balance"});
     EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
     EXPECT_EQ(r.Out, "Kontostand: " + Cp1252ToUtf8(FormatCredits(250)) + " Credits\n");
-    // A key file that is not one: said, and the compiled-in key is used.
+    // A key file that cannot be used: nothing goes out (not under the compiled-in development
+    // key either), and the command says which file and why.
     {
         TIniFile ini(dir + "/RIZAvivaze.ini");
         ini.WriteString("servers", "sServiceKeyFile", keys + "/fehlt.pub");
         ini.UpdateFile();
     }
+    const size_t requests = own.Requests().size();
     r = Run({"send", "--balance"});
-    EXPECT_EQ(r.Exit, 6) << r.Out << r.Err;
+    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Err.find(keys + "/fehlt.pub"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("sServiceKeyFile"), std::string::npos) << r.Err;
+    EXPECT_EQ(own.Requests().size(), requests) << "no request reached the service";
 }
 
 } // namespace

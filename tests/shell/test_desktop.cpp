@@ -23,6 +23,7 @@
 #include "platform/widgets/msgbox.h"
 #include "shell/appexception.h"
 #include "shell/formrizavivaze.h"
+#include "tests/data/dataenv.h"
 #include "tests/support/desktopprogram.h"
 #include "tests/support/desktopsession.h"
 #include "tests/support/serviceprocess.h"
@@ -45,6 +46,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <map>
 #include <unistd.h>
 
 namespace riz {
@@ -138,6 +144,34 @@ protected:
         s_service = new test::ServiceProcess();
         s_dir = test::TempDir("riz-desktop");
         s_credentials = new TCredentialsScope(std::make_unique<TFileCredentials>());
+        s_loggedInDir = LoggedInFolder();
+    }
+
+    // A program folder of its own whose profile the service knows and whose password is
+    // remembered, so that a riz-avivaze started there logs in without a dialog. Made before the
+    // program's objects exist in this process (it uses the same globals).
+    static std::string LoggedInFolder()
+    {
+        const std::string email = "bernd.desktop@example.de";
+        const auto id = s_service->CreateCustomer(email, "Winter2026", 1000);
+        const std::string dir = test::TempDir("riz-desktop-end");
+        test::TDataEnvironment env(dir);
+        env.Start(true);
+        AppParam->ServerNames.SetServerList(s_service->Host() + "*;");
+        AppParam->SetHttpPort(s_service->Port());
+        TClientDataSet& c = DataModuleCust->CDSCustomer;
+        c.Append();
+        c.FieldByName("CUSTOMER_ID").SetAsInteger(static_cast<int>(id));
+        c.FieldByName("EMAIL_ADDRESS").SetAsString(email);
+        c.FieldByName("PASSWORD").SetAsString("Winter2026");
+        c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(true);
+        c.FieldByName("WELCOME_CREDIT_CODE_REDEEMED").SetAsBoolean(true);
+        c.Post();
+        DataModuleCust->CommitCustomerTables();
+        AppParam->SetDefaultUser(email);
+        AppParam->SetPasswordsInFilesNoticed(true);
+        AppParam->Save();
+        return dir;
     }
 
     void SetUp() override
@@ -209,12 +243,14 @@ protected:
     static std::string s_dir;
     static TCredentialsScope* s_credentials;
     static TFormRIZAvivaze* s_form;
+    static std::string s_loggedInDir;
 };
 
 test::ServiceProcess* Desktop::s_service = nullptr;
 std::string Desktop::s_dir;
 TCredentialsScope* Desktop::s_credentials = nullptr;
 TFormRIZAvivaze* Desktop::s_form = nullptr;
+std::string Desktop::s_loggedInDir;
 
 } // namespace
 
@@ -418,6 +454,82 @@ TEST_F(Desktop, WithoutATrayTheWindowClosesIntoTheTaskBarAndEndsFromItsMenu)
     QTimer::singleShot(20000, s_form, [] { QCoreApplication::exit(9); });
     EXPECT_EQ(QCoreApplication::exec(), 0) << "ended from the window";
     EXPECT_FALSE(s_form->isVisible());
+}
+
+// The real riz-avivaze, in a process of its own, ends with status 0 however it is ended once
+// its window was shown (on Wayland: activated through the compositor): "Beenden" from its menu,
+// SIGTERM as at the session's end (systemctl --user stop, kill), SIGINT as Ctrl+C in a terminal.
+// A test whose program runs in this process cannot see this: the crash came after main returned
+// (on Wayland every end crashed with SIGSEGV, the activation's objects outliving the display),
+// and the signals ended the process without its end (143). RIZ_DESKTOP_END_RUNS sets the runs per
+// way (2 unless told); the table of exit statuses is printed.
+TEST_F(Desktop, TheRealProgramEndsWithStatusZeroHoweverItIsEnded)
+{
+    const int runs = std::max(1, qEnvironmentVariableIntValue("RIZ_DESKTOP_END_RUNS"));
+    const int perWay = qEnvironmentVariableIsSet("RIZ_DESKTOP_END_RUNS") ? runs : 2;
+    const struct
+    {
+        const char* Way;
+        int Signal; // 0: "Beenden" from the window's menu
+    } ways[] = {{"Beenden", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    const std::string desktop = OnWayland() ? "sway" : "Xvfb+openbox+trayer";
+    std::string table = "\n| desktop | way of ending | runs | exit statuses |\n|---|---|---|---|\n";
+    for (const auto& w : ways) {
+        std::map<QString, int> statuses;
+        for (int i = 0; i < perWay; ++i) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("RIZ_AVIVAZE_HOME", QString::fromStdString(s_loggedInDir));
+            env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+            env.remove("XDG_ACTIVATION_TOKEN");
+            // No secret store: the remembered password is in the program's files.
+            env.remove("DBUS_SESSION_BUS_ADDRESS");
+            if (w.Signal == 0) {
+                // The developer aid shows the window, opens its menu and chooses "Beenden".
+                env.insert("RIZ_AVIVAZE_SCREENSHOT_DIR",
+                           QString::fromStdString(test::TempDir("riz-desktop-end-shots")));
+                env.insert("RIZ_AVIVAZE_SCREENSHOT_WAIT_MS", "300");
+            }
+            p.setProcessEnvironment(env);
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            // "popup": the window is shown at the start on every desktop (with a tray too).
+            p.start(QString::fromStdString(test::BinaryDir() + "/shell/riz-avivaze"), {"popup"});
+            ASSERT_TRUE(p.waitForStarted(10000));
+            QByteArray said;
+            const QByteArray shown =
+                OnWayland() ? "asked the compositor to activate the window" : "tray icon shown";
+            const bool up = WaitUntil(
+                [&] {
+                    said += p.readAll();
+                    return said.contains(shown) || p.state() == QProcess::NotRunning;
+                },
+                60000);
+            EXPECT_TRUE(up && said.contains(shown)) << w.Way << ": " << said.toStdString();
+            QTest::qWait(500); // the window on the screen, as a user would see it
+            if (w.Signal != 0)
+                ::kill(static_cast<pid_t>(p.processId()), w.Signal);
+            if (!WaitUntil([&] { return p.state() == QProcess::NotRunning; }, 30000)) {
+                p.kill();
+                p.waitForFinished(5000);
+            }
+            said += p.readAll();
+            // Ended by a signal: Qt keeps its number as the exit code.
+            const char* signal =
+                p.exitStatus() == QProcess::CrashExit ? sigabbrev_np(p.exitCode()) : nullptr;
+            const QString status = p.exitStatus() == QProcess::CrashExit
+                                       ? QStringLiteral("SIG%1").arg(signal ? signal : "?")
+                                       : QString::number(p.exitCode());
+            ++statuses[status];
+            EXPECT_EQ(status, QStringLiteral("0")) << w.Way << ", run " << i + 1 << ":\n"
+                                                   << said.right(3000).toStdString();
+        }
+        QStringList counted;
+        for (const auto& [status, n] : statuses)
+            counted << QStringLiteral("%1 x %2").arg(n).arg(status);
+        table += "| " + desktop + " | " + w.Way + " | " + std::to_string(perWay) + " | " +
+                 counted.join(", ").toStdString() + " |\n";
+    }
+    std::cout << table << std::flush;
 }
 
 } // namespace riz

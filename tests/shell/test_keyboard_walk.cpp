@@ -174,7 +174,8 @@ protected:
     }
 
     // A message box: Return on the button that has the focus (its default).
-    void InMessageBox(std::string what)
+    // A message box answered by a key: Return (its default button), or a button's letter.
+    void InMessageBox(std::string what, Qt::Key key = Qt::Key_Return)
     {
         Step(
             std::move(what),
@@ -182,8 +183,8 @@ protected:
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 return box && box->isActiveWindow();
             },
-            [] {
-                Press(Qt::Key_Return);
+            [key] {
+                Press(key);
                 return true;
             });
     }
@@ -357,7 +358,8 @@ TEST_F(KeyboardWalk, RegisterAddAContactSendToItOpenSettingsAndAccountAndEnd)
         Press(Qt::Key_Escape);
         return true;
     });
-    InMessageBox("\"Wollen Sie wirklich abbrechen?\": Return on \"Ja\"");
+    // Return answers "Nein", the answer that loses nothing; "Ja" by its letter.
+    InMessageBox("\"Wollen Sie wirklich abbrechen?\": J for \"Ja\"", Qt::Key_J);
     InMainWindow("to the address book: Ctrl+Tab to its page, then \"Neu...\"", [this] {
         m_service->SetCredits("karla.tasten@example.de", 200);
         for (int i = 0; i < 6 && m_form->CurrentPage() != TFormRIZAvivaze::pgAddressBook; ++i) {
@@ -414,7 +416,7 @@ TEST_F(KeyboardWalk, RegisterAddAContactSendToItOpenSettingsAndAccountAndEnd)
         return true;
     });
     // The window still shows the balance of the registration (0); the service has the credits.
-    InMessageBox("\"Wollen Sie trotzdem senden?\": Return on \"Ja\"");
+    InMessageBox("\"Wollen Sie trotzdem senden?\": J for \"Ja\"", Qt::Key_J);
     // The first send asks for the code the registration's e-mail brought.
     InDialog<TFormConfirmRegistration>(
         "the code from the e-mail, and Return", [this](TFormConfirmRegistration&) {

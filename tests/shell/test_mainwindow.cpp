@@ -23,6 +23,8 @@
 #include "tasks/taskfactory.h"
 #include "tests/support/guiapp.h"
 #include "tests/support/testpaths.h"
+#include "widgets/desktopintegration.h"
+#include "widgets/desktopnotifier.h"
 #include "widgets/menubutton.h"
 #include "widgets/orvotrayicon.h"
 #include "widgets/shellrequests.h"
@@ -44,8 +46,10 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 
 namespace riz {
@@ -528,6 +532,106 @@ TEST_F(MainWindow, CloseHidesAndTheProgramRunsOnUntilBeenden)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_FALSE(form->TrayIcon()->Visible());
     EXPECT_FALSE(form->isVisible());
+}
+
+// The desktop's end (SIGTERM at the session's end or from systemctl and kill, SIGINT for Ctrl+C,
+// SIGHUP for a closed terminal) ends the program as "Beenden" does: what must not be lost is
+// stored first (StoreBeforeEnd), the event loop ends with status 0, and nobody is asked (no box
+// waits for a user who is logging out), with or without a tray, also while "Beenden" waits for
+// its notice. Before, the signal ended the process without its end (exit 143 for SIGTERM).
+TEST_F(MainWindow, EndSignalsEndTheProgramAsBeendenDoes)
+{
+    int notices = 0;
+    TDesktopNotifier::SetSender([&](const QString&, const QString&) {
+        ++notices;
+        return true;
+    });
+    const struct
+    {
+        const char* Name;
+        int Signal;
+        bool Tray;
+        bool BeendenFirst; // "Beenden" stored and waits for its notice to be read
+    } cases[] = {
+        {"SIGTERM with a tray", SIGTERM, true, false},
+        {"SIGTERM without a tray", SIGTERM, false, false},
+        {"SIGINT", SIGINT, false, false},
+        {"SIGHUP", SIGHUP, true, false},
+        {"SIGTERM while Beenden waits", SIGTERM, true, true},
+    };
+    for (const auto& c : cases) {
+        ModalHook::ClearHistory();
+        notices = 0;
+        TDesktopIntegration::Get().WatchEndSignals();
+        Create();
+        form->TrayIcon()->Presence().SetProbe([tray = c.Tray] { return tray; });
+        form->TrayIcon()->SetMessagesByNotifier(true);
+        form->StartupTimerTimer();
+        form->ShowMainWindow();
+        int stored = 0;
+        TFormRIZAvivaze::SharedHooks().StoreBeforeEnd = [&] {
+            ++stored;
+            return true;
+        };
+        if (c.BeendenFirst)
+            QTimer::singleShot(0, form.get(), [&] { form->MenuItemExitClick(); });
+        QTimer::singleShot(c.BeendenFirst ? 200 : 0, form.get(), [&] { std::raise(c.Signal); });
+        QTimer::singleShot(3000, form.get(), [] { QCoreApplication::exit(9); });
+        EXPECT_EQ(QCoreApplication::exec(), 0) << c.Name << ": ended at once, as Beenden ends";
+        EXPECT_EQ(stored, 1) << c.Name;
+        EXPECT_FALSE(form->isVisible()) << c.Name;
+        EXPECT_FALSE(form->TrayIcon()->Visible()) << c.Name;
+        EXPECT_TRUE(form->Terminating()) << c.Name;
+        EXPECT_EQ(notices, 1) << c.Name << ": the taken-back message is told without a box";
+        for (const auto& shown : ModalHook::History())
+            ADD_FAILURE() << c.Name << ": a box waits: " << shown.kind << " " << shown.text;
+        form.reset();
+        DestroyDataModules();
+        TFormRIZAvivaze::SharedHooks() = {};
+        TDesktopIntegration::Release();
+    }
+    TDesktopNotifier::SetSender({});
+    // The signals' default actions come back with the object.
+    struct sigaction now
+    {
+    };
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+
+    // Nobody listens yet (no window), or the end got stuck and a second signal comes: the event
+    // loop ends at once.
+    for (const int count : {1, 2}) {
+        TDesktopIntegration::Get().WatchEndSignals();
+        std::unique_ptr<QObject> listener;
+        if (count == 2) {
+            listener = std::make_unique<QObject>();
+            QObject::connect(&TDesktopIntegration::Get(), &TDesktopIntegration::EndRequested,
+                             listener.get(), [] {}); // an end that does not end
+        }
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        if (count == 2)
+            QTimer::singleShot(100, [] { std::raise(SIGTERM); });
+        QTimer::singleShot(3000, [] { QCoreApplication::exit(9); });
+        EXPECT_EQ(QCoreApplication::exec(), 0) << count << " signal(s)";
+        TDesktopIntegration::Release();
+    }
+}
+
+// The window has one size: a maximised state (Qt's own frame on GNOME's Wayland draws a
+// maximise button whatever the window's flags say) is taken back, and the window tells the window
+// system its least and largest size are the same.
+TEST_F(MainWindow, AMaximisedStateIsTakenBackAndTheSizeIsFixed)
+{
+    Create();
+    form->ShowMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_NE(form->windowHandle(), nullptr);
+    EXPECT_EQ(form->windowHandle()->minimumSize(), QSize(549, 367));
+    EXPECT_EQ(form->windowHandle()->maximumSize(), QSize(549, 367));
+    form->setWindowState(Qt::WindowMaximized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(form->windowState() & Qt::WindowMaximized); }))
+        << "maximised";
+    EXPECT_EQ(form->size(), QSize(549, 367));
 }
 
 TEST_F(MainWindow, StartStaysInTheTrayUnlessPopupOrNoTray)

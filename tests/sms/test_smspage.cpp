@@ -10,9 +10,11 @@
 #include "tests/data/dataenv.h"
 #include "tests/sms/smstest.h"
 #include "tests/support/testpaths.h"
+#include "widgets/desktopintegration.h"
 
 #include <QLocale>
 #include <cmath>
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -372,6 +374,13 @@ TEST_F(SMSPage, SenderChoiceFollowsTheMobileNumber)
     ModalHook::PushAnswer("info", TMsgBox::mrOk);
     page->LWhatNowClick();
     EXPECT_EQ(test::TakePrompts(), std::vector<std::string>{"info: " + LoadStr(30901)});
+    // Without a tray the text sends the user to the window's "Menü" instead.
+    TDesktopIntegration::SetTrayPresent(false);
+    ModalHook::PushAnswer("info", TMsgBox::mrOk);
+    page->LWhatNowClick();
+    TDesktopIntegration::SetTrayPresent(true);
+    EXPECT_EQ(test::TakePrompts(), std::vector<std::string>{"info: " + LoadStr(30970)});
+    EXPECT_EQ(LoadStr(30970).find("Tray"), std::string::npos);
 
     DataModuleCust->CDSCustomer.Edit();
     DataModuleCust->CDSCustomer.FieldByName("CELL_PHONE").SetAsString("+49 172 5555555");

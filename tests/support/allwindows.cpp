@@ -1072,10 +1072,14 @@ std::string TypeName(const QWidget& widget)
 
 bool ContainsType(const QWidget& window, const std::string& typeName)
 {
-    if (TypeName(window) == typeName)
+    // The class itself, or one made for its showing (the message boxes place themselves).
+    const auto is = [&typeName](const QWidget& w) {
+        return TypeName(w) == typeName || w.metaObject()->className() == typeName;
+    };
+    if (is(window))
         return true;
     for (const QWidget* child : window.findChildren<QWidget*>())
-        if (TypeName(*child) == typeName)
+        if (is(*child))
             return true;
     return false;
 }

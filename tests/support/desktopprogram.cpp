@@ -9,7 +9,7 @@
 #include "tasks/taskfactory.h"
 #include "tests/support/nobrowser.h"
 #include "tests/support/serviceprocess.h"
-#include "widgets/desktopidentity.h"
+#include "widgets/desktopintegration.h"
 #include "widgets/formimages.h"
 
 #include <QApplication>
@@ -25,16 +25,15 @@ TRizApplication* MakeProgramApplication()
     static char* argv[] = {name, nullptr};
     auto* app = new TRizApplication(argc, argv);
     app->setQuitOnLastWindowClosed(false);
-    app->setApplicationName(QStringLiteral("Parvion RIZ Avivaze"));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
+    TDesktopIntegration::ApplyIdentity(*app);
     return app;
 }
 
 TFormRIZAvivaze* StartProgramWindow(const std::string& dir, const ServiceProcess& service)
 {
-    std::ofstream(dir + "/RIZAvivaze.ini") << "[servers]\nsServerList=" << service.Host()
-                                           << "*;\n[internet]\niHttpPort=" << service.Port()
-                                           << "\n";
+    std::ofstream(dir + "/RIZAvivaze.ini")
+        << "[servers]\nsServerList=" << service.Host()
+        << "*;\n[internet]\niHttpPort=" << service.Port() << "\n";
     UseNoBrowser();
     static TFormImages images;
     SetFormImages(&images);

@@ -3,11 +3,15 @@
 #include "data/appparam.h"
 #include "data/datamodulecust.h"
 #include "platform/modalhook.h"
+#include "platform/strings.h"
+#include "tasks/datacollectionencryption.h"
 #include "tests/service/serviceclient.h"
 #include "tests/support/clientinstall.h"
 #include "tests/support/serviceprocess.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace riz;
 
@@ -56,4 +60,44 @@ TEST(CreditsEndToEnd, WrongPasswordIsResultElevenAndChangesNothing)
     ASSERT_EQ(client.Execute(50452), 1);
     EXPECT_EQ(client.ResultCode(), 11);
     EXPECT_EQ(DataModuleCust->CDSCustomer.FieldByName("CREDITS").AsInteger(), 0);
+}
+
+// A key file the INI names and that cannot be used: every request is refused before it is made,
+// with the file and the reason, and the service receives nothing (before, the request went out
+// under the compiled-in development key).
+TEST(CreditsEndToEnd, AKeyFileThatCannotBeUsedSendsNothing)
+{
+    test::ServiceProcess service;
+    ASSERT_TRUE(service.Running()) << service.Error();
+    test::ServiceClient helper(service.Host(), service.Port());
+    const int id = helper.Register("carla@example.de", "Sommer2026");
+    test::ClientInstall client(service.Host(), service.Port());
+    client.AddProfile("carla@example.de", "Sommer2026", id);
+    const std::string notAKey = client.ProgramDir() + "/kein-schluessel.pub";
+    std::ofstream(notAKey) << "# RIZ Avivaze service key\nmodulus=xyz\n";
+    const struct
+    {
+        const char* What;
+        std::string File;
+    } cases[] = {
+        {"a file that is not there", client.ProgramDir() + "/fehlt.pub"},
+        {"a file that holds no key", notAKey},
+        {"a folder", client.ProgramDir()},
+    };
+    TDataCollectionEncryption* usable = DataCollectionEncryption;
+    const size_t before = service.Requests().size();
+    for (const auto& c : cases) {
+        ModalHook::Clear();
+        ModalHook::ClearHistory();
+        TDataCollectionEncryption refused(1, c.File);
+        ASSERT_FALSE(refused.KeyError().empty()) << c.What;
+        DataCollectionEncryption = &refused;
+        const std::string shown = client.ExecuteExpectingError(50452);
+        DataCollectionEncryption = usable;
+        EXPECT_EQ(shown, Format(LoadStr(11880), c.File, refused.KeyError())) << c.What;
+        EXPECT_EQ(service.Requests().size(), before) << c.What << ": nothing reached the service";
+    }
+    // The holder's own key still works.
+    ASSERT_EQ(client.Execute(50452), 1);
+    EXPECT_EQ(service.Requests().size(), before + 1);
 }

@@ -2,6 +2,7 @@
 #include "platform/datetime.h"
 #include "tests/support/guiapp.h"
 #include "widgets/dateedit.h"
+#include "widgets/desktopintegration.h"
 #include "widgets/desktopnotifier.h"
 #include "widgets/formimages.h"
 #include "widgets/linklabel.h"
@@ -11,6 +12,7 @@
 #include "widgets/qttexts.h"
 #include "widgets/traypresence.h"
 #include "widgets/webaddress.h"
+#include "widgets/windowactivation.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -101,8 +103,11 @@ TEST_F(TrayIcon, WithoutATrayMessagesGoToTheNotificationService)
     tray.Presence().SetProbe([&] { return present; });
     QSignalSpy changes(&tray, &TOrvoTrayIcon::TrayPresenceChanged);
     tray.SetVisible(true);
-    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("Im Tray"), QStringLiteral("Sprechblase")));
-    EXPECT_TRUE(sent.empty()) << "with a tray the balloon carries it";
+    // With a tray too the notification service carries it, under the program's one name (Qt's
+    // message for a StatusNotifierItem tray came under another).
+    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("Im Tray"), QStringLiteral("Nachricht")));
+    EXPECT_EQ(sent, (std::vector<QString>{QStringLiteral("Im Tray: Nachricht")}));
+    sent.clear();
 
     present = false;
     tray.Presence().Recheck();
@@ -431,6 +436,88 @@ TEST_F(TrayIcon, ALinkLabelTakesTheFocusActsOnEnterAndSpaceAndIsALinkToAScreenRe
     EXPECT_EQ(activated.size(), 3);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(plain)->text(QAccessible::Name),
               QStringLiteral("Klicken Sie hier weiter"));
+}
+
+// The text of a notice reaches the notification service as text: the characters of its markup
+// are escaped where the service reads markup ("<" in a contact's name or "&" in a message was
+// taken for markup: cut off, or the whole notice refused), and left alone where it does not.
+TEST(DesktopIntegration, NoticeTextsAreEscapedForTheNotificationMarkup)
+{
+    const struct
+    {
+        QString Text;
+        QString WithMarkup;
+    } cases[] = {
+        {QStringLiteral("Müller & Söhne"), QStringLiteral("Müller &amp; Söhne")},
+        {QStringLiteral("<b>Anna</b> schreibt"),
+         QStringLiteral("&lt;b&gt;Anna&lt;/b&gt; schreibt")},
+        {QStringLiteral("\"Beenden\" im Menü"), QStringLiteral("\"Beenden\" im Menü")},
+        {QStringLiteral("&amp;"), QStringLiteral("&amp;amp;")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TDesktopIntegration::NoticeBody(c.Text, true), c.WithMarkup)
+            << c.Text.toStdString();
+        EXPECT_EQ(TDesktopIntegration::NoticeBody(c.Text, false), c.Text) << c.Text.toStdString();
+    }
+    // Every notice goes this way: the tray icon's messages too.
+    test::GuiApp();
+    std::vector<QString> sent;
+    TDesktopNotifier::SetSender([&](const QString&, const QString& body) {
+        sent.push_back(body);
+        return true;
+    });
+    TOrvoTrayIcon tray;
+    tray.Presence().SetProbe([] { return false; });
+    tray.SetVisible(true);
+    EXPECT_TRUE(tray.ShowMessage(QStringLiteral("Guthaben"), QStringLiteral("A & B <C>")));
+    TDesktopNotifier::SetSender({});
+    EXPECT_EQ(sent, (std::vector<QString>{QStringLiteral("A &amp; B &lt;C&gt;")}));
+}
+
+// The launcher's activation token: XDG_ACTIVATION_TOKEN, or in a Wayland session
+// DESKTOP_STARTUP_ID, which launchers of GLib 2.74 (Debian 12) set instead. Taken out of the
+// environment so that no program started from here inherits it; on X11 DESKTOP_STARTUP_ID is the
+// startup notification's and stays for Qt.
+TEST(WindowActivation, TheLaunchersTokenComesFromEitherVariableInAWaylandSession)
+{
+    const struct
+    {
+        const char* What;
+        const char* Xdg;
+        const char* StartupId;
+        const char* Platform;
+        std::string Token;
+        bool StartupIdStays;
+    } cases[] = {
+        {"XDG_ACTIVATION_TOKEN", "xdg-token", "", "wayland", "xdg-token", false},
+        {"both: XDG_ACTIVATION_TOKEN", "xdg-token", "startup-id", "wayland", "xdg-token", true},
+        {"DESKTOP_STARTUP_ID on Wayland", "", "startup-id", "wayland", "startup-id", false},
+        {"DESKTOP_STARTUP_ID, platform chosen by Qt", "", "startup-id", "", "startup-id", false},
+        {"DESKTOP_STARTUP_ID on X11", "", "startup-id", "xcb", "", true},
+    };
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    for (const auto& c : cases) {
+        qputenv("WAYLAND_DISPLAY", "wayland-test");
+        qputenv("QT_QPA_PLATFORM", c.Platform);
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        qunsetenv("DESKTOP_STARTUP_ID");
+        if (*c.Xdg)
+            qputenv("XDG_ACTIVATION_TOKEN", c.Xdg);
+        if (*c.StartupId)
+            qputenv("DESKTOP_STARTUP_ID", c.StartupId);
+        KeepStartActivationToken();
+        EXPECT_EQ(TakeStartActivationToken(), c.Token) << c.What;
+        EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) << c.What;
+        EXPECT_EQ(qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"), c.StartupIdStays) << c.What;
+        EXPECT_EQ(TakeStartActivationToken(), "") << c.What << ": given once";
+    }
+    qunsetenv("DESKTOP_STARTUP_ID");
+    qputenv("QT_QPA_PLATFORM", platform);
+    if (display.isEmpty())
+        qunsetenv("WAYLAND_DISPLAY");
+    else
+        qputenv("WAYLAND_DISPLAY", display);
 }
 
 } // namespace

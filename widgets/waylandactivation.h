@@ -1,0 +1,27 @@
+#pragma once
+
+// Between TDesktopIntegration and its Wayland module (libriz_wayland.so, over libwayland-client),
+// which the program loads only on a Wayland display, so that no program part and no program
+// that runs elsewhere links the Wayland libraries. The module speaks the compositor's
+// xdg-activation on Qt's own connection, with an event queue of its own.
+namespace riz {
+
+struct TWaylandActivationApi
+{
+    // An activation object on the display (a wl_display*), or null.
+    void* (*Create)(void* display);
+    // Releases it; the display must still be connected.
+    void (*Destroy)(void* activation);
+    // Whether the compositor offers xdg-activation.
+    bool (*Ready)(void* activation);
+    // A token for the surface (a wl_surface*) under the application id, into out (with its end
+    // byte); its length, 0 when the compositor gave none or it does not fit.
+    int (*RequestToken)(void* activation, void* surface, const char* appId, char* out, int outSize);
+    // Asks the compositor to activate the surface with the token.
+    void (*Activate)(void* activation, const char* token, void* surface);
+};
+
+// The module's entry (extern "C" RizWaylandActivationApi).
+using WaylandActivationApiCall = const TWaylandActivationApi* (*)();
+
+} // namespace riz
