@@ -34,6 +34,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -137,6 +138,19 @@ void InstallSendFlow(TFormSMSPage& page, TRecipients& recipients, TLogoPage& log
     TFormRIZAvivaze::SharedHooks().StoreBeforeEnd = [flow] {
         return flow->StoreTakenBackMessage();
     };
+    // At a profile's login (also into the tray, where the page is not refreshed until the
+    // window shows) what an earlier run left is put into the queue and said. After the login's
+    // own steps: the tables follow the profile then.
+    if (DataModuleCust)
+        DataModuleCust->AddCustomerSelectedListener(
+            [form](int id) {
+                if (id >= 0)
+                    QTimer::singleShot(0, form, [] {
+                        if (TSendFlow* flow = SendFlow())
+                            flow->RecoverEarlierMessages();
+                    });
+            },
+            flow);
 }
 
 // The SMS tab's page, with the window's reset, refresh and send hooks.
@@ -366,6 +380,8 @@ void RemoveProgramParts()
     OrganizerSeams().EditStoredMessage = nullptr;
     hooks.StoreBeforeEnd = nullptr;
     hooks.BuildPages = nullptr;
+    if (DataModuleCust && g_sendFlow)
+        DataModuleCust->RemoveListeners(g_sendFlow.get());
     g_sendFlow.reset();
     g_recipients.reset();
     SetTaskContext(nullptr);

@@ -1098,6 +1098,10 @@ void TSendFlow::SaveDraft()
         m_draftTimer.start();
         return;
     }
+    // The row of the profile may still hold what an earlier run left (the page is built when
+    // the window first shows, which may be long after the login): that goes into the queue
+    // before the row is written over.
+    RecoverEarlierMessages();
     const TPageMessage current = PageMessage();
     const bool empty = current.IsEmpty() && m_linkedQueueId == 0;
     if (m_savedDraft && m_savedDraftLink == m_linkedQueueId &&

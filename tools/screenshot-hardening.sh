@@ -35,7 +35,7 @@ riz_register_user
 riz_window '^Willkommen' >/dev/null
 xdotool key Escape
 riz_window '^Bestätigung$' >/dev/null
-xdotool key Return
+xdotool key j # "Ja": a question's default is the answer that loses nothing
 sleep 2
 WINDOW=$(riz_window '^Parvion RIZ Avivaze *$')
 # The main window stands at the bottom right of the 1024 x 768 screen, above the tray; its

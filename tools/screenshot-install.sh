@@ -47,7 +47,7 @@ riz_register_user
 riz_window '^Willkommen beim' >/dev/null
 xdotool key Escape
 riz_window '^Bestätigung$' >/dev/null
-xdotool key Return
+xdotool key j # "Ja": a question's default is the answer that loses nothing
 sleep 2
 riz_window '^Parvion RIZ Avivaze *$' >/dev/null
 shot 01-installed-window.png

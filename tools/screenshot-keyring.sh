@@ -43,7 +43,7 @@ register_and_close_welcome() {
   riz_window '^Willkommen beim' >/dev/null
   xdotool key Escape
   riz_window '^Bestätigung$' >/dev/null
-  xdotool key Return
+  xdotool key j # "Ja": a question's default is the answer that loses nothing
 }
 
 case "$RIZ_KEYRING_SHOTS_PHASE" in

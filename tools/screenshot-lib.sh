@@ -103,6 +103,6 @@ riz_decline_welcome() {
   sleep 0.5
   xdotool key Escape
   riz_window '^Bestätigung$' >/dev/null
-  xdotool key Return
+  xdotool key j # "Ja": a question's default is the answer that loses nothing
   sleep 1
 }

@@ -46,7 +46,7 @@ answer_cost_question() {
   for _ in $(seq 10); do
     if xdotool search --onlyvisible --name '^Bestätigung$' >/dev/null 2>&1; then
       riz_window '^Bestätigung$' >/dev/null
-      xdotool key Return
+      xdotool key j # "Ja": a question's default is the answer that loses nothing
       return
     fi
     sleep 0.2

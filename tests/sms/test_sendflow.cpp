@@ -1191,10 +1191,15 @@ TEST_F(SendFlowTest, WhatAKilledRunLeftIsFoundAtTheNextLogin)
     page = std::make_unique<SendPage>();
     page->hooks.RunTask = [this](int id, int& code) { return service.Run(id, code); };
     page->Install();
-    EXPECT_EQ(page->flow.RecoverEarlierMessages(), 2);
+    // The window's first reset (the page is built when the window first shows, long after the
+    // login) writes the page's empty draft: what the earlier run left goes into the queue
+    // first. Found in the real program: the reset wrote over the draft's row.
+    page->flow.StoreTakenBackMessage();
     EXPECT_EQ(page->flow.RecoverEarlierMessages(), 0); // once per login
-    EXPECT_EQ(QueueFileRows(), (std::vector<std::string>{"Bernd|Halb geschrieben|" + kDrafts,
-                                                         "Anna;|Unterwegs|Gelagerte SMS;"}));
+    std::vector<std::string> rows = QueueFileRows();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"Anna;|Unterwegs|Gelagerte SMS;",
+                                              "Bernd|Halb geschrieben|" + kDrafts}));
     EXPECT_EQ(page->form.LQueueCount->text(), QStringLiteral("1"));
     // "Lager senden" sends the interrupted one as the request it was; the draft stays.
     service = FakeService();
