@@ -208,7 +208,7 @@ void BM_ResolveReceivers50(benchmark::State& state)
     DataModuleSMS->ReceiverChosen = false;
     const std::string field = Field50(false);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ResolveReceivers(field));
+        benchmark::DoNotOptimize(ResolveReceivers(field, TReceiverText::Field));
     state.counters["rows"] = DataModuleSMS->CDSSMSReceiver.RecordCount();
     state.counters["entries"] = static_cast<double>(std::count(field.begin(), field.end(), ';'));
 }

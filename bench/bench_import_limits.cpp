@@ -10,7 +10,9 @@
 //    and the longest stall, beside a plain line split of the file.
 // The stall is the longest gap between two ticks of a 5 ms timer while the work runs (or, for
 // the reading run, between two moments the run lets the user interface run).
-//   bench_import_limits [--quick] [--only csv|import|calendar]
+//  - a vCard and an iCalendar file of minimal items far over the import's cap (200 MB): the
+//    time and memory to open and refuse it, beside a plain line split of the file.
+//   bench_import_limits [--quick] [--only csv|import|calendar|takeover|cap]
 //   (--quick: 2,000 contacts and 20,000 excluded dates only)
 #include "bench/benchprogram.h"
 #include "data/datamoduleaddresses.h"
@@ -21,6 +23,7 @@
 #include "outlook/formoutlookselection.h"
 #include "outlook/icalreader.h"
 #include "outlook/outlookimport.h"
+#include "outlook/vcardreader.h"
 #include "platform/datetime.h"
 #include "platform/modalhook.h"
 #include "platform/text.h"
@@ -29,6 +32,7 @@
 #include "sms/formaddressbookpage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
@@ -448,6 +452,68 @@ void TakeOver(bool quick)
     }
 }
 
+// Files of minimal items far beyond the cap: opened and refused (child process, resident
+// memory above what the process held before).
+void Cap(bool quick)
+{
+    const std::size_t mb = quick ? 20 : 200;
+    std::printf("\nFiles over the cap of %zu items (%zu MB of minimal items; child process)\n",
+                kMaxImportItems, mb);
+    std::printf("| file | items in it | result | time | memory held |\n|---|---|---|---|---|\n");
+    const std::string dir = QDir::tempPath().toStdString();
+    const struct
+    {
+        const char* what;
+        std::string path;
+        std::string head, item, tail;
+    } files[] = {
+        {"vCard", dir + "/bench-cap.vcf", "", "BEGIN:VCARD\nVERSION:3.0\nFN:a\nEND:VCARD\n", ""},
+        {"iCalendar", dir + "/bench-cap.ics", "BEGIN:VCALENDAR\nVERSION:2.0\n",
+         "BEGIN:VEVENT\nDTSTART:20300101T100000Z\nEND:VEVENT\n", "END:VCALENDAR\n"},
+    };
+    for (const auto& f : files) {
+        std::size_t items = 0;
+        {
+            std::string text = f.head;
+            text.reserve(mb * 1024 * 1024 + 64);
+            while (text.size() + f.item.size() <= mb * 1024 * 1024) {
+                text += f.item;
+                ++items;
+            }
+            text += f.tail;
+            std::ofstream(f.path, std::ios::binary) << text;
+        }
+        std::string outcome = "read";
+        const auto open = [&f, &outcome] {
+            std::unique_ptr<IImportSource> source;
+            if (f.path.back() == 'f')
+                source = std::make_unique<TVCardFileSource>(f.path);
+            else
+                source = std::make_unique<TICalendarSource>(f.path, Now());
+            try {
+                source->Open();
+                outcome = "read, " + std::to_string(source->Count()) + " items";
+            } catch (const EImportSourceError&) {
+                outcome = "refused";
+            }
+        };
+        const auto [kb, ms] = MeasuredInChild(open);
+        open();
+        const auto [akb, ams] = MeasuredInChild([&f] {
+            std::ifstream in(f.path, std::ios::binary);
+            std::vector<std::string> lines;
+            std::string line;
+            while (std::getline(in, line))
+                lines.push_back(line);
+        });
+        std::printf("| %s | %zu | %s | %.0f ms | %.0f MB |\n", f.what, items, outcome.c_str(), ms,
+                    kb / 1024.0);
+        std::printf("| anchor: its lines read into a vector | | | %.0f ms | %.0f MB |\n", ams,
+                    akb / 1024.0);
+        std::remove(f.path.c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -470,5 +536,7 @@ int main(int argc, char** argv)
         Calendar(quick);
     if (only.empty() || only == "takeover")
         TakeOver(quick);
+    if (only.empty() || only == "cap")
+        Cap(quick);
     return 0;
 }

@@ -2,11 +2,15 @@
 #include "data/datamoduleaddresses.h"
 #include "outlook/outlookimport.h"
 #include "platform/text.h"
+#include "sms/addressbookexport.h"
 #include "sms/contacttakeover.h"
 
 #include <algorithm>
 
 namespace riz {
+
+// Every contact import takes as many contacts from one file.
+static_assert(kMaxImportItems == kMaxCsvContacts);
 namespace {
 
 constexpr int kNameSize = 100;

@@ -362,6 +362,9 @@ struct TICalendarSource::TDocument
     std::vector<Component> components;
     std::vector<int> roots;
     std::vector<OwnZone> ownZones; // the VTIMEZONE components, few in any file
+    // Set by Read when the text holds more than kMaxImportItems events, to-dos and journal
+    // entries in calendars; the reading stops at the first beyond.
+    bool tooMany = false;
 
     TDocument() = default;
     TDocument(const TDocument&) = delete;
@@ -480,6 +483,8 @@ void TICalendarSource::TDocument::Read(std::string content)
     components.clear();
     roots.clear();
     ownZones.clear();
+    tooMany = false;
+    std::size_t items = 0;
     // Content lines are rarely shorter than 16 bytes, components rarely than 32; what is
     // reserved and not used is never touched, so it costs no memory.
     properties.reserve(std::min<std::size_t>(text.size() / 16, 1u << 20));
@@ -545,6 +550,11 @@ void TICalendarSource::TDocument::Read(std::string content)
             c.name = ComponentName(value);
             c.begin = lineBegin;
             c.parent = open.empty() ? -1 : open.back();
+            if ((c.name == TName::VEvent || c.name == TName::VTodo || c.name == TName::VJournal) &&
+                c.parent >= 0 && Is(c.parent, TName::VCalendar) && ++items > kMaxImportItems) {
+                tooMany = true;
+                return;
+            }
             components.push_back(c);
             if (c.parent < 0) {
                 roots.push_back(index);
@@ -793,6 +803,11 @@ void TICalendarSource::Open()
     m_doc = std::make_unique<TDocument>();
     m_doc->Read(std::move(m_text));
     m_text.clear();
+    if (m_doc->tooMany) {
+        m_doc.reset();
+        throw EImportSourceError(
+            Format(LoadStr(11871), Utf8ToCp1252(m_path), static_cast<int>(kMaxImportItems)));
+    }
     TDocument& doc = *m_doc;
 
     // The calendars: those at the top of the file, and those inside another component there.

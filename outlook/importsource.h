@@ -100,6 +100,11 @@ private:
 
 using TImportSources = std::vector<std::unique_ptr<IImportSource>>;
 
+// The most items (cards, events) one file may hold, as many contacts as a CSV file may
+// (kMaxCsvContacts): a file with more is refused whole, its reading stopped at the first item
+// beyond, before millions of them are held.
+inline constexpr std::size_t kMaxImportItems = 100000;
+
 // Reads a whole file; EImportSourceError naming it when it cannot be read or is larger than
 // the import takes (256 MB).
 std::string ReadImportFile(const std::string& path);

@@ -531,7 +531,7 @@ void NormaliseLineEnds(std::string& text)
         std::replace(text.begin(), text.end(), '\r', '\n');
 }
 
-std::vector<TVCardSpan> SplitVCards(std::string_view text)
+std::vector<TVCardSpan> SplitVCards(std::string_view text, std::size_t maxCards)
 {
     std::vector<TVCardSpan> cards;
     TLineWalker lines(text);
@@ -553,6 +553,8 @@ std::vector<TVCardSpan> SplitVCards(std::string_view text)
                 current.Complete = false;
                 cards.push_back(current);
             }
+            if (cards.size() > maxCards)
+                return cards;
             open = true;
             current = TVCardSpan{start, start, true};
         } else if (c == 'e' && open && IsEndLine(line)) {
@@ -748,6 +750,13 @@ void TVCardFileSource::Open()
     m_cards = SplitVCards(m_text);
     if (m_cards.empty())
         throw EImportSourceError(Format(LoadStr(11698), Utf8ToCp1252(m_path)));
+    if (m_cards.size() > kMaxImportItems) {
+        m_cards.clear();
+        m_text.clear();
+        m_text.shrink_to_fit();
+        throw EImportSourceError(
+            Format(LoadStr(11870), Utf8ToCp1252(m_path), static_cast<int>(kMaxImportItems)));
+    }
 }
 
 TImportItem TVCardFileSource::Item(int index)

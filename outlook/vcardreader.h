@@ -31,15 +31,16 @@ struct TVCardSpan
 // Mac files) gets LF instead.
 void NormaliseLineEnds(std::string& text);
 
-// The cards of a text; empty when it holds no BEGIN:VCARD line.
-std::vector<TVCardSpan> SplitVCards(std::string_view text);
+// The cards of a text; empty when it holds no BEGIN:VCARD line. Stops after maxCards + 1 cards:
+// more than maxCards is all a caller needs to know to refuse the text.
+std::vector<TVCardSpan> SplitVCards(std::string_view text, std::size_t maxCards = kMaxImportItems);
 
 // Reads one card (the text from its BEGIN line to its END line); EImportItemError when it is
 // malformed (a line that is not a property, no END line, no name at all).
 TImportContact ReadVCard(std::string_view card, bool complete = true);
 
 // The vCards of one file: a source of contacts. Open refuses, naming the file, a file that
-// cannot be read or holds no card at all.
+// cannot be read, holds no card at all or more than kMaxImportItems (naming the cap).
 class TVCardFileSource final : public IImportSource
 {
 public:

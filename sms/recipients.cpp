@@ -260,11 +260,11 @@ void TRecipients::BtnSendSMSToContactClick(const std::vector<TAddressRow>& selec
         m_hooks.ShowSMSPage();
 }
 
-bool TRecipients::CheckReceivers(const std::string& given)
+bool TRecipients::CheckReceivers(const std::string& given, TReceiverText origin)
 {
     // A number beginning with "00" would go to the service as +4900...: its "+" form is
     // offered first, and the receiver field takes it.
-    const bool fromField = given == m_page.EReceiver.Text;
+    const bool fromField = origin == TReceiverText::Field && given == m_page.EReceiver.Text;
     std::string receivers;
     for (std::string entry : Entries(given)) {
         if (!OfferPlusForm(entry))
@@ -277,7 +277,7 @@ bool TRecipients::CheckReceivers(const std::string& given)
         receivers = given;
     if (fromField && receivers != m_page.EReceiver.Text)
         m_page.EReceiver.Text = receivers;
-    if (!ResolveReceivers(receivers))
+    if (!ResolveReceivers(receivers, origin))
         return false;
     const std::string unknown = CollectUnknownReceivers();
     if (!unknown.empty()) {
@@ -290,8 +290,10 @@ bool TRecipients::CheckReceivers(const std::string& given)
     return true;
 }
 
-bool ResolveReceivers(const std::string& text)
+bool ResolveReceivers(const std::string& text, TReceiverText origin)
 {
+    // "An..." settled the field, not a queue row that is sent while the field holds its choice.
+    const bool chosen = origin == TReceiverText::Field && DataModuleSMS->ReceiverChosen;
     TClientDataSet& rows = DataModuleSMS->CDSSMSReceiver;
     // The receiver rows live only until the send's answer is read and are never written to a
     // file, so their change record is dropped with them: emptying would keep every deleted row
@@ -306,7 +308,7 @@ bool ResolveReceivers(const std::string& text)
     for (std::string entry : Entries(text)) {
         if (entry.empty())
             continue;
-        if (!DataModuleSMS->ReceiverChosen) {
+        if (!chosen) {
             const std::string lowerEntry = AnsiLowerCase(entry);
             int matches = 0;
             for (std::size_t i = 0; i < contacts.size() && matches < 2; ++i)
@@ -315,7 +317,7 @@ bool ResolveReceivers(const std::string& text)
             std::string group = entry;
             const int groups = index.CountMatchingGroups(group);
             if ((matches == 2 || groups == 2 || (matches == 1 && groups == 1)) &&
-                !ChooseReceiver(entry)) {
+                !ChooseReceiver(entry, origin)) {
                 resolved = false;
                 break;
             }
@@ -352,9 +354,10 @@ bool ResolveReceivers(const std::string& text)
     return resolved;
 }
 
-bool ChooseReceiver(std::string& entry)
+bool ChooseReceiver(std::string& entry, TReceiverText origin)
 {
-    if (NameListHoldsIgnoringCase(DataModuleAddresses->NumberResolvedNames, entry))
+    if (origin == TReceiverText::Field &&
+        NameListHoldsIgnoringCase(DataModuleAddresses->NumberResolvedNames, entry))
         return true;
     if (g_chooser)
         return g_chooser(entry);

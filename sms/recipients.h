@@ -10,6 +10,15 @@ namespace riz {
 
 class TSMSPage;
 
+// Where a receiver text comes from. The field's choices ("An...", names found from typed
+// numbers) settle only the field's own text: a stored queue row is resolved on its own, with
+// the choice dialog for what is ambiguous in it.
+enum class TReceiverText
+{
+    Field,
+    StoredRow,
+};
+
 // The receiver side of the SMS page: the field EReceiver of a TSMSPage, normalised when it is
 // left, filled by the "An..." dialog and by "SMS an Kontakt senden", and turned into the rows of
 // CDSSMSReceiver for a send. ReceiverChosen lives in DataModuleSMS, ReceiverText and
@@ -44,8 +53,8 @@ public:
     void BtnSendSMSToContactClick(const std::vector<TAddressRow>& selected);
     // Builds the receiver rows of a send from the text and checks them (11011, 20601); false
     // when nothing may be sent. A number beginning with "00" is offered in its "+" form first
-    // (OfferPlusForm); the receiver field takes it.
-    bool CheckReceivers(const std::string& receivers);
+    // (OfferPlusForm); the receiver field takes it, for a text of the field.
+    bool CheckReceivers(const std::string& receivers, TReceiverText origin);
 
 private:
     // Puts a text into the field without its change handler.
@@ -80,12 +89,13 @@ std::string ProtectNamesWithComma(const std::string& text);
 // The receiver rows of CDSSMSReceiver for the entries of the text (each followed by ";"):
 // lists expanded to their members with a mobile number, contacts to their number, anything
 // else read as a number. An entry that fits several contacts or lists is settled by the choice
-// dialog unless ReceiverChosen; false when the user cancels it. A contact's number beginning
-// with "00" is offered in its "+" form (OfferPlusForm); false when the user declines.
-bool ResolveReceivers(const std::string& text);
+// dialog, unless the text is the field's and ReceiverChosen; false when the user cancels it. A
+// contact's number beginning with "00" is offered in its "+" form (OfferPlusForm); false when
+// the user declines.
+bool ResolveReceivers(const std::string& text, TReceiverText origin);
 // The settled name for an ambiguous entry: the choice dialog, unless the name came from a
-// typed number. False on "Abbrechen".
-bool ChooseReceiver(std::string& entry);
+// number typed into the field (origin Field). False on "Abbrechen".
+bool ChooseReceiver(std::string& entry, TReceiverText origin = TReceiverText::Field);
 // What settles an ambiguous entry instead of the choice dialog while it is set (the command
 // line, which asks nobody); it returns false to leave the entry unsettled. Returns the one set
 // before.

@@ -310,7 +310,7 @@ bool TSendFlow::CheckBeforeSend()
         return false;
     }
     FillSendValues();
-    if (!m_recipients.CheckReceivers(m_page.EReceiver.Text))
+    if (!m_recipients.CheckReceivers(m_page.EReceiver.Text, TReceiverText::Field))
         return false;
     // Lists whose members have no mobile number give no receiver at all.
     const int receivers = sms.CDSSMSReceiver.RecordCount();
@@ -762,7 +762,8 @@ void TSendFlow::SendQueue()
         m_resumedRow = false;
         m_recordAnswered = false;
         const std::string receiver = queue.FieldByName("RECEIVER").AsString();
-        const bool sent = m_recipients.CheckReceivers(receiver) && SendMessage(false);
+        const bool sent =
+            m_recipients.CheckReceivers(receiver, TReceiverText::StoredRow) && SendMessage(false);
         // The send moved the queue's current row (dialogs, refreshes); back to this one.
         if (!LocateQueueRow(queueId)) {
             Trace("queue row " + std::to_string(queueId) + " vanished during its send");

@@ -281,6 +281,53 @@ TEST(ICalendarReader, RefusesAFileThatIsNoCalendarNamingIt)
     }
 }
 
+// A file of more cards or events than the import takes is refused whole, with a message that
+// names the file and the cap; one at the cap is read. The reading stops at the first item
+// beyond: a file of millions of cards is not held as millions of them.
+TEST(ImportFileCap, FilesOverTheCapAreRefusedNamingIt)
+{
+    const std::string card = "BEGIN:VCARD\nVERSION:3.0\nFN:a\nEND:VCARD\n";
+    const std::string event = "BEGIN:VEVENT\nDTSTART:20300101T100000Z\nSUMMARY:a\nEND:VEVENT\n";
+    const auto repeated = [](const std::string& item, std::size_t n) {
+        std::string text;
+        text.reserve(item.size() * n + 64);
+        for (std::size_t i = 0; i < n; ++i)
+            text += item;
+        return text;
+    };
+    for (const std::size_t count : {kMaxImportItems, kMaxImportItems + 1}) {
+        SCOPED_TRACE(count);
+        const bool over = count > kMaxImportItems;
+        std::unique_ptr<IImportSource> sources[] = {
+            TVCardFileSource::FromText("viele.vcf", repeated(card, count)),
+            TICalendarSource::FromText("viele.ics",
+                                       "BEGIN:VCALENDAR\nVERSION:2.0\n" + repeated(event, count) +
+                                           "END:VCALENDAR\n",
+                                       TestNow())};
+        const int ids[] = {11870, 11871};
+        for (std::size_t k = 0; k < 2; ++k) {
+            IImportSource& source = *sources[k];
+            SCOPED_TRACE(source.Name());
+            if (!over) {
+                ASSERT_NO_THROW(source.Open());
+                EXPECT_EQ(source.Count(), static_cast<int>(count));
+                continue;
+            }
+            try {
+                source.Open();
+                ADD_FAILURE() << "a file over the cap was read: " << source.Count() << " items";
+            } catch (const EImportSourceError& e) {
+                EXPECT_EQ(std::string(e.what()), Format(LoadStr(ids[k]), source.Name(),
+                                                        static_cast<int>(kMaxImportItems)));
+                EXPECT_NE(std::string(e.what()).find("100000"), std::string::npos);
+            }
+        }
+    }
+    // The split gives at most one card beyond what the caller takes.
+    EXPECT_EQ(SplitVCards(repeated(card, 50), 3).size(), 4u);
+    EXPECT_EQ(SplitVCards(repeated(card, 50)).size(), 50u);
+}
+
 // A calendar of one body, with CRLF or with LF line ends.
 std::string Calendar(const std::string& body, bool crlf)
 {

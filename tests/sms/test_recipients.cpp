@@ -98,7 +98,7 @@ protected:
     bool Send()
     {
         page->ReceiverExit();
-        return recipients->CheckReceivers(Field());
+        return recipients->CheckReceivers(Field(), TReceiverText::Field);
     }
     // The choice dialog's next run picks the row of that name, or cancels.
     static void ChooseInDialog(std::optional<std::string> name)
@@ -492,7 +492,7 @@ TEST_F(Recipients, RowsCheckedAndRepeatsRemoved)
     // A text not passed through the field: its last entry lacks the ";" and is ignored.
     DataModuleSMS->ReceiverChosen = true;
     ModalHook::PushAnswer("question", TMsgBox::mrYes);
-    EXPECT_TRUE(recipients->CheckReceivers("A;B;0171 1111111;rest"));
+    EXPECT_TRUE(recipients->CheckReceivers("A;B;0171 1111111;rest", TReceiverText::Field));
     // Numbers stored without separators; each number once, the names of the first repeats
     // in the order of the numbers' first rows.
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna=+491711111111", "Carla=+491722222222"}));
@@ -502,7 +502,8 @@ TEST_F(Recipients, RowsCheckedAndRepeatsRemoved)
 
     // Unknown entries are named once each, whatever their case.
     ModalHook::PushAnswer("error", TMsgBox::mrOk);
-    EXPECT_FALSE(recipients->CheckReceivers("x1;X1;0172 555 5555;Hallo Welt;"));
+    EXPECT_FALSE(
+        recipients->CheckReceivers("x1;X1;0172 555 5555;Hallo Welt;", TReceiverText::Field));
     EXPECT_EQ(test::TakeShown(),
               std::vector<std::string>{
                   "error: " + Cp1252ToUtf8(Format(LoadStr(11011), std::string("x1;Hallo Welt;")))});

@@ -12,7 +12,9 @@
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
 #include "sms/formcontactproperties.h"
+#include "sms/formselectreceiver.h"
 #include "sms/formsenderrors.h"
+#include "sms/formsmsaddressbook.h"
 #include "sms/queuejournal.h"
 #include "tests/data/dataenv.h"
 #include "tests/sms/addressbooktest.h"
@@ -34,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 using namespace riz;
 using namespace riz::test;
@@ -644,6 +647,86 @@ TEST_F(SendFlowTest, QueueRunStopsAtTheFirstRowThatFails)
     EXPECT_EQ(HistoryRows(), std::vector<std::string>{"Anna|Eins"});
     EXPECT_EQ(QueueRows({"QUEUE_ID"}), (std::vector<std::string>{"2", "3"}));
     page.reset();
+}
+
+// A stored row's ambiguous name is settled by the choice dialog in a queue run, whatever
+// "An..." settled on the page: the page's choice is its own field's, not the row's.
+TEST_F(SendFlowTest, AnAmbiguousNameOfAQueueRowIsAskedAboutAlsoAfterAnToOnThePage)
+{
+    AddContact("Hans Meier", "0171 1111111");
+    AddContact("Hans Schulz", "0172 2222222");
+    const std::string selectReceiver =
+        "TFormSelectReceiver: Parvion RIZ Avivaze - Empfängerauswahl";
+    const std::string chooseReceivers =
+        "TFormSMSAddressBook: Parvion RIZ Avivaze - Empfänger auswählen";
+    const struct
+    {
+        const char* what;
+        bool anToOnThePage;                // "An..." picked "Hans Meier" for the page first
+        std::optional<std::string> choice; // in the row's choice dialog; none: "Abbrechen"
+        std::vector<std::string> numbers;  // what went to the service
+    } cases[] = {
+        {"the page untouched", false, "Hans Schulz", {"+491722222222"}},
+        {"after \"An...\" on the page", true, "Hans Schulz", {"+491722222222"}},
+        {"after \"An...\", the choice cancelled", true, std::nullopt, {}},
+    };
+    int queueId = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.requests.clear();
+        page->Type("", "");
+        std::vector<std::string> shown;
+        if (c.anToOnThePage) {
+            Drive<TFormSMSAddressBook>("TFormSMSAddressBook", [](TFormSMSAddressBook& d) {
+                SelectRows(d.ListView1, {"Hans Meier"});
+                d.BtnOK->click();
+            });
+            page->form.BtnTo->click();
+            ASSERT_EQ(page->Receivers(), "Hans Meier;");
+            ASSERT_TRUE(DataModuleSMS->ReceiverChosen);
+            shown.push_back(chooseReceivers);
+        }
+        PutQueueRow(++queueId, "Hans;", "An Hans");
+        DataModuleSMS->CommitMessageTables();
+        page->flow.UpdateQueueCounter();
+        page->form.UpdateView();
+
+        std::vector<std::string> offered;
+        Drive<TFormSelectReceiver>("TFormSelectReceiver", [&](TFormSelectReceiver& d) {
+            offered = ListRows(d.LVNames);
+            if (!c.choice) {
+                d.BtnCancel->click();
+                return;
+            }
+            SelectRows(d.LVNames, {*c.choice});
+            d.BtnOK->click();
+        });
+        if (!c.numbers.empty())
+            ModalHook::PushAnswer("info", TMsgBox::mrOk);
+        page->form.BtnSendQueue->click();
+        shown.push_back(selectReceiver);
+        if (!c.numbers.empty())
+            shown.push_back(Box("info", 30401));
+        EXPECT_EQ(TakeShown(), shown) << "no \"unbekannte Empfänger\"";
+        EXPECT_EQ(offered, (std::vector<std::string>{"Hans Meier", "Hans Schulz"}));
+        EXPECT_FALSE(DialogDriver::HasPending("TFormSelectReceiver"));
+        if (c.numbers.empty()) {
+            // Cancelled: nothing sent, the row stays stored and goes onto the page; what the
+            // page held is kept as a row of its own first.
+            EXPECT_TRUE(service.requests.empty());
+            EXPECT_EQ(QueueRows({"QUEUE_ID", "RECEIVER"}),
+                      (std::vector<std::string>{std::to_string(queueId) + "|Hans;",
+                                                std::to_string(queueId + 1) + "|Hans Meier;"}));
+            EXPECT_EQ(page->Receivers(), "Hans;");
+            continue;
+        }
+        ASSERT_EQ(service.requests.size(), 1U);
+        EXPECT_EQ(service.requests[0].Numbers, c.numbers);
+        EXPECT_TRUE(QueueRows().empty());
+        // The page keeps its own receivers, and "An..."'s choice of them.
+        EXPECT_EQ(page->Receivers(), c.anToOnThePage ? "Hans Meier;" : "");
+        EXPECT_EQ(DataModuleSMS->ReceiverChosen, c.anToOnThePage);
+    }
 }
 
 TEST_F(SendFlowTest, ARowWhoseSendWasUnderWayGoesAgainWithItsRequestTime)
