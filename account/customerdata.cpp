@@ -8,6 +8,7 @@
 #include "data/datamodulecust.h"
 #include "data/datamodulereminder.h"
 #include "platform/ezkerror.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/msgbox.h"
 #include "tasks/comtaskgetreminder.h"
@@ -15,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <iterator>
 
 namespace riz {
 namespace {
@@ -55,20 +57,48 @@ bool SendProfileChange(int code21Message)
     return true;
 }
 
-// Whether the service's copy replaces the local one: at once when every local row is in it
-// (it drops nothing; it may add what another installation saved), else when the user says yes
-// to the question.
+// How many local rows the service's copy lacks (counted with repeats), that is what taking it
+// over would drop here.
 template <typename TRowType>
-bool TakesOver(std::vector<TRowType> local, std::vector<TRowType> service, int questionId)
+int LacksCount(std::vector<TRowType> local, std::vector<TRowType> service)
 {
     std::sort(local.begin(), local.end());
     std::sort(service.begin(), service.end());
-    if (std::includes(service.begin(), service.end(), local.begin(), local.end()))
-        return true;
-    return MsgBox().Question(questionId);
+    std::vector<TRowType> lacking;
+    std::set_difference(local.begin(), local.end(), service.begin(), service.end(),
+                        std::back_inserter(lacking));
+    return static_cast<int>(lacking.size());
+}
+
+// Whether the service's copy replaces the local one: at once when it lacks no local row (it
+// drops nothing; it may add what another installation saved), else when the user says yes to
+// the question that names what would be lost. Return answers "Nein": that loses nothing.
+bool TakesOver(const std::string& question)
+{
+    return question.empty() || MsgBox().Question(question);
 }
 
 } // namespace
+
+std::string ReloadContactsQuestion(const std::vector<TBackupContact>& local,
+                                   const std::vector<TBackupContact>& service)
+{
+    const int lacking = LacksCount(local, service);
+    if (lacking == 0)
+        return {};
+    return Format(LoadStr(20970), lacking, static_cast<int>(local.size()),
+                  static_cast<int>(service.size()));
+}
+
+std::string ReloadEventsQuestion(const std::vector<TReminderEvent>& local,
+                                 const std::vector<TReminderEvent>& service)
+{
+    const int lacking = LacksCount(local, service);
+    if (lacking == 0)
+        return {};
+    return Format(LoadStr(20971), lacking, static_cast<int>(local.size()),
+                  static_cast<int>(service.size()));
+}
 
 void ShowAccountTaskError(int result, int specialCode, int specialMessage)
 {
@@ -145,7 +175,8 @@ bool ReloadAddressBook()
     int result = 0;
     if (RunCustomerTask(50443, result) != 1)
         return false;
-    if (result == 0 && TakesOver(addresses.BackupContacts(), addresses.LoadedBackup, 20803))
+    if (result == 0 &&
+        TakesOver(ReloadContactsQuestion(addresses.BackupContacts(), addresses.LoadedBackup)))
         addresses.ReplaceContacts(addresses.LoadedBackup);
     addresses.LoadedBackup.clear();
     return true;
@@ -161,7 +192,7 @@ bool ReloadReminderList()
     if (RunCustomerTask(50462, result) != 1)
         return false;
     if (result == 0 && reminders.LoadedBackup &&
-        TakesOver(reminders.Events(), reminders.LoadedBackup->Events, 20931))
+        TakesOver(ReloadEventsQuestion(reminders.Events(), reminders.LoadedBackup->Events)))
         StoreReminderBackup(*reminders.LoadedBackup);
     reminders.LoadedBackup.reset();
     return true;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "data/datamoduleaddresses.h"
+#include "data/datamodulereminder.h"
+
 #include <string>
+#include <vector>
 
 namespace riz {
 
@@ -30,9 +34,16 @@ void SetRememberPassword(bool remember);
 bool RefreshAccountData();
 // The service's address book (50443) and reminder list (50462) after a reload. Each replaces
 // the local one when every local contact or event is in it, else only when the user agrees
-// (20803, 20931); false when the task was cancelled.
+// to the question below ("Nein" is its default); false when the task was cancelled.
 bool ReloadAddressBook();
 bool ReloadReminderList();
+// The question before the service's copy replaces the local one: how many local contacts or
+// events (of how many here, and how many the service has) it lacks, exactly or in this state,
+// so that the user sees what "Ja" drops. Empty when it lacks none: then nothing is asked.
+std::string ReloadContactsQuestion(const std::vector<TBackupContact>& local,
+                                   const std::vector<TBackupContact>& service);
+std::string ReloadEventsQuestion(const std::vector<TReminderEvent>& local,
+                                 const std::vector<TReminderEvent>& service);
 
 // Birthday fields of a stored birth date: empty when the value is null or 0, else day, month
 // and year as plain numbers.

@@ -84,6 +84,8 @@ TAddressBookIndex::TAddressBookIndex(const TClientDataSet& book)
         c.CellPhone = ValueText(row.Values[cellColumn]);
         c.Lists = ValueText(row.Values[listColumn]);
         m_contactByName.emplace(c.LowerName, i);
+        if (c.LowerName.find('?') != std::string::npos)
+            m_legacyContacts.push_back(i);
         if (c.Lists.empty())
             continue;
         for (const std::string& group : SplitGroupList(c.Lists)) {
@@ -99,15 +101,71 @@ TAddressBookIndex::TAddressBookIndex(const TClientDataSet& book)
     m_splits.resize(m_contacts.size());
 }
 
+namespace {
+
+// A letter of the code page (lower case, as the names compare), or "?" itself.
+bool MayStandForQuestionMark(unsigned char c)
+{
+    if (c == '?' || (c >= 'a' && c <= 'z'))
+        return true;
+    if (c == 0x9A || c == 0x9C || c == 0x9E || c == 0xFF || c == 0xB5)
+        return true;
+    return c >= 0xDF && c != 0xF7;
+}
+
+bool MatchesAt(const std::string& stored, std::size_t at, const std::string& typed)
+{
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        const char s = stored[at + i];
+        const char t = typed[i];
+        if (s != t && !(s == '?' && MayStandForQuestionMark(static_cast<unsigned char>(t))))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool StoredNameMatches(const std::string& stored, const std::string& typed, bool whole)
+{
+    if (stored.find('?') == std::string::npos)
+        return whole ? stored == typed : stored.find(typed) != std::string::npos;
+    if (whole)
+        return stored.size() == typed.size() && MatchesAt(stored, 0, typed);
+    if (typed.size() > stored.size())
+        return false;
+    for (std::size_t at = 0; at + typed.size() <= stored.size(); ++at)
+        if (MatchesAt(stored, at, typed))
+            return true;
+    return false;
+}
+
+std::string TAddressBookIndex::GroupKey(const std::string& name) const
+{
+    const std::string lower = AnsiLowerCase(name);
+    if (m_members.count(lower) > 0)
+        return lower;
+    for (const std::string& group : m_lowerGroups)
+        if (group.find('?') != std::string::npos && StoredNameMatches(group, lower, true))
+            return group;
+    return {};
+}
+
 bool TAddressBookIndex::IsGroup(const std::string& name) const
 {
-    return m_members.count(AnsiLowerCase(name)) > 0;
+    return !GroupKey(name).empty();
 }
 
 int TAddressBookIndex::FindContact(const std::string& name) const
 {
-    const auto it = m_contactByName.find(AnsiLowerCase(name));
-    return it == m_contactByName.end() ? -1 : it->second;
+    const std::string lower = AnsiLowerCase(name);
+    const auto it = m_contactByName.find(lower);
+    if (it != m_contactByName.end())
+        return it->second;
+    for (const int i : m_legacyContacts)
+        if (StoredNameMatches(m_contacts[static_cast<std::size_t>(i)].LowerName, lower, true))
+            return i;
+    return -1;
 }
 
 int TAddressBookIndex::CountMatchingGroups(std::string& text) const
@@ -115,7 +173,7 @@ int TAddressBookIndex::CountMatchingGroups(std::string& text) const
     const std::string lower = AnsiLowerCase(text);
     int found = -1;
     for (std::size_t i = 0; i < m_groups.size(); ++i) {
-        if (m_lowerGroups[i].find(lower) == std::string::npos)
+        if (!StoredNameMatches(m_lowerGroups[i], lower, false))
             continue;
         if (found >= 0)
             return 2;
@@ -130,7 +188,7 @@ int TAddressBookIndex::CountMatchingGroups(std::string& text) const
 const std::vector<int>& TAddressBookIndex::GroupMembers(const std::string& group) const
 {
     static const std::vector<int> none;
-    const auto it = m_members.find(AnsiLowerCase(group));
+    const auto it = m_members.find(GroupKey(group));
     return it == m_members.end() ? none : it->second;
 }
 

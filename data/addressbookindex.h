@@ -30,6 +30,12 @@ std::string ListTextWithGroup(const std::string& lists, const std::string& group
 // holds stays as it was.
 std::string ListTextWithoutGroup(const std::string& lists, const std::string& group);
 
+// Whether a lower-cased stored name is (whole) or holds the lower-cased typed text. A "?" in the
+// stored name also stands for one letter: an earlier version stored each character Windows-1252
+// lacks as "?", where the fields now keep its closest form, so "Ay?e" is found by "Ayşe" (which
+// the field keeps as "Ayse") as well as by "Ay?e". Every lookup of a name goes through it.
+bool StoredNameMatches(const std::string& stored, const std::string& typed, bool whole);
+
 // A snapshot of the visible rows of the address book (the logged-in profile's contacts) made
 // for many lookups in a row: names lower-cased once, the lists and their members collected
 // once. It copies what it needs, so the table may change afterwards; the snapshot then no
@@ -56,6 +62,12 @@ public:
     // A contact has a mobile number when its CELL_PHONE holds a text that is not empty; a
     // null value and an empty text both count as none.
     static bool HasCellPhone(const TContact& contact) { return !contact.CellPhone.empty(); }
+
+    // Whether the contact's name holds the lower-cased text (StoredNameMatches).
+    static bool NameHolds(const TContact& contact, const std::string& lowerText)
+    {
+        return StoredNameMatches(contact.LowerName, lowerText, false);
+    }
 
     bool IsGroup(const std::string& name) const;
     // The first contact of that name; -1 when there is none.
@@ -89,7 +101,10 @@ private:
     std::vector<std::string> m_lowerGroups;
     std::unordered_map<std::string, int> m_contactByName;        // lower-cased name
     std::unordered_map<std::string, std::vector<int>> m_members; // lower-cased list name
-    mutable std::vector<TSplit> m_splits;                        // mobile numbers, split once
+    std::vector<int> m_legacyContacts; // contacts whose name holds "?" (an earlier version's)
+    // The list key (lower-cased) of a name, also of one stored with "?"; empty when none.
+    std::string GroupKey(const std::string& name) const;
+    mutable std::vector<TSplit> m_splits; // mobile numbers, split once
 };
 
 // The names of the visible rows' contacts and lists, for a run that looks names up and changes

@@ -192,7 +192,7 @@ void TRecipients::EReceiverExit()
             const TAddressBookIndex::TContact& c = contacts[i];
             if (isNumber && byNumber < 0 && index.HasNumber(static_cast<int>(i), country, national))
                 byNumber = static_cast<int>(i);
-            if (c.LowerName.find(lowerEntry) == std::string::npos)
+            if (!TAddressBookIndex::NameHolds(c, lowerEntry))
                 continue;
             if (candidate >= 0 && TAddressBookIndex::HasCellPhone(c))
                 ambiguous = true;
@@ -312,7 +312,7 @@ bool ResolveReceivers(const std::string& text, TReceiverText origin)
             const std::string lowerEntry = AnsiLowerCase(entry);
             int matches = 0;
             for (std::size_t i = 0; i < contacts.size() && matches < 2; ++i)
-                if (contacts[i].LowerName.find(lowerEntry) != std::string::npos)
+                if (TAddressBookIndex::NameHolds(contacts[i], lowerEntry))
                     ++matches;
             std::string group = entry;
             const int groups = index.CountMatchingGroups(group);
@@ -376,10 +376,10 @@ std::vector<TReceiverCandidate> ReceiverCandidates(const std::string& entry)
     const TAddressBookIndex index(DataModuleAddresses->CDSAddressBook);
     const std::string lower = AnsiLowerCase(entry);
     for (const TAddressBookIndex::TContact& c : index.Contacts())
-        if (c.LowerName.find(lower) != std::string::npos)
+        if (TAddressBookIndex::NameHolds(c, lower))
             out.push_back({c.Name, c.CellPhone, false});
     for (const std::string& group : index.GroupNames())
-        if (AnsiLowerCase(group).compare(0, lower.size(), lower) == 0)
+        if (StoredNameMatches(AnsiLowerCase(group).substr(0, lower.size()), lower, true))
             out.push_back({group, std::string(), true});
     return out;
 }

@@ -1034,3 +1034,70 @@ TEST_F(YourAccount, AnUnknownPostalCodeWithoutCandidatesLetsTheTypedCityStand)
         }
     }
 }
+
+// The reload question names how many contacts or events the service's copy lacks, of how many
+// here and there: a row changed here counts as lacking, a row only at the service does not, and
+// repeated rows count each. Nothing lacking: no question.
+TEST(ReloadQuestion, NamesWhatTheServiceLacks)
+{
+    const auto contact = [](const std::string& name, const std::string& cell = "0171 1") {
+        TBackupContact c;
+        c.Name = name;
+        c.CellPhone = cell;
+        return c;
+    };
+    const struct
+    {
+        const char* What;
+        std::vector<TBackupContact> Local, Service;
+        int Lacking; // 0: no question
+    } cases[] = {
+        {"both empty", {}, {}, 0},
+        {"the same", {contact("A"), contact("B")}, {contact("B"), contact("A")}, 0},
+        {"the service has more", {contact("A")}, {contact("A"), contact("B")}, 0},
+        {"nothing at the service", {contact("A"), contact("B")}, {}, 2},
+        {"ten here, three others there",
+         {contact("1"), contact("2"), contact("3"), contact("4"), contact("5"), contact("6"),
+          contact("7"), contact("8"), contact("9"), contact("10")},
+         {contact("X"), contact("Y"), contact("Z")},
+         10},
+        {"changed here", {contact("A", "0171 2"), contact("B")}, {contact("A"), contact("B")}, 1},
+        {"twice here, once there", {contact("A"), contact("A")}, {contact("A")}, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string expected =
+            c.Lacking == 0 ? std::string()
+                           : Format(LoadStr(20970), c.Lacking, static_cast<int>(c.Local.size()),
+                                    static_cast<int>(c.Service.size()));
+        EXPECT_EQ(ReloadContactsQuestion(c.Local, c.Service), expected) << c.What;
+    }
+
+    const auto event = [](double day, const std::string& text) {
+        return TReminderEvent{day, text, 1};
+    };
+    const struct
+    {
+        const char* What;
+        std::vector<TReminderEvent> Local, Service;
+        int Lacking;
+    } events[] = {
+        {"the same", {event(1, "Zahnarzt")}, {event(1, "Zahnarzt")}, 0},
+        {"one only here", {event(1, "Zahnarzt"), event(2, "Oma")}, {event(1, "Zahnarzt")}, 1},
+        {"moved here", {event(3, "Zahnarzt")}, {event(1, "Zahnarzt")}, 1},
+        {"only at the service", {}, {event(1, "Zahnarzt")}, 0},
+    };
+    for (const auto& c : events) {
+        const std::string expected =
+            c.Lacking == 0 ? std::string()
+                           : Format(LoadStr(20971), c.Lacking, static_cast<int>(c.Local.size()),
+                                    static_cast<int>(c.Service.size()));
+        EXPECT_EQ(ReloadEventsQuestion(c.Local, c.Service), expected) << c.What;
+    }
+    // The counts stand in the text the user reads.
+    EXPECT_NE(ReloadContactsQuestion(cases[4].Local, cases[4].Service)
+                  .find("enth\xE4lt 10 Ihrer Kontakte nicht"),
+              std::string::npos);
+    EXPECT_NE(ReloadContactsQuestion(cases[4].Local, cases[4].Service)
+                  .find("(hier: 10 Kontakte, auf dem Server: 3)"),
+              std::string::npos);
+}

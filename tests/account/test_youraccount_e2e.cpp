@@ -32,12 +32,17 @@
 #include "tests/support/serviceprocess.h"
 #include "widgets/sortedlistview.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -434,12 +439,29 @@ TEST_F(YourAccountE2E, ReloadDropsNoContactOrEventTheServiceLacksWithoutAsking)
     DataModuleAddresses->CommitAddressBook();
     addEvent("Nur hier", 30);
 
-    // "Nein" keeps each.
+    // Each question names what "Ja" would drop here, and Return in the shown box keeps each:
+    // its default is "Nein".
     ModalHook::ClearHistory();
-    ModalHook::PushAnswer("question", TMsgBox::mrNo);
-    ModalHook::PushAnswer("question", TMsgBox::mrNo);
-    ASSERT_TRUE(RefreshAccountData());
-    EXPECT_EQ(test::Shown("question"), (std::vector<std::string>{LoadStr(20803), LoadStr(20931)}));
+    const ModalHook::UnexpectedHandler unexpected = ModalHook::OnUnexpected();
+    ModalHook::SetUnattended(false);
+    std::vector<std::string> defaults;
+    QTimer returns;
+    QObject::connect(&returns, &QTimer::timeout, [&defaults] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        defaults.push_back(box->defaultButton() ? box->defaultButton()->text().toStdString()
+                                                : std::string("none"));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    returns.start(50);
+    const bool refreshed = RefreshAccountData();
+    returns.stop();
+    ModalHook::SetUnattended(true, unexpected);
+    ASSERT_TRUE(refreshed);
+    EXPECT_EQ(defaults, (std::vector<std::string>{"&Nein", "&Nein"}));
+    EXPECT_EQ(test::Shown("question"), (std::vector<std::string>{Format(LoadStr(20970), 19, 24, 5),
+                                                                 Format(LoadStr(20971), 1, 3, 2)}));
     EXPECT_EQ(test::ContactNames().size(), 24U);
     EXPECT_EQ(DataModuleReminder->CDSReminder.RecordCount(), 3);
     client->Reopen();

@@ -206,4 +206,47 @@ TEST_F(AddressBookLookups, ChangesToListsKeepTheCurrentRow)
     EXPECT_EQ(book.FieldByName("DISTRIBUTION_LIST").AsString(), "Familie;");
 }
 
+// Names and lists stored by an earlier version with "?" for what Windows-1252 lacks are found
+// by what the user types: the field keeps "Ayşe" as "Ayse", and "Ay?e" is that name as it was
+// stored then. A "?" stands for one letter only, and a name stored without "?" is compared as
+// before.
+TEST_F(AddressBookLookups, NamesStoredWithQuestionMarksAreFoundAsTyped)
+{
+    AddContact("Ay?e Y?lmaz", "0174 4444444", "?ehir;");
+    AddContact("??", "0175 5555555"); // a Chinese name
+    TDataModuleAddresses& a = *DataModuleAddresses;
+    const struct
+    {
+        const char* Typed; // UTF-8, as the user types it
+        bool Contact, Group;
+    } cases[] = {
+        {"Ayşe Yılmaz", true, false}, {"AYŞE YILMAZ", true, false},  {"Ay?e Y?lmaz", true, false},
+        {"Ayse Yilmaz", true, false}, {"Ay e Yilmaz", false, false}, {"Ay1e Yilmaz", false, false},
+        {"Ayşe", false, false},       {"王芳", true, false},         {"Şehir", false, true},
+        {"şehir", false, true},       {"Sehir", false, true},        {"Anna Meier", true, false},
+        {"Anna Meler", false, false}, {"Chor", false, true},         {"Cho?", false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string typed = Utf8ToCp1252(c.Typed);
+        EXPECT_EQ(a.IsContact(typed), c.Contact) << c.Typed;
+        EXPECT_EQ(a.IsGroup(typed), c.Group) << c.Typed;
+    }
+    std::vector<std::string> names, numbers;
+    a.GetGroupMembers(Utf8ToCp1252("Şehir"), names, numbers);
+    EXPECT_EQ(names, std::vector<std::string>{"Ay?e Y?lmaz"});
+    std::string part = Utf8ToCp1252("şeh");
+    EXPECT_EQ(a.CountMatchingGroups(part), 1);
+    EXPECT_EQ(part, "?ehir");
+
+    // A part of a name, as the receiver field looks names up.
+    const TAddressBookIndex index(DataModuleAddresses->CDSAddressBook);
+    const TAddressBookIndex::TContact& ayse =
+        index.Contacts()[static_cast<std::size_t>(index.FindContact(Utf8ToCp1252("Ayşe Yılmaz")))];
+    EXPECT_EQ(ayse.Name, "Ay?e Y?lmaz");
+    for (const char* part : {"ayşe", "yılm", "ay?e", "e y"})
+        EXPECT_TRUE(TAddressBookIndex::NameHolds(ayse, AnsiLowerCase(Utf8ToCp1252(part)))) << part;
+    for (const char* part : {"ay1e y", "ay-e", "meier"})
+        EXPECT_FALSE(TAddressBookIndex::NameHolds(ayse, AnsiLowerCase(Utf8ToCp1252(part)))) << part;
+}
+
 } // namespace
