@@ -311,6 +311,11 @@ void TDataModuleSMS::CustomerDeleted(int customerId)
     }
 }
 
+std::string QueueSendOption(const std::string& sendOption)
+{
+    return sendOption == "sms" || sendOption == "text" || sendOption.empty() ? "sms" : sendOption;
+}
+
 void SetFreeSmsCount(int left, TDateTime now)
 {
     TDataModuleSMS& sms = *DataModuleSMS;

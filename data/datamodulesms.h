@@ -120,6 +120,10 @@ private:
     TDataModuleCust& m_cust;
 };
 
+// The offline queue keeps "sms" for a plain text (also for "text" and for no selection) and
+// the selection otherwise.
+std::string QueueSendOption(const std::string& sendOption);
+
 extern TDataModuleSMS* DataModuleSMS;
 
 } // namespace riz

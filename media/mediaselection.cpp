@@ -75,11 +75,6 @@ TMediaRestore RestoreMediaSelection()
     return {DataModuleSMS->SendOption == "logo", DataModuleSMS->OptionType == "NOL"};
 }
 
-std::string QueueSendOption(const std::string& sendOption)
-{
-    return sendOption == "sms" || sendOption == "text" ? "sms" : sendOption;
-}
-
 void StoreMediaSelection(TClientDataSet& queue)
 {
     const TDataModuleSMS& sms = *DataModuleSMS;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/datamodulesms.h"
+
 #include <cstdint>
 #include <string>
 
@@ -53,8 +55,7 @@ struct TMediaRestore
 };
 TMediaRestore RestoreMediaSelection();
 
-// The offline queue keeps "sms" for plain text (also for "text") and the selection otherwise.
-std::string QueueSendOption(const std::string& sendOption);
+// QueueSendOption (data/datamodulesms.h): what the offline queue keeps of the selection.
 // Writes the selection into the queue row being edited or appended: SEND_OPTION, OPTION_ID,
 // OPTION_TYPE, OPTION_NAME, OWN_LOGO and, for an own logo, OWN_LOGO_DATA.
 void StoreMediaSelection(TClientDataSet& queue);

@@ -157,11 +157,12 @@ int main(int argc, char** argv)
             if (!value(adminTokenFile))
                 return Fail("--admin-token-file needs a file");
         } else if (arg == "--drop-answers") {
-            std::string spec;
-            if (!value(spec) || spec.find(':') == std::string::npos)
+            std::string nameAndCount;
+            if (!value(nameAndCount) || nameAndCount.find(':') == std::string::npos)
                 return Fail("--drop-answers needs NAME:N");
-            options.DropAnswersOf = spec.substr(0, spec.find(':'));
-            options.DropAnswersCount = std::max(0, std::atoi(spec.c_str() + spec.find(':') + 1));
+            const std::size_t colon = nameAndCount.find(':');
+            options.DropAnswersOf = nameAndCount.substr(0, colon);
+            options.DropAnswersCount = std::max(0, std::atoi(nameAndCount.c_str() + colon + 1));
         } else if (arg == "--any-host") {
             anyHost = true;
         } else {

@@ -76,18 +76,18 @@ std::vector<TQueueSending> TQueueJournal::ReadAll() const
         if (s.CustomerId < 0 || s.QueueId < 0 || !stampRead ||
             (s.QueueId == 0 && s.Fingerprint.empty()))
             continue;
-        s.Sender = Decoded(file.ReadString(section, "sender", ""));
-        s.Receiver = Decoded(file.ReadString(section, "receiver", ""));
-        s.Text = Decoded(file.ReadString(section, "text", ""));
-        s.SendOption = file.ReadString(section, "send_option", "");
-        s.OptionType = file.ReadString(section, "option_type", "");
-        s.OptionName = Decoded(file.ReadString(section, "option_name", ""));
-        s.OwnLogoData = Decoded(file.ReadString(section, "own_logo_data", ""));
-        ReadExact(file.ReadString(section, "send_date", "0"), s.SendDate);
-        s.DontSplit = file.ReadBool(section, "dont_split", false);
-        s.Free = file.ReadBool(section, "free", false);
-        s.OwnLogo = file.ReadBool(section, "own_logo", false);
-        s.OptionId = file.ReadInteger(section, "option_id", 0);
+        s.Message.Sender = Decoded(file.ReadString(section, "sender", ""));
+        s.Message.Receiver = Decoded(file.ReadString(section, "receiver", ""));
+        s.Message.Text = Decoded(file.ReadString(section, "text", ""));
+        s.Message.SendOption = QueueSendOption(file.ReadString(section, "send_option", ""));
+        s.Message.OptionType = file.ReadString(section, "option_type", "");
+        s.Message.OptionName = Decoded(file.ReadString(section, "option_name", ""));
+        s.Message.OwnLogoData = Decoded(file.ReadString(section, "own_logo_data", ""));
+        ReadExact(file.ReadString(section, "send_date", "0"), s.Message.SendDate);
+        s.Message.DontSplit = file.ReadBool(section, "dont_split", false);
+        s.Message.Free = file.ReadBool(section, "free", false);
+        s.Message.OwnLogo = file.ReadBool(section, "own_logo", false);
+        s.Message.OptionId = file.ReadInteger(section, "option_id", 0);
         records.push_back(std::move(s));
     }
     return records;
@@ -165,19 +165,19 @@ void TQueueJournal::WriteAll(const std::vector<TQueueSending>& records)
             if (s.Cancelled)
                 file.WriteBool(section, "cancelled", true);
             if (s.QueueId == 0) {
-                file.WriteString(section, "sender", Encoded(s.Sender));
-                file.WriteString(section, "receiver", Encoded(s.Receiver));
-                file.WriteString(section, "text", Encoded(s.Text));
-                file.WriteString(section, "send_date", Exact(s.SendDate));
-                file.WriteBool(section, "dont_split", s.DontSplit);
-                file.WriteBool(section, "free", s.Free);
-                file.WriteString(section, "send_option", s.SendOption);
-                file.WriteInteger(section, "option_id", s.OptionId);
-                file.WriteString(section, "option_type", s.OptionType);
-                file.WriteString(section, "option_name", Encoded(s.OptionName));
-                file.WriteBool(section, "own_logo", s.OwnLogo);
-                if (s.OwnLogo)
-                    file.WriteString(section, "own_logo_data", Encoded(s.OwnLogoData));
+                file.WriteString(section, "sender", Encoded(s.Message.Sender));
+                file.WriteString(section, "receiver", Encoded(s.Message.Receiver));
+                file.WriteString(section, "text", Encoded(s.Message.Text));
+                file.WriteString(section, "send_date", Exact(s.Message.SendDate));
+                file.WriteBool(section, "dont_split", s.Message.DontSplit);
+                file.WriteBool(section, "free", s.Message.Free);
+                file.WriteString(section, "send_option", s.Message.SendOption);
+                file.WriteInteger(section, "option_id", s.Message.OptionId);
+                file.WriteString(section, "option_type", s.Message.OptionType);
+                file.WriteString(section, "option_name", Encoded(s.Message.OptionName));
+                file.WriteBool(section, "own_logo", s.Message.OwnLogo);
+                if (s.Message.OwnLogo)
+                    file.WriteString(section, "own_logo_data", Encoded(s.Message.OwnLogoData));
             }
         }
         file.UpdateFile(); // a synced replace

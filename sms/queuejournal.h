@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/datetime.h"
+#include "sms/pagemessage.h"
 
 #include <optional>
 #include <string>
@@ -21,10 +22,7 @@ struct TQueueSending
     // "Abbrechen" was chosen while the answer was awaited: the user decides what happens next.
     bool Cancelled = false;
     // Of a send that was no queue row: the queue row it becomes at the next start.
-    std::string Sender, Receiver, Text, SendOption, OptionType, OptionName, OwnLogoData;
-    TDateTime SendDate = 0;
-    bool DontSplit = false, Free = false, OwnLogo = false;
-    int OptionId = 0;
+    TPageMessage Message;
 };
 
 // A small file beside the tables that records every send under way. A record is written (and

@@ -159,19 +159,6 @@ bool IsDraftRow(const TClientDataSet& queue, int row)
     return tree && AnsiSameText(*tree, DraftFolder());
 }
 
-std::string QueueSendOption(const std::string& sendOption)
-{
-    return sendOption == "sms" || sendOption == "text" || sendOption.empty() ? "sms" : sendOption;
-}
-
-bool SameMessage(const TQueueSending& record, const TPageMessage& m)
-{
-    return record.Sender == m.Sender && record.Receiver == m.Receiver && record.Text == m.Text &&
-           record.SendDate == m.SendDate && record.DontSplit == m.DontSplit &&
-           record.Free == m.Free && QueueSendOption(record.SendOption) == m.SendOption &&
-           record.OptionId == m.OptionId && record.OwnLogo == m.OwnLogo;
-}
-
 bool HistoryHoldsQueueIds(const std::string& queueIds)
 {
     if (queueIds.empty())
@@ -196,11 +183,6 @@ int ReceiverErrorTextId(int responseCode)
 TSendFlow* SendFlow()
 {
     return g_sendFlow;
-}
-
-bool TPageMessage::IsEmpty() const
-{
-    return Trim(Receiver).empty() && Trim(RemoveLineBreaks(Text)).empty();
 }
 
 TSendFlow::TSendFlow(TSMSPage& page, TRecipients& recipients)
@@ -249,7 +231,7 @@ void TSendFlow::BtnSendClick()
         if (m_linkedQueueId != 0 && LocateQueueRow(m_linkedQueueId)) {
             TClientDataSet& queue = DataModuleSMS->CDSSMSQueue;
             queue.Edit();
-            WriteQueueRow(PageMessage());
+            WriteMessageRow(DataModuleSMS->CDSSMSQueue, PageMessage());
             queue.FieldByName("TREE").SetAsString(StoredFolder());
             queue.Post();
             DataModuleSMS->CommitMessageTables();
@@ -437,22 +419,8 @@ int TSendFlow::RunSendTask(int& resultCode)
                                                    : m_linkedQueueId;
     record.Stamp = earlier ? earlier->Stamp : Clock::Now();
     record.Fingerprint = fingerprint;
-    if (record.QueueId == 0) {
-        const TPageMessage message = PageMessage();
-        record.Sender = sms.SmsSender;
-        record.Receiver = message.Receiver;
-        record.Text = sms.SmsText;
-        record.SendDate = sms.SendNow ? 0 : sms.SendDate;
-        record.DontSplit = sms.DontSplit;
-        record.Free = sms.FreeSms;
-        record.SendOption = QueueSendOption(sms.SendOption);
-        record.OptionId = sms.OptionId;
-        record.OptionType = sms.OptionType;
-        record.OptionName = sms.OptionName;
-        record.OwnLogo = sms.SendOption == "logo" && sms.OwnLogo;
-        if (record.OwnLogo)
-            record.OwnLogoData = sms.OwnLogoData;
-    }
+    if (record.QueueId == 0)
+        record.Message = PageMessage();
     journal.Write(record);
     m_recordFingerprint = fingerprint;
     m_recordAnswered = false;
@@ -777,7 +745,7 @@ void TSendFlow::SendQueue()
                 journal.RemoveQueueRow(sms.CustomerId, queueId);
             // Onto the page, and it stays in the queue until it is sent or deleted; the
             // message the page held is kept first.
-            const TPageMessage incoming = QueueRowMessage();
+            const TPageMessage incoming = ReadMessageRow(DataModuleSMS->CDSSMSQueue);
             SetMediaSelection(pageSelection);
             ReplacePage(incoming, queueId, [this, &sms, queueId] {
                 if (LocateQueueRow(queueId)) {
@@ -888,7 +856,7 @@ void TSendFlow::EditStoredMessage()
     const int queueId = queue.FieldByName("QUEUE_ID").AsInteger();
     // The chosen row replaces the page's message, which is kept first; the row stays in the
     // queue until it is stored again, sent or deleted.
-    const TPageMessage incoming = QueueRowMessage();
+    const TPageMessage incoming = ReadMessageRow(DataModuleSMS->CDSSMSQueue);
     ReplacePage(incoming, queueId, [this, &sms, queueId] {
         if (!LocateQueueRow(queueId))
             return;
@@ -922,46 +890,6 @@ TPageMessage TSendFlow::PageMessage() const
     return m;
 }
 
-TPageMessage TSendFlow::QueueRowMessage() const
-{
-    TClientDataSet& q = DataModuleSMS->CDSSMSQueue;
-    TPageMessage m;
-    m.Sender = q.FieldByName("SMS_SENDER").AsString();
-    m.Receiver = q.FieldByName("RECEIVER").AsString();
-    m.Text = q.FieldByName("SMS_TEXT").AsString();
-    m.SendDate = q.FieldByName("SEND_DATE").AsDateTime();
-    m.DontSplit = q.FieldByName("DONT_SPLIT").AsBoolean();
-    m.Free = q.FieldByName("FREE").AsBoolean();
-    m.SendOption = QueueSendOption(q.FieldByName("SEND_OPTION").AsString());
-    m.OptionId = q.FieldByName("OPTION_ID").AsInteger();
-    m.OptionType = q.FieldByName("OPTION_TYPE").AsString();
-    m.OptionName = q.FieldByName("OPTION_NAME").AsString();
-    m.OwnLogo = q.FieldByName("OWN_LOGO").AsBoolean();
-    if (m.OwnLogo)
-        m.OwnLogoData = q.FieldByName("OWN_LOGO_DATA").AsString();
-    return m;
-}
-
-void TSendFlow::WriteQueueRow(const TPageMessage& m)
-{
-    TClientDataSet& q = DataModuleSMS->CDSSMSQueue;
-    q.FieldByName("SMS_SENDER").SetAsString(m.Sender);
-    q.FieldByName("RECEIVER").SetAsString(m.Receiver);
-    q.FieldByName("SMS_TEXT").SetAsString(m.Text);
-    q.FieldByName("SEND_DATE").SetAsDateTime(m.SendDate);
-    q.FieldByName("DONT_SPLIT").SetAsBoolean(m.DontSplit);
-    q.FieldByName("FREE").SetAsBoolean(m.Free);
-    q.FieldByName("SEND_OPTION").SetAsString(m.SendOption);
-    q.FieldByName("OPTION_ID").SetAsInteger(m.OptionId);
-    q.FieldByName("OPTION_TYPE").SetAsString(m.OptionType);
-    q.FieldByName("OPTION_NAME").SetAsString(m.OptionName);
-    q.FieldByName("OWN_LOGO").SetAsBoolean(m.OwnLogo);
-    if (m.OwnLogo)
-        q.FieldByName("OWN_LOGO_DATA").SetAsString(m.OwnLogoData);
-    else
-        q.FieldByName("OWN_LOGO_DATA").Clear();
-}
-
 int TSendFlow::NextQueueId() const
 {
     const TClientDataSet& queue = DataModuleSMS->CDSSMSQueue;
@@ -987,7 +915,7 @@ int TSendFlow::AppendMessageRow(const TPageMessage& message, const std::string& 
     const int id = NextQueueId();
     queue.Append();
     queue.FieldByName("QUEUE_ID").SetAsInteger(id);
-    WriteQueueRow(message);
+    WriteMessageRow(DataModuleSMS->CDSSMSQueue, message);
     queue.FieldByName("SEND").SetAsBoolean(false);
     queue.FieldByName("TREE").SetAsString(tree);
     queue.Post();
@@ -996,7 +924,7 @@ int TSendFlow::AppendMessageRow(const TPageMessage& message, const std::string& 
     TQueueJournal journal = QueueJournal();
     for (TQueueSending record : journal.ReadAll()) {
         if (record.CustomerId == sms.CustomerId && record.QueueId == 0 &&
-            SameMessage(record, message)) {
+            record.Message == message) {
             record.QueueId = id;
             journal.Write(record);
         }
@@ -1017,9 +945,9 @@ bool TSendFlow::KeepPageMessage(const TPageMessage& incoming)
     bool stored = false;
     if (m_linkedQueueId != 0 && LocateQueueRow(m_linkedQueueId)) {
         // A message taken back is its queue row: the page's changes go there.
-        if (!current.IsEmpty() && !(QueueRowMessage() == current)) {
+        if (!current.IsEmpty() && !(ReadMessageRow(DataModuleSMS->CDSSMSQueue) == current)) {
             queue.Edit();
-            WriteQueueRow(current);
+            WriteMessageRow(DataModuleSMS->CDSSMSQueue, current);
             queue.Post();
             stored = true;
         }
@@ -1119,21 +1047,7 @@ void TSendFlow::SaveDraft()
             draft.Edit();
         }
         draft.FieldByName("QUEUE_ID").SetAsInteger(m_linkedQueueId);
-        draft.FieldByName("SMS_SENDER").SetAsString(current.Sender);
-        draft.FieldByName("RECEIVER").SetAsString(current.Receiver);
-        draft.FieldByName("SMS_TEXT").SetAsString(current.Text);
-        draft.FieldByName("SEND_DATE").SetAsDateTime(current.SendDate);
-        draft.FieldByName("DONT_SPLIT").SetAsBoolean(current.DontSplit);
-        draft.FieldByName("FREE").SetAsBoolean(current.Free);
-        draft.FieldByName("SEND_OPTION").SetAsString(current.SendOption);
-        draft.FieldByName("OPTION_ID").SetAsInteger(current.OptionId);
-        draft.FieldByName("OPTION_TYPE").SetAsString(current.OptionType);
-        draft.FieldByName("OPTION_NAME").SetAsString(current.OptionName);
-        draft.FieldByName("OWN_LOGO").SetAsBoolean(current.OwnLogo);
-        if (current.OwnLogo)
-            draft.FieldByName("OWN_LOGO_DATA").SetAsString(current.OwnLogoData);
-        else
-            draft.FieldByName("OWN_LOGO_DATA").Clear();
+        WriteMessageRow(draft, current);
         draft.Post();
     }
     sms->CommitDraft();
@@ -1152,26 +1066,13 @@ int TSendFlow::RecoverEarlierMessages()
     TClientDataSet& draft = sms.CDSSMSDraft;
     if (!draft.IsEmpty()) {
         draft.First();
-        TPageMessage m;
-        m.Sender = draft.FieldByName("SMS_SENDER").AsString();
-        m.Receiver = draft.FieldByName("RECEIVER").AsString();
-        m.Text = draft.FieldByName("SMS_TEXT").AsString();
-        m.SendDate = draft.FieldByName("SEND_DATE").AsDateTime();
-        m.DontSplit = draft.FieldByName("DONT_SPLIT").AsBoolean();
-        m.Free = draft.FieldByName("FREE").AsBoolean();
-        m.SendOption = QueueSendOption(draft.FieldByName("SEND_OPTION").AsString());
-        m.OptionId = draft.FieldByName("OPTION_ID").AsInteger();
-        m.OptionType = draft.FieldByName("OPTION_TYPE").AsString();
-        m.OptionName = draft.FieldByName("OPTION_NAME").AsString();
-        m.OwnLogo = draft.FieldByName("OWN_LOGO").AsBoolean();
-        if (m.OwnLogo)
-            m.OwnLogoData = draft.FieldByName("OWN_LOGO_DATA").AsString();
+        const TPageMessage m = ReadMessageRow(draft);
         const int linked = draft.FieldByName("QUEUE_ID").AsInteger();
         TClientDataSet& queue = sms.CDSSMSQueue;
         if (linked != 0 && LocateQueueRow(linked)) {
-            if (!m.IsEmpty() && !(QueueRowMessage() == m)) {
+            if (!m.IsEmpty() && !(ReadMessageRow(DataModuleSMS->CDSSMSQueue) == m)) {
                 queue.Edit();
-                WriteQueueRow(m);
+                WriteMessageRow(DataModuleSMS->CDSSMSQueue, m);
                 queue.Post();
                 ++count;
             }
@@ -1194,20 +1095,7 @@ int TSendFlow::RecoverEarlierMessages()
                 journal.RemoveQueueRow(sms.CustomerId, record.QueueId);
             continue;
         }
-        TPageMessage m;
-        m.Sender = record.Sender;
-        m.Receiver = record.Receiver;
-        m.Text = record.Text;
-        m.SendDate = record.SendDate;
-        m.DontSplit = record.DontSplit;
-        m.Free = record.Free;
-        m.SendOption = QueueSendOption(record.SendOption);
-        m.OptionId = record.OptionId;
-        m.OptionType = record.OptionType;
-        m.OptionName = record.OptionName;
-        m.OwnLogo = record.OwnLogo;
-        m.OwnLogoData = record.OwnLogoData;
-        AppendMessageRow(m, StoredFolder()); // names the row in the record
+        AppendMessageRow(record.Message, StoredFolder()); // names the row in the record
         ++count;
     }
     if (count > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/datetime.h"
+#include "sms/pagemessage.h"
 
 #include <QTimer>
 
@@ -20,23 +21,6 @@ struct TSendError
 {
     std::string Name;
     std::string Text; // the text of its result code; empty for a code without text
-};
-
-// What the page holds of a message, as a queue row stores it: the draft the user is writing.
-struct TPageMessage
-{
-    std::string Sender, Receiver, Text;
-    TDateTime SendDate = 0; // 0: now
-    bool DontSplit = false, Free = false;
-    std::string SendOption = "sms";
-    std::int32_t OptionId = 0;
-    std::string OptionType, OptionName;
-    bool OwnLogo = false;
-    std::string OwnLogoData;
-
-    bool operator==(const TPageMessage&) const = default;
-    // Nothing typed: no receiver and no text.
-    bool IsEmpty() const;
 };
 
 // The send-errors text of a receiver's result code (80 to 84); 0 for other codes.
@@ -178,10 +162,6 @@ private:
     std::string SendFingerprint() const;
     // The record of the send that ran last is done: its answer is stored.
     void FinishSendRecord();
-    // The queue row's message, or that of the queue's current row.
-    TPageMessage QueueRowMessage() const;
-    // Writes the message into the queue's current row (in Append or Edit).
-    void WriteQueueRow(const TPageMessage& message);
     // Appends a new queue row for the message below the folder; its QUEUE_ID.
     int AppendMessageRow(const TPageMessage& message, const std::string& tree);
     int NextQueueId() const;
