@@ -404,6 +404,9 @@ void TFormRIZAvivaze::StartupTimerTimer()
     m_startupTimer.stop();
     m_startup.Run();
     m_started = true;
+    // A launcher's token the start did not use (the program waits in the tray) is stale by a
+    // later activation, which must not take it for a tray host's.
+    TakeStartActivationToken();
 }
 
 std::string TFormRIZAvivaze::InstanceRequest(const std::string& request)

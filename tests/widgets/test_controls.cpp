@@ -475,9 +475,12 @@ TEST(DesktopIntegration, NoticeTextsAreEscapedForTheNotificationMarkup)
 }
 
 // The launcher's activation token: XDG_ACTIVATION_TOKEN, or in a Wayland session
-// DESKTOP_STARTUP_ID, which launchers of GLib 2.74 (Debian 12) set instead. Taken out of the
-// environment so that no program started from here inherits it; on X11 DESKTOP_STARTUP_ID is the
-// startup notification's and stays for Qt.
+// DESKTOP_STARTUP_ID, which launchers of GLib 2.74 (Debian 12) set instead. It stays in
+// XDG_ACTIVATION_TOKEN for Qt's own Wayland code until the program uses it (a DESKTOP_STARTUP_ID
+// taken on Wayland is moved there); taken, it is out of the environment so that no program
+// started from here inherits it, and a token Qt used meanwhile is not used again. On X11
+// DESKTOP_STARTUP_ID is the startup notification's and stays for Qt. A command of the command
+// line reads its launcher's token the same way.
 TEST(WindowActivation, TheLaunchersTokenComesFromEitherVariableInAWaylandSession)
 {
     const struct
@@ -490,14 +493,14 @@ TEST(WindowActivation, TheLaunchersTokenComesFromEitherVariableInAWaylandSession
         bool StartupIdStays;
     } cases[] = {
         {"XDG_ACTIVATION_TOKEN", "xdg-token", "", "wayland", "xdg-token", false},
-        {"both: XDG_ACTIVATION_TOKEN", "xdg-token", "startup-id", "wayland", "xdg-token", true},
+        {"both: XDG_ACTIVATION_TOKEN", "xdg-token", "startup-id", "wayland", "xdg-token", false},
         {"DESKTOP_STARTUP_ID on Wayland", "", "startup-id", "wayland", "startup-id", false},
         {"DESKTOP_STARTUP_ID, platform chosen by Qt", "", "startup-id", "", "startup-id", false},
         {"DESKTOP_STARTUP_ID on X11", "", "startup-id", "xcb", "", true},
     };
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const QByteArray display = qgetenv("WAYLAND_DISPLAY");
-    for (const auto& c : cases) {
+    const auto set = [](const auto& c) {
         qputenv("WAYLAND_DISPLAY", "wayland-test");
         qputenv("QT_QPA_PLATFORM", c.Platform);
         qunsetenv("XDG_ACTIVATION_TOKEN");
@@ -506,13 +509,33 @@ TEST(WindowActivation, TheLaunchersTokenComesFromEitherVariableInAWaylandSession
             qputenv("XDG_ACTIVATION_TOKEN", c.Xdg);
         if (*c.StartupId)
             qputenv("DESKTOP_STARTUP_ID", c.StartupId);
+    };
+    for (const auto& c : cases) {
+        // The program's start.
+        set(c);
         KeepStartActivationToken();
+        EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN").toStdString(), c.Token)
+            << c.What << ": where Qt's own Wayland code finds it";
+        EXPECT_EQ(qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"), c.StartupIdStays) << c.What;
         EXPECT_EQ(TakeStartActivationToken(), c.Token) << c.What;
         EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) << c.What;
-        EXPECT_EQ(qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"), c.StartupIdStays) << c.What;
         EXPECT_EQ(TakeStartActivationToken(), "") << c.What << ": given once";
+
+        // Qt's requestActivate used the token (and took it out of the environment) first.
+        set(c);
+        KeepStartActivationToken();
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        EXPECT_EQ(TakeStartActivationToken(), "") << c.What << ": used by Qt";
+
+        // A command of the command line, which hands its launcher's token over.
+        set(c);
+        EXPECT_EQ(TakeEnvironmentActivationToken(), c.Token) << c.What << ": a command";
+        EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) << c.What;
+        EXPECT_EQ(qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"), c.StartupIdStays) << c.What;
+        EXPECT_EQ(TakeEnvironmentActivationToken(), "") << c.What << ": a command, once";
     }
     qunsetenv("DESKTOP_STARTUP_ID");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
     qputenv("QT_QPA_PLATFORM", platform);
     if (display.isEmpty())
         qunsetenv("WAYLAND_DISPLAY");
