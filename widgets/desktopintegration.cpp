@@ -43,10 +43,12 @@ public:
     TWaylandActivation& operator=(const TWaylandActivation&) = delete;
 
     bool Ready() const { return m_activation && m_api.Ready(m_activation); }
-    std::string RequestToken(void* surface)
+    bool HasSeat() const { return m_activation && m_api.HasSeat(m_activation); }
+    std::string RequestToken(void* surface, unsigned serial, void* seat)
     {
         char token[4096];
-        return m_api.RequestToken(m_activation, surface, kApplicationId, token, sizeof token) > 0
+        return m_api.RequestToken(m_activation, surface, serial, seat, kApplicationId, token,
+                                  sizeof token) > 0
                    ? std::string(token)
                    : std::string();
     }
@@ -87,12 +89,16 @@ extern "C" void OnEndSignal(int signal)
     errno = saved;
 }
 
+void* SurfaceOf(QWindow* window)
+{
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    return native && window && window->handle() ? native->nativeResourceForWindow("surface", window)
+                                                : nullptr;
+}
+
 void* SurfaceOf(QWidget* window)
 {
-    if (!window || !window->windowHandle())
-        return nullptr;
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    return native ? native->nativeResourceForWindow("surface", window->windowHandle()) : nullptr;
+    return window ? SurfaceOf(window->windowHandle()) : nullptr;
 }
 
 } // namespace
@@ -330,8 +336,31 @@ bool TDesktopIntegration::CanActivateOnWayland()
 
 std::string TDesktopIntegration::RequestActivationToken(QWidget* window)
 {
-    void* surface = CanActivateOnWayland() ? SurfaceOf(window) : nullptr;
-    return surface ? m_wayland->RequestToken(surface) : std::string();
+    if (!CanActivateOnWayland())
+        return {};
+    // Asked for as Qt's and GTK's own requests are: for the surface that has the user's input
+    // (the program's focused window), with the serial of the user's last input event and its
+    // seat, by which a compositor knows the request follows the user's action (GNOME gives a
+    // usable token only then; wlroots refuses a serial whose surface lost the keyboard focus,
+    // so without the focus the request carries none). Qt 6.4's Wayland platform gives the
+    // serial and the seat of its first input device by name; it asks for that device without
+    // looking whether there is one, so only where the compositor offers a seat.
+    QWindow* focus = QGuiApplication::focusWindow();
+    void* surface = focus ? SurfaceOf(focus) : nullptr;
+    unsigned serial = 0;
+    void* seat = nullptr;
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (surface && native && m_wayland->HasSeat()) {
+        seat = native->nativeResourceForIntegration("wl_seat");
+        serial = static_cast<unsigned>(
+            reinterpret_cast<quintptr>(native->nativeResourceForIntegration("serial")));
+    } else {
+        surface = SurfaceOf(window);
+    }
+    Trace(serial != 0 ? "activation token asked for with the serial of the last input (" +
+                            std::to_string(serial) + ")"
+                      : std::string("activation token asked for without an input serial"));
+    return surface ? m_wayland->RequestToken(surface, serial, seat) : std::string();
 }
 
 bool TDesktopIntegration::ActivateWithToken(QWidget* window, const std::string& token)
