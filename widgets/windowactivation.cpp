@@ -177,6 +177,25 @@ std::string RequestActivationToken(QWidget* window)
     return OnWayland() ? TDesktopIntegration::Get().RequestActivationToken(window) : std::string();
 }
 
+namespace {
+int g_windowsStay = 0;
+} // namespace
+
+TWindowsStayScope::TWindowsStayScope()
+{
+    ++g_windowsStay;
+}
+
+TWindowsStayScope::~TWindowsStayScope()
+{
+    --g_windowsStay;
+}
+
+bool WindowsMayComeForward()
+{
+    return g_windowsStay == 0 || QApplication::activeWindow() != nullptr;
+}
+
 bool CanPlaceTopLevelWindows()
 {
     return !OnWayland();

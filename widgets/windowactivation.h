@@ -36,6 +36,25 @@ std::string TakeEnvironmentActivationToken();
 // launcher asks for before it starts a program); "" elsewhere or when none is given.
 std::string RequestActivationToken(QWidget* window);
 
+// While a command of the command line that brought no activation token is at work (a script,
+// a cron job), the program's windows stay where they are: none comes forward or takes the focus
+// from the user's work. The instance server holds one around such a command's work.
+class TWindowsStayScope final
+{
+public:
+    TWindowsStayScope();
+    ~TWindowsStayScope();
+    TWindowsStayScope(const TWindowsStayScope&) = delete;
+    TWindowsStayScope& operator=(const TWindowsStayScope&) = delete;
+};
+
+// Whether a window the program shows now may come forward and take the focus: always, except
+// while a TWindowsStayScope holds and no window of the program is the active one (over the
+// active window, a dialog moves nothing). Windows that must not come forward are not shown on
+// the screen (every desktop puts a new window in front of its parent, GNOME and openbox give it
+// the focus as well).
+bool WindowsMayComeForward();
+
 // Whether the window system lets the program place its own top-level windows (X11 does; a
 // Wayland compositor places them itself).
 bool CanPlaceTopLevelWindows();

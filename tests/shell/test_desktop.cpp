@@ -379,8 +379,11 @@ TEST_F(Desktop, CoveredWindowComesToTheFrontForASecondStartAndACommand)
     EXPECT_EQ(LastActivationWay(), OnWayland() ? "token handed over" : "x11");
     Shot("04-raised-by-second-start.png");
 
-    // Covered again; the command line's send, handed to the running program, ends with the
-    // window in front, showing what it did.
+    // Covered again; the command line's send, handed to the running program with its
+    // launcher's token, ends with the window in front, showing what it did. (X11's launchers
+    // hand no token over: a command there moves nothing, as the next test shows.)
+    if (!OnWayland())
+        return;
     ASSERT_TRUE(Covered(cover)) << "covered again";
     RunProgram({"send", "--json", "-t", "0172 5555555", "Bin gleich da"}, cover.Token(), &said);
     EXPECT_TRUE(said.contains("\"viaProgram\":true"))
@@ -388,6 +391,34 @@ TEST_F(Desktop, CoveredWindowComesToTheFrontForASecondStartAndACommand)
     EXPECT_TRUE(WaitUntil(WindowActive))
         << "the command brings the open window to the front: " << said.toStdString();
     Shot("05-raised-by-send.png");
+}
+
+// A command without a launcher's token (from a script) moves nothing: the covered window stays
+// behind the other program's, which keeps the focus, and no window of the program comes to the
+// front or takes the focus meanwhile, also not the runner's modal progress window (shown, it
+// came in front of the window and took the focus: on GNOME, openbox and sway).
+TEST_F(Desktop, ACommandWithoutATokenMovesNoWindow)
+{
+    ASSERT_NE(s_form, nullptr);
+    s_form->ShowMainWindow();
+    Cover cover;
+    ASSERT_TRUE(Covered(cover)) << "covered";
+    std::vector<std::string> focused;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [&](QWindow* w) {
+            if (w)
+                focused.push_back(w->title().toStdString());
+        });
+    QString said;
+    EXPECT_EQ(RunProgram({"send", "--balance", "--json"}, {}, &said), 0) << said.toStdString();
+    QObject::disconnect(watch);
+    EXPECT_TRUE(said.contains("\"viaProgram\":true")) << said.toStdString();
+    EXPECT_TRUE(said.contains("\"balance\"")) << "the runner did its work: " << said.toStdString();
+    QTest::qWait(500); // what the desktop would still do with a window shown last
+    EXPECT_EQ(focused, std::vector<std::string>{}) << "windows of the program that took the focus";
+    EXPECT_FALSE(s_form->isActiveWindow());
+    if (OnWayland())
+        EXPECT_EQ(g_session->FocusedPid(), cover.Pid()) << "the other program keeps the focus";
 }
 
 // The tray menu from the window, by keyboard: the "Menü" button takes the focus, opens the
