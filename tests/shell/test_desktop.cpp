@@ -400,9 +400,11 @@ TEST_F(Desktop, CoveredWindowComesToTheFrontForASecondStartAndACommand)
 TEST_F(Desktop, ACommandWithoutATokenMovesNoWindow)
 {
     ASSERT_NE(s_form, nullptr);
-    s_form->ShowMainWindow();
+    ASSERT_TRUE(s_form->isVisible());
     Cover cover;
     ASSERT_TRUE(Covered(cover)) << "covered";
+    QTest::qWait(1000); // what the desktop still does with the windows before
+    ASSERT_TRUE(Covered(cover)) << "still covered";
     std::vector<std::string> focused;
     const QMetaObject::Connection watch =
         QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [&](QWindow* w) {
