@@ -538,8 +538,7 @@ void TFormRIZAvivaze::TellInstanceChannelMissing()
     m_instanceChannelTold = true;
     const std::string text =
         Format(LoadStr(30941), m_instanceServer->SocketPath(), m_instanceServer->Error());
-    if (QSystemTrayIcon::isSystemTrayAvailable() &&
-        m_trayIcon->ShowMessage(LoadQStr(50003), ToQString(text)))
+    if (m_trayIcon->TrayPresent() && m_trayIcon->ShowMessage(LoadQStr(50003), ToQString(text)))
         return;
     MsgBox().Info(text);
 }

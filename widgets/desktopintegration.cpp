@@ -15,6 +15,8 @@
 #include <QGuiApplication>
 #include <QMetaMethod>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 #include <QWindow>
@@ -173,6 +175,44 @@ void TDesktopIntegration::ApplyIdentity(QGuiApplication& app)
 namespace {
 bool g_trayPresent = true;
 } // namespace
+
+bool TDesktopIntegration::TrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TDesktopIntegration::WatchTrayHost()
+{
+    if (m_trayWatched || !QCoreApplication::instance())
+        return;
+    m_trayWatched = true;
+    // A StatusNotifierItem tray: Qt uses it while the watcher is on the session bus.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        auto* watcher = new QDBusServiceWatcher(
+            QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
+            QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+            this);
+        // A moment later: Qt asks the bus itself, and the new owner needs a moment to answer.
+        connect(watcher, &QDBusServiceWatcher::serviceRegistered, this,
+                [this] { QTimer::singleShot(200, this, &TDesktopIntegration::TrayHostChanged); });
+        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+                &TDesktopIntegration::TrayHostChanged);
+    }
+    // An X11 tray: the X11 platform tells when the tray's window changes (a panel that ends
+    // or starts); other platforms have no such signal.
+    if (QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface()) {
+        const int signal = native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)");
+        const int slot = metaObject()->indexOfSlot("TrayWindowChanged()");
+        if (signal >= 0 && slot >= 0)
+            connect(native, native->metaObject()->method(signal), this, metaObject()->method(slot));
+    }
+}
+
+void TDesktopIntegration::TrayWindowChanged()
+{
+    emit TrayHostChanged();
+}
 
 bool TDesktopIntegration::TrayPresent()
 {

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "tests/support/guiapp.h"
+#include "tests/support/testpaths.h"
 #include "widgets/dateedit.h"
 #include "widgets/desktopintegration.h"
 #include "widgets/desktopnotifier.h"
@@ -26,6 +27,11 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 
 namespace riz {
 namespace {
@@ -472,6 +478,66 @@ TEST(DesktopIntegration, NoticeTextsAreEscapedForTheNotificationMarkup)
     EXPECT_TRUE(tray.ShowMessage(QStringLiteral("Guthaben"), QStringLiteral("A & B <C>")));
     TDesktopNotifier::SetSender({});
     EXPECT_EQ(sent, (std::vector<QString>{QStringLiteral("A &amp; B &lt;C&gt;")}));
+}
+
+// The tray icon learns that a notification area came or went from the desktop integration,
+// which alone watches the desktop for it (the session bus, the X11 tray's window).
+TEST(TrayPresence, FollowsTheDesktopIntegrationsWordThatATrayCameOrWent)
+{
+    test::GuiApp();
+    TOrvoTrayIcon tray;
+    bool present = true;
+    tray.Presence().SetProbe([&] { return present; });
+    QSignalSpy changes(&tray, &TOrvoTrayIcon::TrayPresenceChanged);
+    present = false;
+    emit TDesktopIntegration::Get().TrayHostChanged();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_FALSE(changes.at(0).at(0).toBool());
+    EXPECT_FALSE(TDesktopIntegration::TrayPresent());
+    present = true;
+    emit TDesktopIntegration::Get().TrayHostChanged();
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_TRUE(TDesktopIntegration::TrayPresent());
+}
+
+// Only the desktop integration (widgets/desktopintegration.*, its Wayland module) knows Wayland,
+// X11 and D-Bus: no other source of the program names their APIs, so that a new path to the
+// desktop cannot pass it by. Tests and benchmarks stand in for the desktop and may.
+TEST(DesktopIntegration, IsTheOnlyPartThatKnowsWaylandX11AndDBus)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = test::SourceDir();
+    const std::set<std::string> allowed = {
+        "widgets/desktopintegration.h", "widgets/desktopintegration.cpp",
+        "widgets/waylandactivation.h", "widgets/waylandactivationmodule.cpp"};
+    const std::regex desktopApi(
+        R"(QDBus|QtDBus|\bxcb|X11/|QX11|\bwl_[a-z]|wayland-client|QNativeInterface|platformNativeInterface|qpa/)");
+    std::vector<std::string> found;
+    int scanned = 0;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const fs::path relative = it->path().lexically_relative(root);
+        const std::string first = relative.begin()->string();
+        if (it->is_directory() &&
+            (first == "tests" || first == "bench" || first.rfind("build", 0) == 0 ||
+             first.front() == '.' || fs::exists(it->path() / "CMakeCache.txt"))) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = it->path().extension().string();
+        if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h"))
+            continue;
+        ++scanned;
+        if (allowed.count(relative.generic_string()))
+            continue;
+        std::ifstream in(it->path());
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n)
+            if (std::regex_search(line, desktopApi))
+                found.push_back(relative.generic_string() + ":" + std::to_string(n) + ": " + line);
+    }
+    EXPECT_GT(scanned, 100) << "the program's sources under " << root;
+    EXPECT_EQ(found, std::vector<std::string>{});
 }
 
 // The launcher's activation token: XDG_ACTIVATION_TOKEN, or in a Wayland session
