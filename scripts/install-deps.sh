@@ -20,8 +20,9 @@ PACKAGES=(
   # GUI tests, screenshots and proxy tests
   xvfb xauth x11-apps x11-utils xdotool imagemagick librsvg2-bin openbox trayer dante-server tinyproxy
   libio-socket-socks-perl
-  # the desktop tests under a headless Wayland compositor, and its screenshots
-  sway grim
+  # the desktop tests under a headless Wayland compositor, and its screenshots; a virtual
+  # keyboard's key there (wtype)
+  sway grim wtype
   # what a screen reader reads of the program (tools/screenshot-a11y.sh, tools/atspi-dump.py)
   at-spi2-core python3-pyatspi
   # the desktop's proxy settings the connection search reads (GNOME's through gsettings)

@@ -41,8 +41,9 @@ struct TCliRequest
     std::string Format;   // export-contacts: "vcard" or "csv"
     std::string Folder;   // export-history: folder path "Gesendete SMS;Familie;", empty: all
     bool Replace = false; // import-contacts: a name the book has is replaced, else skipped
-    // The desktop's activation token the command's launcher gave it (XDG_ACTIVATION_TOKEN):
-    // with it the running program may bring its open window to the front when the work is done.
+    // The desktop's activation token the command's launcher gave it (TakeEnvironmentActivation-
+    // Token): with it the running program may bring its open window to the front when the work
+    // is done; without it no window of the program moves for the command.
     std::string ActivationToken;
 
     std::string ToJson() const;

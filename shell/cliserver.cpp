@@ -6,6 +6,7 @@
 #include "platform/trace.h"
 #include "shell/clijobs.h"
 #include "tasks/communicationscreen.h"
+#include "widgets/windowactivation.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -13,6 +14,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace riz {
 
@@ -44,6 +46,10 @@ TCliResult RunGuarded(const TCliRequest& cli)
         TAtWork() { g_commandAtWork = true; }
         ~TAtWork() { g_commandAtWork = false; }
     } atWork;
+    // Without its launcher's token a command must not take the focus from the user's work.
+    std::optional<TWindowsStayScope> stay;
+    if (cli.ActivationToken.empty())
+        stay.emplace();
     try {
         return RunCliJob(cli, TCliPlace::Program);
     } catch (const std::exception& e) {

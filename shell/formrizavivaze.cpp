@@ -404,6 +404,9 @@ void TFormRIZAvivaze::StartupTimerTimer()
     m_startupTimer.stop();
     m_startup.Run();
     m_started = true;
+    // A launcher's token the start did not use (the program waits in the tray) is stale by a
+    // later activation, which must not take it for a tray host's.
+    TakeStartActivationToken();
 }
 
 std::string TFormRIZAvivaze::InstanceRequest(const std::string& request)
@@ -535,8 +538,7 @@ void TFormRIZAvivaze::TellInstanceChannelMissing()
     m_instanceChannelTold = true;
     const std::string text =
         Format(LoadStr(30941), m_instanceServer->SocketPath(), m_instanceServer->Error());
-    if (QSystemTrayIcon::isSystemTrayAvailable() &&
-        m_trayIcon->ShowMessage(LoadQStr(50003), ToQString(text)))
+    if (m_trayIcon->TrayPresent() && m_trayIcon->ShowMessage(LoadQStr(50003), ToQString(text)))
         return;
     MsgBox().Info(text);
 }

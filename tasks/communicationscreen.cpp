@@ -1,6 +1,7 @@
 #include "tasks/communicationscreen.h"
 
 #include "platform/strings.h"
+#include "platform/trace.h"
 #include "platform/widgets/msgbox.h"
 #include "tasks/taskfactory.h"
 #include "widgets/dialogstyle.h"
@@ -85,8 +86,19 @@ TCommunicationScreen::~TCommunicationScreen()
 int TCommunicationScreen::Execute(int taskId)
 {
     m_taskId = taskId;
+    // Where the program's windows must stay where they are (a command of the command line
+    // without a token, the window covered or in the tray), the runner works without showing
+    // itself: a modal dialog comes in front of its parent window, and desktops give it the
+    // focus, which would take it from the user's work. It is modal all the same (the window
+    // takes no input meanwhile); the command's caller learns the outcome.
+    const bool unseen = !WindowsMayComeForward();
+    setAttribute(Qt::WA_DontShowOnScreen, unseen);
+    if (unseen)
+        Trace("the runner works without showing itself: the windows stay where they are");
     CenterOnScreen();
-    return exec() == 1 ? 1 : 2;
+    const int result = exec() == 1 ? 1 : 2;
+    setAttribute(Qt::WA_DontShowOnScreen, false);
+    return result;
 }
 
 void TCommunicationScreen::CenterOnScreen()

@@ -1,6 +1,7 @@
 #include "widgets/accessiblewindows.h"
 
 #include "widgets/linklabel.h"
+#include "widgets/windowactivation.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -437,9 +438,12 @@ private:
     // openbox left no window active when an error box over a progress window and then the
     // progress window closed at once (an import that found nothing): a keyboard user's keys
     // went nowhere.
+    // Not for a window that was never on the screen, nor while the windows must stay where
+    // they are (a command without a token): that would bring the window below forward.
     static void GiveActivationBack(QWidget* closed)
     {
-        if (!closed->isModal() || closed->windowType() == Qt::Popup || !closed->parentWidget())
+        if (!closed->isModal() || closed->windowType() == Qt::Popup || !closed->parentWidget() ||
+            closed->testAttribute(Qt::WA_DontShowOnScreen) || !WindowsMayComeForward())
             return;
         QPointer<QWidget> below = closed->parentWidget()->window();
         QTimer::singleShot(0, below, [below] {

@@ -15,6 +15,8 @@
 #include <QGuiApplication>
 #include <QMetaMethod>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 #include <QWindow>
@@ -43,10 +45,12 @@ public:
     TWaylandActivation& operator=(const TWaylandActivation&) = delete;
 
     bool Ready() const { return m_activation && m_api.Ready(m_activation); }
-    std::string RequestToken(void* surface)
+    bool HasSeat() const { return m_activation && m_api.HasSeat(m_activation); }
+    std::string RequestToken(void* surface, unsigned serial, void* seat)
     {
         char token[4096];
-        return m_api.RequestToken(m_activation, surface, kApplicationId, token, sizeof token) > 0
+        return m_api.RequestToken(m_activation, surface, serial, seat, kApplicationId, token,
+                                  sizeof token) > 0
                    ? std::string(token)
                    : std::string();
     }
@@ -87,12 +91,16 @@ extern "C" void OnEndSignal(int signal)
     errno = saved;
 }
 
+void* SurfaceOf(QWindow* window)
+{
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    return native && window && window->handle() ? native->nativeResourceForWindow("surface", window)
+                                                : nullptr;
+}
+
 void* SurfaceOf(QWidget* window)
 {
-    if (!window || !window->windowHandle())
-        return nullptr;
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    return native ? native->nativeResourceForWindow("surface", window->windowHandle()) : nullptr;
+    return window ? SurfaceOf(window->windowHandle()) : nullptr;
 }
 
 } // namespace
@@ -167,6 +175,44 @@ void TDesktopIntegration::ApplyIdentity(QGuiApplication& app)
 namespace {
 bool g_trayPresent = true;
 } // namespace
+
+bool TDesktopIntegration::TrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TDesktopIntegration::WatchTrayHost()
+{
+    if (m_trayWatched || !QCoreApplication::instance())
+        return;
+    m_trayWatched = true;
+    // A StatusNotifierItem tray: Qt uses it while the watcher is on the session bus.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        auto* watcher = new QDBusServiceWatcher(
+            QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
+            QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+            this);
+        // A moment later: Qt asks the bus itself, and the new owner needs a moment to answer.
+        connect(watcher, &QDBusServiceWatcher::serviceRegistered, this,
+                [this] { QTimer::singleShot(200, this, &TDesktopIntegration::TrayHostChanged); });
+        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+                &TDesktopIntegration::TrayHostChanged);
+    }
+    // An X11 tray: the X11 platform tells when the tray's window changes (a panel that ends
+    // or starts); other platforms have no such signal.
+    if (QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface()) {
+        const int signal = native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)");
+        const int slot = metaObject()->indexOfSlot("TrayWindowChanged()");
+        if (signal >= 0 && slot >= 0)
+            connect(native, native->metaObject()->method(signal), this, metaObject()->method(slot));
+    }
+}
+
+void TDesktopIntegration::TrayWindowChanged()
+{
+    emit TrayHostChanged();
+}
 
 bool TDesktopIntegration::TrayPresent()
 {
@@ -330,8 +376,31 @@ bool TDesktopIntegration::CanActivateOnWayland()
 
 std::string TDesktopIntegration::RequestActivationToken(QWidget* window)
 {
-    void* surface = CanActivateOnWayland() ? SurfaceOf(window) : nullptr;
-    return surface ? m_wayland->RequestToken(surface) : std::string();
+    if (!CanActivateOnWayland())
+        return {};
+    // Asked for as Qt's and GTK's own requests are: for the surface that has the user's input
+    // (the program's focused window), with the serial of the user's last input event and its
+    // seat, by which a compositor knows the request follows the user's action (GNOME gives a
+    // usable token only then; wlroots refuses a serial whose surface lost the keyboard focus,
+    // so without the focus the request carries none). Qt 6.4's Wayland platform gives the
+    // serial and the seat of its first input device by name; it asks for that device without
+    // looking whether there is one, so only where the compositor offers a seat.
+    QWindow* focus = QGuiApplication::focusWindow();
+    void* surface = focus ? SurfaceOf(focus) : nullptr;
+    unsigned serial = 0;
+    void* seat = nullptr;
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (surface && native && m_wayland->HasSeat()) {
+        seat = native->nativeResourceForIntegration("wl_seat");
+        serial = static_cast<unsigned>(
+            reinterpret_cast<quintptr>(native->nativeResourceForIntegration("serial")));
+    } else {
+        surface = SurfaceOf(window);
+    }
+    Trace(serial != 0 ? "activation token asked for with the serial of the last input (" +
+                            std::to_string(serial) + ")"
+                      : std::string("activation token asked for without an input serial"));
+    return surface ? m_wayland->RequestToken(surface, serial, seat) : std::string();
 }
 
 bool TDesktopIntegration::ActivateWithToken(QWidget* window, const std::string& token)

@@ -18,9 +18,10 @@ namespace riz {
 class TWaylandActivation;
 
 // The program's one way to the desktop: its identity (name, desktop entry, Wayland application
-// id), the desktop's notification service, the compositor's window activation and the end of the
-// session (SIGTERM, SIGINT, SIGHUP and the session manager). The rest of the program asks this
-// class and knows neither Wayland nor D-Bus nor signals.
+// id), the notification area's coming and going, the desktop's notification service, the
+// compositor's window activation and the end of the session (SIGTERM, SIGINT, SIGHUP and the
+// session manager). The rest of the program asks this class and knows neither Wayland nor X11
+// nor D-Bus nor signals.
 //
 // One object for the application's life: Get() makes it when first asked for, and it is released
 // while the application object goes, before the window system's connection does (the Wayland
@@ -44,8 +45,15 @@ public:
     static void ApplyIdentity(QGuiApplication& app);
 
     // --- Tray ---------------------------------------------------------------------------------
+    // Whether Qt finds a notification area for the program's icon now (a StatusNotifierItem
+    // host or an X11 tray; QSystemTrayIcon::isSystemTrayAvailable).
+    static bool TrayAvailable();
+    // Watches the desktop for a notification area that comes or goes (the StatusNotifierItem
+    // watcher on the session bus, the X11 tray's window): TrayHostChanged follows each change.
+    // Set up once, when first asked for.
+    void WatchTrayHost();
     // Whether the desktop has a notification area for the program's icon now (TTrayPresence,
-    // which watches it, tells it here; true until told otherwise).
+    // which follows TrayHostChanged, tells it here; true until told otherwise).
     static bool TrayPresent();
     static void SetTrayPresent(bool present);
     // Of two texts that send the user to the program's menu, the one for this desktop: the tray
@@ -101,8 +109,11 @@ signals:
     void EndRequested(const QString& why);
     // The session ends (the session manager's request): store what must not be lost.
     void SessionEnding();
+    // A notification area may have come or gone: ask TrayAvailable again.
+    void TrayHostChanged();
 
 private slots:
+    void TrayWindowChanged();
     void SessionQueryEnd(quint32 flags);
     void SessionEnd(quint32 flags);
     void SessionStop();
@@ -125,6 +136,7 @@ private:
     int m_endSignals = 0;
     QString m_sessionClient;
     bool m_sessionAsked = false;
+    bool m_trayWatched = false;
 };
 
 } // namespace riz

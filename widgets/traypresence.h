@@ -6,10 +6,10 @@
 
 namespace riz {
 
-// Whether the desktop has a notification area for the tray icon, now and as it changes: a
-// StatusNotifierItem host (the watcher on the session bus comes or goes) or an X11 tray (its
-// window comes or goes). GNOME as Debian ships it has none; a panel may also end while the
-// program runs. Changed fires when the answer changes.
+// Whether the desktop has a notification area for the tray icon, now and as it changes (a
+// StatusNotifierItem host or an X11 tray; TDesktopIntegration watches the desktop and tells
+// when one may have come or gone). GNOME as Debian ships it has none; a panel may also end
+// while the program runs. Changed fires when the answer changes.
 class TTrayPresence final : public QObject
 {
     Q_OBJECT
@@ -20,11 +20,12 @@ public:
     ~TTrayPresence() override;
 
     bool Present() const { return m_present; }
-    // Tests answer for the desktop: the probe replaces QSystemTrayIcon::isSystemTrayAvailable.
+    // Tests answer for the desktop: the probe replaces TDesktopIntegration::TrayAvailable.
     void SetProbe(std::function<bool()> probe);
 
 public slots:
-    // Asks again (the desktop's signals call it); Changed fires when the answer changed.
+    // Asks again (TDesktopIntegration::TrayHostChanged calls it); Changed fires when the
+    // answer changed.
     void Recheck();
 
 signals:

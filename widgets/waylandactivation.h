@@ -14,9 +14,14 @@ struct TWaylandActivationApi
     void (*Destroy)(void* activation);
     // Whether the compositor offers xdg-activation.
     bool (*Ready)(void* activation);
-    // A token for the surface (a wl_surface*) under the application id, into out (with its end
-    // byte); its length, 0 when the compositor gave none or it does not fit.
-    int (*RequestToken)(void* activation, void* surface, const char* appId, char* out, int outSize);
+    // Whether the compositor offers a seat (a wl_seat global).
+    bool (*HasSeat)(void* activation);
+    // A token for the surface (a wl_surface*, the one that had the user's input) under the
+    // application id, into out (with its end byte); its length, 0 when the compositor gave none
+    // or it does not fit. The request carries the serial of the user's last input event and its
+    // seat (a wl_seat*) when both are given (serial not 0).
+    int (*RequestToken)(void* activation, void* surface, unsigned serial, void* seat,
+                        const char* appId, char* out, int outSize);
     // Asks the compositor to activate the surface with the token.
     void (*Activate)(void* activation, const char* token, void* surface);
 };

@@ -4,8 +4,10 @@
 
 #include "xdg-activation-v1-client-protocol.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,9 +42,16 @@ public:
     TWaylandActivation& operator=(const TWaylandActivation&) = delete;
 
     bool Ready() const { return m_activation != nullptr; }
+    bool HasSeat()
+    {
+        wl_display_dispatch_queue_pending(m_display, m_queue); // a seat that went meanwhile
+        return !m_seats.empty();
+    }
 
-    // A token of the program's own, for its surface; "" when the compositor gave none.
-    std::string RequestToken(wl_surface* surface, const char* appId)
+    // A token of the program's own, for its surface; "" when the compositor gave none. The
+    // serial of the user's last input and its seat tell the compositor the request follows
+    // the user's action, as GTK's and Qt's own requests do: GNOME gives a usable token only so.
+    std::string RequestToken(wl_surface* surface, uint32_t serial, wl_seat* seat, const char* appId)
     {
         struct TDone
         {
@@ -58,6 +67,8 @@ public:
         xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(m_activation);
         xdg_activation_token_v1_add_listener(request, &listener, &state);
         xdg_activation_token_v1_set_app_id(request, appId);
+        if (seat && serial != 0)
+            xdg_activation_token_v1_set_serial(request, serial, seat);
         if (surface)
             xdg_activation_token_v1_set_surface(request, surface);
         xdg_activation_token_v1_commit(request);
@@ -79,16 +90,23 @@ private:
                        uint32_t)
     {
         auto* self = static_cast<TWaylandActivation*>(data);
+        if (std::string(interface) == wl_seat_interface.name)
+            self->m_seats.push_back(name);
         if (std::string(interface) == xdg_activation_v1_interface.name && !self->m_activation)
             self->m_activation = static_cast<xdg_activation_v1*>(
                 wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
     }
-    static void GlobalRemove(void*, wl_registry*, uint32_t) {}
+    static void GlobalRemove(void* data, wl_registry*, uint32_t name)
+    {
+        auto& seats = static_cast<TWaylandActivation*>(data)->m_seats;
+        seats.erase(std::remove(seats.begin(), seats.end(), name), seats.end());
+    }
 
     wl_display* m_display = nullptr;
     wl_event_queue* m_queue = nullptr;
     wl_registry* m_registry = nullptr;
     xdg_activation_v1* m_activation = nullptr;
+    std::vector<uint32_t> m_seats; // the names of the wl_seat globals
 };
 
 const riz::TWaylandActivationApi kApi = {
@@ -99,9 +117,14 @@ const riz::TWaylandActivationApi kApi = {
     [](void* activation) {
         return activation && static_cast<TWaylandActivation*>(activation)->Ready();
     },
-    [](void* activation, void* surface, const char* appId, char* out, int outSize) {
+    [](void* activation) {
+        return activation && static_cast<TWaylandActivation*>(activation)->HasSeat();
+    },
+    [](void* activation, void* surface, unsigned serial, void* seat, const char* appId, char* out,
+       int outSize) {
         const std::string token = static_cast<TWaylandActivation*>(activation)
-                                      ->RequestToken(static_cast<wl_surface*>(surface), appId);
+                                      ->RequestToken(static_cast<wl_surface*>(surface), serial,
+                                                     static_cast<wl_seat*>(seat), appId);
         if (token.empty() || static_cast<int>(token.size()) >= outSize)
             return 0;
         std::memcpy(out, token.c_str(), token.size() + 1);

@@ -107,43 +107,93 @@ private:
     int m_tries = 0;
 };
 
+// Whether this process speaks Wayland, told by its environment: the command line makes no
+// application object, and the start reads the token before it makes one.
+bool WaylandByEnvironment()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    return !qgetenv("WAYLAND_DISPLAY").isEmpty() &&
+           (platform.isEmpty() || platform.startsWith("wayland"));
+}
+
+// The one reader of the token a launcher gave this process: XDG_ACTIVATION_TOKEN, else, in a
+// Wayland session, DESKTOP_STARTUP_ID. Launchers of GLib 2.74 (Debian 12's GNOME and KDE
+// launchers among them) hand the token over as DESKTOP_STARTUP_ID only; on X11 that is the
+// startup notification's id, which Qt's X11 code reads itself. `fromStartupId` tells which.
+std::string LauncherToken(bool* fromStartupId = nullptr)
+{
+    if (fromStartupId)
+        *fromStartupId = false;
+    if (const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN"); !token.isEmpty())
+        return token.toStdString();
+    if (!WaylandByEnvironment())
+        return {};
+    const QByteArray id = qgetenv("DESKTOP_STARTUP_ID");
+    if (fromStartupId)
+        *fromStartupId = !id.isEmpty();
+    return id.toStdString();
+}
+
 } // namespace
 
 void KeepStartActivationToken()
 {
-    if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN"); token && *token) {
-        g_startToken = token;
-        unsetenv("XDG_ACTIVATION_TOKEN");
+    bool fromStartupId = false;
+    g_startToken = LauncherToken(&fromStartupId);
+    if (g_startToken.empty() || !WaylandByEnvironment())
         return;
-    }
-    // Launchers of GLib 2.74 (Debian 12's GNOME and KDE launchers among them) hand the token
-    // over as DESKTOP_STARTUP_ID only. In a Wayland session that is the xdg-activation token;
-    // on X11 it is the startup notification's id, which Qt's X11 code reads itself.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    const bool wayland = !qgetenv("WAYLAND_DISPLAY").isEmpty() &&
-                         (platform.isEmpty() || platform.startsWith("wayland"));
-    if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); wayland && id && *id) {
-        g_startToken = id;
-        unsetenv("DESKTOP_STARTUP_ID");
-    }
+    // Where Qt's own Wayland code looks for it (its requestActivate uses and removes it); no
+    // program started from here takes the startup id for its own.
+    if (fromStartupId)
+        qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(g_startToken));
+    qunsetenv("DESKTOP_STARTUP_ID");
 }
 
 std::string TakeStartActivationToken()
 {
-    return std::exchange(g_startToken, std::string());
+    const std::string token = std::exchange(g_startToken, std::string());
+    // A token is good for one activation: when Qt's own code (or a tray click's activation)
+    // used it meanwhile, it is gone from the environment and is not used again.
+    if (token.empty() || qgetenv("XDG_ACTIVATION_TOKEN").toStdString() != token)
+        return {};
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    return token;
 }
 
 std::string TakeEnvironmentActivationToken()
 {
-    const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
-    if (!token.isEmpty())
-        qunsetenv("XDG_ACTIVATION_TOKEN");
-    return token.toStdString();
+    const std::string token = LauncherToken();
+    if (token.empty())
+        return token;
+    // On Wayland both name the same launch.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    if (WaylandByEnvironment())
+        qunsetenv("DESKTOP_STARTUP_ID");
+    return token;
 }
 
 std::string RequestActivationToken(QWidget* window)
 {
     return OnWayland() ? TDesktopIntegration::Get().RequestActivationToken(window) : std::string();
+}
+
+namespace {
+int g_windowsStay = 0;
+} // namespace
+
+TWindowsStayScope::TWindowsStayScope()
+{
+    ++g_windowsStay;
+}
+
+TWindowsStayScope::~TWindowsStayScope()
+{
+    --g_windowsStay;
+}
+
+bool WindowsMayComeForward()
+{
+    return g_windowsStay == 0 || QApplication::activeWindow() != nullptr;
 }
 
 bool CanPlaceTopLevelWindows()

@@ -41,6 +41,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -101,8 +103,11 @@ void Shot(const char* name)
 class Cover final
 {
 public:
-    Cover()
+    // `env`: its environment (the test's own when empty).
+    explicit Cover(const QProcessEnvironment& env = {})
     {
+        if (!env.isEmpty())
+            m_process.setProcessEnvironment(env);
         m_process.start(QString::fromStdString(test::BinaryDir() + "/tests/shell/riz_test_cover"),
                         {});
         EXPECT_TRUE(ReadLine(10000) == "ready") << "the covering window did not come up";
@@ -122,6 +127,8 @@ public:
     }
     void Front() { m_process.write("front\n"); }
     qint64 Pid() const { return m_process.processId(); }
+    // What it wrote to its standard error so far.
+    QByteArray Errors() { return m_errors += m_process.readAllStandardError(); }
 
 private:
     std::string ReadLine(int ms)
@@ -132,6 +139,7 @@ private:
         return m_process.readLine().trimmed().toStdString();
     }
     QProcess m_process;
+    QByteArray m_errors;
 };
 
 class Desktop : public ::testing::Test
@@ -371,8 +379,11 @@ TEST_F(Desktop, CoveredWindowComesToTheFrontForASecondStartAndACommand)
     EXPECT_EQ(LastActivationWay(), OnWayland() ? "token handed over" : "x11");
     Shot("04-raised-by-second-start.png");
 
-    // Covered again; the command line's send, handed to the running program, ends with the
-    // window in front, showing what it did.
+    // Covered again; the command line's send, handed to the running program with its
+    // launcher's token, ends with the window in front, showing what it did. (X11's launchers
+    // hand no token over: a command there moves nothing, as the next test shows.)
+    if (!OnWayland())
+        return;
     ASSERT_TRUE(Covered(cover)) << "covered again";
     RunProgram({"send", "--json", "-t", "0172 5555555", "Bin gleich da"}, cover.Token(), &said);
     EXPECT_TRUE(said.contains("\"viaProgram\":true"))
@@ -380,6 +391,36 @@ TEST_F(Desktop, CoveredWindowComesToTheFrontForASecondStartAndACommand)
     EXPECT_TRUE(WaitUntil(WindowActive))
         << "the command brings the open window to the front: " << said.toStdString();
     Shot("05-raised-by-send.png");
+}
+
+// A command without a launcher's token (from a script) moves nothing: the covered window stays
+// behind the other program's, which keeps the focus, and no window of the program comes to the
+// front or takes the focus meanwhile, also not the runner's modal progress window (shown, it
+// came in front of the window and took the focus: on GNOME, openbox and sway).
+TEST_F(Desktop, ACommandWithoutATokenMovesNoWindow)
+{
+    ASSERT_NE(s_form, nullptr);
+    ASSERT_TRUE(s_form->isVisible());
+    Cover cover;
+    ASSERT_TRUE(Covered(cover)) << "covered";
+    QTest::qWait(1000); // what the desktop still does with the windows before
+    ASSERT_TRUE(Covered(cover)) << "still covered";
+    std::vector<std::string> focused;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [&](QWindow* w) {
+            if (w)
+                focused.push_back(w->title().toStdString());
+        });
+    QString said;
+    EXPECT_EQ(RunProgram({"send", "--balance", "--json"}, {}, &said), 0) << said.toStdString();
+    QObject::disconnect(watch);
+    EXPECT_TRUE(said.contains("\"viaProgram\":true")) << said.toStdString();
+    EXPECT_TRUE(said.contains("\"balance\"")) << "the runner did its work: " << said.toStdString();
+    QTest::qWait(500); // what the desktop would still do with a window shown last
+    EXPECT_EQ(focused, std::vector<std::string>{}) << "windows of the program that took the focus";
+    EXPECT_FALSE(s_form->isActiveWindow());
+    if (OnWayland())
+        EXPECT_EQ(g_session->FocusedPid(), cover.Pid()) << "the other program keeps the focus";
 }
 
 // The tray menu from the window, by keyboard: the "Menü" button takes the focus, opens the
@@ -530,6 +571,84 @@ TEST_F(Desktop, TheRealProgramEndsWithStatusZeroHoweverItIsEnded)
                  counted.join(", ").toStdString() + " |\n";
     }
     std::cout << table << std::flush;
+}
+
+// A token the program asks the compositor for itself carries the serial of the user's last
+// input event and its seat (GNOME gives a usable token only so), for the surface that had the
+// input. The launcher's window (riz_test_cover, on the program's own activation code) gets a key
+// from a virtual keyboard (wtype) and asks for a token; its Wayland requests are read from its
+// WAYLAND_DEBUG trace. sway checks the serial (wlroots refuses one never given to the client or
+// whose surface lost the keyboard focus), and the token brings a real riz-avivaze started with
+// it forward. Last: Qt 6.4 takes the virtual keyboard's going for no keyboard focus, so the
+// keyboard stays to the end.
+TEST_F(Desktop, AnOwnTokenCarriesTheLastInputsSerialAndSeat)
+{
+    if (!OnWayland())
+        GTEST_SKIP() << "xdg-activation is Wayland's";
+    ASSERT_NE(s_form, nullptr);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("WAYLAND_DEBUG", "client");
+    Cover cover(env);
+    ASSERT_TRUE(Covered(cover)) << "covered";
+    ASSERT_TRUE(WaitUntil([&] { return g_session->FocusedPid() == cover.Pid(); }));
+    // The virtual keyboard stays while the token is asked for (a keyboard that goes takes
+    // the program's focus with it), then goes.
+    QProcess key;
+    key.start("wtype", {"-k", "Shift_L", "-s", "20000"});
+    ASSERT_TRUE(key.waitForStarted(5000)) << "wtype (scripts/install-deps.sh installs it)";
+    const auto endKey = qScopeGuard([&] {
+        key.kill();
+        key.waitForFinished(5000);
+    });
+    // The key has reached the launcher's window (its release at least: the keyboard may come
+    // with the key pressed).
+    const QRegularExpression keyEvent(QStringLiteral(R"(wl_keyboard@\d+\.key\((\d+),)"));
+    const auto keyEvents = [&] {
+        int n = 0;
+        for (auto it = keyEvent.globalMatch(QString::fromUtf8(cover.Errors())); it.hasNext();
+             it.next())
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return keyEvents() >= 1; }, 10000))
+        << "no key reached the launcher's window: " << key.readAllStandardError().toStdString();
+    const std::string token = cover.Token();
+    ASSERT_FALSE(token.empty());
+    const QString trace = QString::fromUtf8(cover.Errors());
+    QString lastKeySerial;
+    for (auto it = keyEvent.globalMatch(trace); it.hasNext();)
+        lastKeySerial = it.next().captured(1);
+    const QRegularExpression serial(
+        QStringLiteral(R"(xdg_activation_token_v1@\d+\.set_serial\((\d+), wl_seat@\d+\))"));
+    const QRegularExpressionMatch carried = serial.match(trace);
+    ASSERT_TRUE(carried.hasMatch()) << "the token request carries no serial and seat";
+    EXPECT_EQ(carried.captured(1), lastKeySerial) << "the serial of the last key";
+    EXPECT_TRUE(trace.contains(QRegularExpression(
+        QStringLiteral(R"(xdg_activation_token_v1@\d+\.set_surface\(wl_surface@\d+\))"))));
+
+    // The launcher starts the program with the token.
+    QProcess program;
+    QProcessEnvironment started = QProcessEnvironment::systemEnvironment();
+    started.insert("RIZ_AVIVAZE_HOME", QString::fromStdString(s_loggedInDir));
+    started.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    started.remove("DBUS_SESSION_BUS_ADDRESS"); // the password is in the program's files
+    started.insert("XDG_ACTIVATION_TOKEN", QString::fromStdString(token));
+    program.setProcessEnvironment(started);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QString::fromStdString(test::BinaryDir() + "/shell/riz-avivaze"), {"popup"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return g_session->FocusedPid() == program.processId() &&
+                   g_session->FocusedAppId() == kApplicationId;
+        },
+        30000))
+        << "the token with the serial brings the window forward:\n"
+        << program.readAll().right(3000).toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    if (!program.waitForFinished(30000))
+        program.kill();
+    program.waitForFinished(5000);
 }
 
 } // namespace riz

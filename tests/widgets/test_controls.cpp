@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "platform/datetime.h"
 #include "tests/support/guiapp.h"
+#include "tests/support/testpaths.h"
 #include "widgets/dateedit.h"
 #include "widgets/desktopintegration.h"
 #include "widgets/desktopnotifier.h"
@@ -26,6 +27,11 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 
 namespace riz {
 namespace {
@@ -474,10 +480,73 @@ TEST(DesktopIntegration, NoticeTextsAreEscapedForTheNotificationMarkup)
     EXPECT_EQ(sent, (std::vector<QString>{QStringLiteral("A &amp; B &lt;C&gt;")}));
 }
 
+// The tray icon learns that a notification area came or went from the desktop integration,
+// which alone watches the desktop for it (the session bus, the X11 tray's window).
+TEST(TrayPresence, FollowsTheDesktopIntegrationsWordThatATrayCameOrWent)
+{
+    test::GuiApp();
+    TOrvoTrayIcon tray;
+    bool present = true;
+    tray.Presence().SetProbe([&] { return present; });
+    QSignalSpy changes(&tray, &TOrvoTrayIcon::TrayPresenceChanged);
+    present = false;
+    emit TDesktopIntegration::Get().TrayHostChanged();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_FALSE(changes.at(0).at(0).toBool());
+    EXPECT_FALSE(TDesktopIntegration::TrayPresent());
+    present = true;
+    emit TDesktopIntegration::Get().TrayHostChanged();
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_TRUE(TDesktopIntegration::TrayPresent());
+}
+
+// Only the desktop integration (widgets/desktopintegration.*, its Wayland module) knows Wayland,
+// X11 and D-Bus: no other source of the program names their APIs, so that a new path to the
+// desktop cannot pass it by. Tests and benchmarks stand in for the desktop and may.
+TEST(DesktopIntegration, IsTheOnlyPartThatKnowsWaylandX11AndDBus)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = test::SourceDir();
+    const std::set<std::string> allowed = {
+        "widgets/desktopintegration.h", "widgets/desktopintegration.cpp",
+        "widgets/waylandactivation.h", "widgets/waylandactivationmodule.cpp"};
+    const std::regex desktopApi(
+        R"(QDBus|QtDBus|\bxcb|X11/|QX11|\bwl_[a-z]|wayland-client|QNativeInterface|platformNativeInterface|qpa/)");
+    std::vector<std::string> found;
+    int scanned = 0;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const fs::path relative = it->path().lexically_relative(root);
+        const std::string first = relative.begin()->string();
+        if (it->is_directory() &&
+            (first == "tests" || first == "bench" || first.rfind("build", 0) == 0 ||
+             first.front() == '.' || fs::exists(it->path() / "CMakeCache.txt"))) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = it->path().extension().string();
+        if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h"))
+            continue;
+        ++scanned;
+        if (allowed.count(relative.generic_string()))
+            continue;
+        std::ifstream in(it->path());
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n)
+            if (std::regex_search(line, desktopApi))
+                found.push_back(relative.generic_string() + ":" + std::to_string(n) + ": " + line);
+    }
+    EXPECT_GT(scanned, 100) << "the program's sources under " << root;
+    EXPECT_EQ(found, std::vector<std::string>{});
+}
+
 // The launcher's activation token: XDG_ACTIVATION_TOKEN, or in a Wayland session
-// DESKTOP_STARTUP_ID, which launchers of GLib 2.74 (Debian 12) set instead. Taken out of the
-// environment so that no program started from here inherits it; on X11 DESKTOP_STARTUP_ID is the
-// startup notification's and stays for Qt.
+// DESKTOP_STARTUP_ID, which launchers of GLib 2.74 (Debian 12) set instead. It stays in
+// XDG_ACTIVATION_TOKEN for Qt's own Wayland code until the program uses it (a DESKTOP_STARTUP_ID
+// taken on Wayland is moved there); taken, it is out of the environment so that no program
+// started from here inherits it, and a token Qt used meanwhile is not used again. On X11
+// DESKTOP_STARTUP_ID is the startup notification's and stays for Qt. A command of the command
+// line reads its launcher's token the same way.
 TEST(WindowActivation, TheLaunchersTokenComesFromEitherVariableInAWaylandSession)
 {
     const struct
@@ -490,14 +559,14 @@ TEST(WindowActivation, TheLaunchersTokenComesFromEitherVariableInAWaylandSession
         bool StartupIdStays;
     } cases[] = {
         {"XDG_ACTIVATION_TOKEN", "xdg-token", "", "wayland", "xdg-token", false},
-        {"both: XDG_ACTIVATION_TOKEN", "xdg-token", "startup-id", "wayland", "xdg-token", true},
+        {"both: XDG_ACTIVATION_TOKEN", "xdg-token", "startup-id", "wayland", "xdg-token", false},
         {"DESKTOP_STARTUP_ID on Wayland", "", "startup-id", "wayland", "startup-id", false},
         {"DESKTOP_STARTUP_ID, platform chosen by Qt", "", "startup-id", "", "startup-id", false},
         {"DESKTOP_STARTUP_ID on X11", "", "startup-id", "xcb", "", true},
     };
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const QByteArray display = qgetenv("WAYLAND_DISPLAY");
-    for (const auto& c : cases) {
+    const auto set = [](const auto& c) {
         qputenv("WAYLAND_DISPLAY", "wayland-test");
         qputenv("QT_QPA_PLATFORM", c.Platform);
         qunsetenv("XDG_ACTIVATION_TOKEN");
@@ -506,13 +575,33 @@ TEST(WindowActivation, TheLaunchersTokenComesFromEitherVariableInAWaylandSession
             qputenv("XDG_ACTIVATION_TOKEN", c.Xdg);
         if (*c.StartupId)
             qputenv("DESKTOP_STARTUP_ID", c.StartupId);
+    };
+    for (const auto& c : cases) {
+        // The program's start.
+        set(c);
         KeepStartActivationToken();
+        EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN").toStdString(), c.Token)
+            << c.What << ": where Qt's own Wayland code finds it";
+        EXPECT_EQ(qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"), c.StartupIdStays) << c.What;
         EXPECT_EQ(TakeStartActivationToken(), c.Token) << c.What;
         EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) << c.What;
-        EXPECT_EQ(qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"), c.StartupIdStays) << c.What;
         EXPECT_EQ(TakeStartActivationToken(), "") << c.What << ": given once";
+
+        // Qt's requestActivate used the token (and took it out of the environment) first.
+        set(c);
+        KeepStartActivationToken();
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        EXPECT_EQ(TakeStartActivationToken(), "") << c.What << ": used by Qt";
+
+        // A command of the command line, which hands its launcher's token over.
+        set(c);
+        EXPECT_EQ(TakeEnvironmentActivationToken(), c.Token) << c.What << ": a command";
+        EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) << c.What;
+        EXPECT_EQ(qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"), c.StartupIdStays) << c.What;
+        EXPECT_EQ(TakeEnvironmentActivationToken(), "") << c.What << ": a command, once";
     }
     qunsetenv("DESKTOP_STARTUP_ID");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
     qputenv("QT_QPA_PLATFORM", platform);
     if (display.isEmpty())
         qunsetenv("WAYLAND_DISPLAY");
