@@ -11,8 +11,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QVariantMap>
@@ -34,9 +36,28 @@ class BusEnvironment final : public ::testing::Environment
 public:
     void SetUp() override
     {
+        // A bus of its own configuration, without the machine's service folders: a desktop
+        // installed beside (KDE's or GNOME's notification service files) would otherwise start
+        // a notification service where a test wants none.
+        m_home = std::make_unique<QTemporaryDir>();
+        const QString conf = m_home->filePath(QStringLiteral("bus.conf"));
+        QFile file(conf);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                   "1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig>\n  <type>session</type>\n  <listen>unix:dir=");
+        file.write(m_home->path().toUtf8());
+        file.write("</listen>\n  <auth>EXTERNAL</auth>\n"
+                   "  <policy context=\"default\">\n"
+                   "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                   "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n"
+                   "</busconfig>\n");
+        file.close();
         g_bus = new QProcess();
         g_bus->start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                     {QStringLiteral("--config-file=") + conf, QStringLiteral("--nofork"),
                       QStringLiteral("--print-address=1")});
         if (!g_bus->waitForStarted(5000))
             return;
@@ -50,6 +71,9 @@ public:
         g_bus->kill();
         g_bus->waitForFinished(3000);
     }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
 };
 [[maybe_unused]] ::testing::Environment* const g_env =
     ::testing::AddGlobalTestEnvironment(new BusEnvironment);
