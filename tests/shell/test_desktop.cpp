@@ -241,8 +241,13 @@ protected:
         for (int i = 0; i < 10; ++i) {
             if (i > 0 || !OnWayland() || s_form->isActiveWindow())
                 cover.Front();
-            if (WaitUntil([] { return !s_form->isActiveWindow(); }, 1500))
-                return true;
+            // Covered only when it stays so: an activation of the program still on its way
+            // (the start's own) may come after the other window took the focus.
+            if (WaitUntil([] { return !s_form->isActiveWindow(); }, 1500)) {
+                QTest::qWait(400);
+                if (!s_form->isActiveWindow())
+                    return true;
+            }
         }
         return false;
     }
