@@ -22,6 +22,10 @@ PACKAGES=(
   libio-socket-socks-perl
   # the desktop tests under a headless Wayland compositor, and its screenshots
   sway grim
+  # Debian 12's own desktops for the desktop tests, started headless (tools/desktop.sh --gnome,
+  # --kde): GNOME Shell with gjs, KWin with plasmashell's StatusNotifierItem tray and Qt 5's
+  # Wayland platform for it
+  gnome-shell gjs kwin-wayland plasma-workspace plasma-desktop qtwayland5
   # what a screen reader reads of the program (tools/screenshot-a11y.sh, tools/atspi-dump.py)
   at-spi2-core python3-pyatspi
   # the desktop's proxy settings the connection search reads (GNOME's through gsettings)
