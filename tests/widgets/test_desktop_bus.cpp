@@ -3,6 +3,7 @@
 // stand-in in this process on a connection and a thread of its own, so that every call crosses
 // the bus as it does on a desktop (and a call the program waits for is answered meanwhile).
 #include "tests/support/guiapp.h"
+#include "tests/support/testpaths.h"
 #include "widgets/desktopidentity.h"
 #include "widgets/desktopintegration.h"
 #include "widgets/orvotrayicon.h"
@@ -18,6 +19,7 @@
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -34,10 +36,23 @@ class BusEnvironment final : public ::testing::Environment
 public:
     void SetUp() override
     {
+        // A bus that starts no service by itself: the machine's own services (a desktop's
+        // notification service installed beside, for one) are not this test's.
+        const std::string dir = test::TempDir("riz-desktop-bus");
+        std::ofstream(dir + "/bus.conf")
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+               "1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig>\n  <type>session</type>\n  <listen>unix:dir="
+            << dir
+            << "</listen>\n  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
+               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+               "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n"
+               "</busconfig>\n";
         g_bus = new QProcess();
         g_bus->start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                      QStringLiteral("--print-address=1")});
+                     {QStringLiteral("--config-file=") + QString::fromStdString(dir + "/bus.conf"),
+                      QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!g_bus->waitForStarted(5000))
             return;
         for (int i = 0; i < 100 && !g_bus->canReadLine(); ++i)
