@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -334,6 +335,50 @@ TEST_F(DesktopProgram, ASecondStartBringsTheWindowToTheFront)
     EXPECT_TRUE(front) << result << ": " << g_session->WindowFacts(0) << "\n"
                        << s_program->Said().right(2000).toStdString();
     Shot("03-second-start.png");
+}
+
+// A message box over a dialog stands over it, as the desktop places a dialog over its parent
+// (GNOME placed the program's boxes beside their dialog, below it: mutter centres only windows
+// it knows as dialogs, and a Wayland window is one only when the program says so). The box:
+// the question of a first start's dialog closed by its close button.
+TEST_F(DesktopProgram, AMessageBoxStandsOverItsDialog)
+{
+    Program first;
+    first.Start(test::TempDir("riz-desktop-first"));
+    const auto windows = [&] {
+        return QJsonDocument::fromJson(
+                   QByteArray::fromStdString(g_session->WindowFacts(first.Pid())))
+            .array();
+    };
+    // Placed: the frame has its size.
+    const auto placed = [&](int count) {
+        const QJsonArray all = windows();
+        return all.size() == count && std::all_of(all.begin(), all.end(), [](const QJsonValue& w) {
+                   return w.toObject().value("rect").toArray().at(2).toInt() > 0;
+               });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return placed(1); }, 60000))
+        << "the first start's dialog: " << g_session->WindowFacts(0);
+    QTest::qWait(300);
+    const QJsonObject dialog = windows().at(0).toObject();
+    ASSERT_TRUE(g_session->CloseWindowOf(first.Pid()));
+    ASSERT_TRUE(WaitUntil([&] { return placed(2); }))
+        << "the question: " << g_session->WindowFacts(0);
+    QTest::qWait(300);
+    QJsonObject box;
+    for (const QJsonValue& w : windows())
+        if (w.toObject().value("title") != dialog.value("title"))
+            box = w.toObject();
+    Shot("04-box-over-its-dialog.png");
+    const QJsonArray d = dialog.value("rect").toArray();
+    const QJsonArray b = box.value("rect").toArray();
+    ASSERT_EQ(d.size(), 4);
+    ASSERT_EQ(b.size(), 4);
+    const int dialogCentre = d[0].toInt() + d[2].toInt() / 2;
+    const int boxCentre = b[0].toInt() + b[2].toInt() / 2;
+    EXPECT_LE(std::abs(boxCentre - dialogCentre), 2) << "centred over the dialog";
+    EXPECT_GE(b[1].toInt(), d[1].toInt()) << "not above the dialog";
+    EXPECT_LT(b[1].toInt(), d[1].toInt() + d[3].toInt()) << "over the dialog, not beside it";
 }
 
 // The first program ends from its menu's "Beenden" (the developer aid chooses it) below; here

@@ -642,14 +642,18 @@ std::string DesktopSession::WindowFacts(long pid) const
         return Eval("global.get_window_actors().map(a => a.meta_window).map(w => ({pid: "
                     "w.get_pid(), app: w.get_wm_class() || '', title: w.get_title() || '', "
                     "focus: w.has_focus(), min: w.minimized, attention: w.demands_attention "
-                    "|| w.urgent})).filter(w => " +
+                    "|| w.urgent, rect: (r => [r.x, r.y, r.width, r.height])(w.get_frame_rect())"
+                    "})).filter(w => " +
                     filter + ")");
     if (m_kind == Kind::Kde)
-        return KWinScript("answer(JSON.stringify(workspace.clientList().map(function (c) { "
-                          "return {pid: c.pid, app: c.desktopFileName || c.resourceClass, "
-                          "title: c.caption, focus: c.active, min: c.minimized, "
-                          "attention: c.demandsAttention}; }).filter(function (w) { return " +
-                          filter + "; })));");
+        return KWinScript(
+            "answer(JSON.stringify(workspace.clientList().map(function (c) { "
+            "return {pid: c.pid, app: c.desktopFileName || c.resourceClass, "
+            "title: c.caption, focus: c.active, min: c.minimized, "
+            "attention: c.demandsAttention, rect: [c.frameGeometry.x, c.frameGeometry.y, "
+            "c.frameGeometry.width, c.frameGeometry.height]}; })"
+            ".filter(function (w) { return " +
+            filter + "; })));");
     return {};
 }
 

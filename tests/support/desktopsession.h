@@ -81,7 +81,7 @@ public:
     // not refuse (the program asks for no answer), each as "application|title|text".
     std::vector<std::string> Notices() const;
     // GNOME, KDE: the windows of that process (0: all) as the desktop sees them, a JSON array
-    // of {pid, app, title, focus, min, attention}.
+    // of {pid, app, title, focus, min, attention, rect: [x, y, width, height]} (the frame).
     std::string WindowFacts(long pid) const;
     // KDE: the StatusNotifierItems the tray's watcher knows ("service/path"), and the
     // processes that own them.
