@@ -18,6 +18,8 @@
 # focus, a launcher's activation token, a picture:
 #   gdbus call --session -d org.gnome.Shell.Screenshot -o /org/gnome/Shell/Screenshot \
 #     -m org.gnome.Shell.Screenshot.Screenshot false false FILE.png).
+# RIZ_DESKTOP_SERVER_PID names the display server (Xvfb, gnome-shell, kwin_wayland), for a
+# command that ends it as a logout does.
 # KWin's screenshot interface answers without its permission check:
 #   gdbus call --session -d org.kde.KWin -o /org/kde/KWin/ScreenShot2 ... (or use the tests).
 set -euo pipefail
@@ -115,6 +117,7 @@ JS
     gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 \
       --wayland-display=wayland-gnome >>"$LOG" 2>&1 &
     PIDS+=($!)
+    export RIZ_DESKTOP_SERVER_PID=$!
     export WAYLAND_DISPLAY=wayland-gnome
     wait_for_name org.gnome.Shell 300 || { echo "desktop.sh: GNOME Shell did not start" >&2; exit 1; }
     # Its start ends in the overview; a user's session then shows the desktop. The notice of
@@ -136,6 +139,7 @@ JS
     KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$WL_DIR/kwin_wayland" --virtual --width 1280 \
       --height 800 --socket wayland-kde --no-lockscreen >>"$LOG" 2>&1 &
     PIDS+=($!)
+    export RIZ_DESKTOP_SERVER_PID=$!
     for _ in $(seq 200); do [ -S "$XDG_RUNTIME_DIR/wayland-kde" ] && break; sleep 0.1; done
     wait_for_name org.kde.KWin 200 || { echo "desktop.sh: KWin did not start" >&2; exit 1; }
     export WAYLAND_DISPLAY=wayland-kde QT_QPA_PLATFORM=wayland
@@ -181,6 +185,7 @@ for _ in $(seq 50); do
 done
 Xvfb ":$N" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 PIDS+=($!)
+export RIZ_DESKTOP_SERVER_PID=$!
 export DISPLAY=":$N"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || { echo "desktop.sh: Xvfb did not start" >&2; exit 1; }

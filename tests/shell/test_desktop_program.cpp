@@ -307,34 +307,51 @@ TEST_F(DesktopProgram, ClosingTheWindowKeepsTheProgramReachable)
 }
 
 // Another program's window is in front; a second start from a launcher (the launcher's
-// activation token handed over) brings the window to the front. The result is printed:
-// brought forward, marked as wanting attention, or nothing.
+// activation token handed over) brings the window to the front. Printed beside it, what the
+// desktop does for a second start with a token a plain program asked for without an input
+// event, and for one without a token (from a terminal): brought forward, marked as wanting
+// attention, or nothing.
 TEST_F(DesktopProgram, ASecondStartBringsTheWindowToTheFront)
 {
     ASSERT_NE(s_program, nullptr);
     const long pid = s_program->Pid();
     Cover cover;
     ASSERT_TRUE(cover.Ready()) << "the covering window did not come up";
-    ASSERT_TRUE(WaitUntil([&] { return g_session->FocusedPid() == cover.Pid(); }))
-        << "the other program in front";
+    std::string table = "\n| desktop | second start | result |\n|---|---|---|\n";
+    // One second start while the other program is in front; what came of it.
+    const auto secondStart = [&](const char* way, const std::string& token) {
+        EXPECT_TRUE(WaitUntil([&] {
+            return g_session->FocusedPid() == cover.Pid() ||
+                   (g_session->FocusWindowOf(cover.Pid()), false);
+        })) << way
+            << ": the other program in front";
+        Program second;
+        second.Start(s_folder, {}, token);
+        EXPECT_EQ(second.EndStatus(60000), "0") << way << ": " << second.Said().toStdString();
+        const bool front = WaitUntil([&] { return InFront(pid); }, 5000);
+        const std::string result = front ? "brought forward"
+                                   : g_session->DemandsAttention(pid)
+                                       ? "marked as wanting attention"
+                                       : "nothing";
+        table += std::string("| ") + test::DesktopSession::Name(g_session->SessionKind()) + " | " +
+                 way + " | " + result + " |\n";
+        return front;
+    };
     // GNOME's own launcher makes a token on the user's click; KDE gives one to the program in
     // front.
+    ASSERT_TRUE(WaitUntil([&] { return g_session->FocusedPid() == cover.Pid(); }))
+        << "the other program in front";
     const std::string token = Gnome() ? g_session->LauncherToken() : cover.Token();
     ASSERT_FALSE(token.empty()) << "the launcher got no token";
-    Program second;
-    second.Start(s_folder, {}, token);
-    EXPECT_EQ(second.EndStatus(60000), "0") << second.Said().toStdString();
-    const bool front = WaitUntil([&] { return InFront(pid); }, 10000);
-    const char* result = front                              ? "brought forward"
-                         : g_session->DemandsAttention(pid) ? "marked as wanting attention"
-                                                            : "nothing";
-    std::cout << "\n| desktop | second start | result |\n|---|---|---|\n| "
-              << test::DesktopSession::Name(g_session->SessionKind()) << " | launcher's token | "
-              << result << " |\n"
-              << std::flush;
-    EXPECT_TRUE(front) << result << ": " << g_session->WindowFacts(0) << "\n"
+    const bool front =
+        secondStart(Gnome() ? "the shell's launcher's token" : "the launcher's token", token);
+    EXPECT_TRUE(front) << g_session->WindowFacts(0) << "\n"
                        << s_program->Said().right(2000).toStdString();
     Shot("03-second-start.png");
+    if (Gnome())
+        secondStart("a token without an input event", cover.Token());
+    secondStart("no token (a terminal)", {});
+    std::cout << table << std::flush;
 }
 
 // A message box over a dialog stands over it, as the desktop places a dialog over its parent

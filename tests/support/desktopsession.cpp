@@ -662,6 +662,21 @@ bool DesktopSession::HasWindow(long pid) const
     return !WindowList(WindowFacts(pid)).isEmpty();
 }
 
+bool DesktopSession::FocusWindowOf(long pid) const
+{
+    const std::string p = std::to_string(pid);
+    if (m_kind == Kind::Gnome)
+        return Eval("global.get_window_actors().map(a => a.meta_window).filter(w => "
+                    "w.get_pid() === " +
+                    p + ").map(w => w.activate(global.get_current_time())).length > 0") == "true";
+    if (m_kind == Kind::Kde)
+        return KWinScript("var n = 0; workspace.clientList().forEach(function (c) { if (c.pid "
+                          "=== " +
+                          p + ") { workspace.activeClient = c; ++n; } }); answer(n > 0);") ==
+               "true";
+    return false;
+}
+
 bool DesktopSession::Minimized(long pid) const
 {
     const QJsonArray windows = WindowList(WindowFacts(pid));

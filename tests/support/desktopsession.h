@@ -71,6 +71,8 @@ public:
     // GNOME, KDE: whether that process has a window on the desktop, whether it is minimised and
     // whether it is marked as wanting attention.
     bool HasWindow(long pid) const;
+    // GNOME, KDE: gives that process's window the focus, as the user's click in it does.
+    bool FocusWindowOf(long pid) const;
     bool Minimized(long pid) const;
     bool DemandsAttention(long pid) const;
     // GNOME: an activation token from the shell's own launcher, as its dock and its search give
