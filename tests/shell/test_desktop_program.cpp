@@ -8,9 +8,10 @@
 //   - closing the window: minimised into the dock without a tray, hidden into the tray with one;
 //   - a second start from a launcher (with the launcher's activation token) brings the window
 //     to the front;
-//   - the end, by "Beenden", SIGTERM (the session's end) and SIGINT: exit status 0, the draft
-//     and the tables stored. RIZ_DESKTOP_END_RUNS sets the runs per way (2 unless told); the
-//     table of exit statuses is printed.
+//   - the end, by "Beenden", SIGTERM (the session's end) and SIGINT: exit status 0, the INI
+//     file written and the folder's lock released by the program's own end (its tables
+//     closed). RIZ_DESKTOP_END_RUNS sets the runs per way (2 unless told); the table of exit
+//     statuses is printed.
 // RIZ_DESKTOP_SCREENSHOTS=DIR keeps pictures of the screen.
 #include "data/appparam.h"
 #include "data/credentials.h"
@@ -444,6 +445,9 @@ TEST_F(DesktopProgram, TheProgramEndsWithStatusZeroHoweverItIsEnded)
             EXPECT_EQ(status, QStringLiteral("0")) << p.Said().right(3000).toStdString();
             EXPECT_GE(QFileInfo(QString::fromStdString(ini)).lastModified(), shown)
                 << "the INI file written at the end";
+            EXPECT_FALSE(
+                QFileInfo::exists(QString::fromStdString(s_endFolder + "/RIZAvivaze.lock")))
+                << "the tables closed and the folder released by the program's end";
         }
         QStringList counted;
         for (const auto& [status, n] : statuses)
