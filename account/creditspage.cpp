@@ -36,6 +36,11 @@ bool LoggedIn()
     return DataModuleCust && DataModuleCust->LoggedInCustomerId >= 0;
 }
 
+bool BalanceLowNow(std::int64_t credits)
+{
+    return LoggedIn() && AppParam && IsBalanceLow(credits, AppParam->iSMSPrice);
+}
+
 // The message of a buy result other than 0 (and 5, which asks for the registration code).
 int BuyResultMessage(int result)
 {
@@ -99,17 +104,22 @@ void TCreditsPage::SetBalanceNoticeHandler(TBalanceNoticeHandler handler)
 void TCreditsPage::UpdateCreditLabel()
 {
     const std::int64_t credits = LoggedInCredits();
-    const std::string text = FormatCredits(credits);
-    CreditsLow = LoggedIn() && AppParam && IsBalanceLow(credits, AppParam->iSMSPrice);
-    LCredits = Format(LoadStr(CreditsLow ? 51824 : 30405), text);
+    CreditsLow = BalanceLowNow(credits);
+    LCredits = Format(LoadStr(CreditsLow ? 51824 : 30405), FormatCredits(credits));
+    TellBalance();
+}
 
+void TCreditsPage::TellBalance()
+{
     const auto& handler = BalanceNoticeHandler();
     if (!handler)
         return;
+    const std::int64_t credits = LoggedInCredits();
+    const std::string text = FormatCredits(credits);
     TBalanceNotice notice;
-    notice.Low = CreditsLow;
+    notice.Low = BalanceLowNow(credits);
     notice.Credits = text;
-    if (CreditsLow) {
+    if (notice.Low) {
         notice.TrayTip = Format(LoadStr(51825), text);
         // The tray message once a day; the label and the tip stay as long as the balance is low.
         if (DateOf(AppParam->dtLowBalanceNoticed) != Clock::Today()) {

@@ -62,6 +62,10 @@ public:
 
     // The balance label from the logged-in profile's CREDITS, and the low-balance notice.
     void UpdateCreditLabel();
+    // The low-balance notice and the tray's tip for the logged-in profile's balance, the page
+    // or not: a start into the tray makes no page until the window is first shown, and its
+    // user is told all the same.
+    static void TellBalance();
     // Asks the service for the payment options when none are known for the logged-in profile.
     void LoadPaymentOptions();
     // Asks the service for the logged-in profile's payment options (task 50453).

@@ -269,6 +269,8 @@ void TFormRIZAvivaze::FormCreate(const QStringList& arguments, const std::string
         if (!m_trayIcon->TrayPresent())
             m_startup.Popup = true;
         m_trayStepDone = true;
+        if (SharedHooks().TellBalance)
+            SharedHooks().TellBalance();
         TellWherePasswordsAreKept();
         TellInstanceChannelMissing();
         m_started = true; // logged in and reachable: a second start may open the window

@@ -80,6 +80,9 @@ public:
         // Before the program ends ("Beenden", the end of the desktop session): stores what
         // the user would otherwise lose; true when it stored something the user is told of.
         std::function<bool()> StoreBeforeEnd;
+        // The balance's notice and the tray icon's tip, once the tray icon is there to carry
+        // them (the login before it could not).
+        std::function<void()> TellBalance;
         // Fills the tabs with their pages; run once, when the window's contents are first made.
         std::function<void(TFormRIZAvivaze&)> BuildPages;
     };

@@ -47,6 +47,16 @@ std::unique_ptr<TDataCollectionEncryption> g_encryption;
 std::unique_ptr<TRecipients> g_recipients;
 std::unique_ptr<TSendFlow> g_sendFlow;
 
+// The balance on the credits page (once the window has made it) and in the tray: its label,
+// the tray's tip and the low-balance notice.
+void TellBalance()
+{
+    if (TFormCreditsPage* credits = FormCreditsPage())
+        credits->UpdateCreditLabel();
+    else
+        TCreditsPage::TellBalance();
+}
+
 // The login's view of the main window and its tray menu.
 class TMainWindowLoginHost final : public TLoginHost
 {
@@ -81,11 +91,7 @@ public:
     }
     void RefreshSMSPage() override { m_form.RefreshSMSPage(); }
     void RefreshFields() override { m_form.RefreshSMSPage(); }
-    void RefreshCreditLabel() override
-    {
-        if (TFormCreditsPage* credits = FormCreditsPage())
-            credits->UpdateCreditLabel();
-    }
+    void RefreshCreditLabel() override { TellBalance(); }
     void RunWelcomeCredits() override { riz::RunWelcomeCredits(); }
 
 private:
@@ -224,10 +230,10 @@ void InstallCredits(TFormRIZAvivaze& form)
     TFormSettings::RunWelcomeCredits = [] {
         RunWelcomeCredits(DataModuleCust->CDSCustomer.FieldByName("CUSTOMER_ID").AsInteger());
     };
+    TFormRIZAvivaze::SharedHooks().TellBalance = TellBalance;
     TFormRIZAvivaze::SharedHooks().GetWelcomeCredits = [window] {
         RunWelcomeCredits();
-        if (TFormCreditsPage* credits = FormCreditsPage())
-            credits->UpdateCreditLabel();
+        TellBalance();
         TMainWindowLoginHost(*window).UpdateTrayItems();
         if (TFormSMSPage* sms = FormSMSPage()) {
             sms->Page().UpdateSenderChoice();

@@ -12,6 +12,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMetaMethod>
 #include <QSocketNotifier>
@@ -58,6 +59,7 @@ public:
     {
         m_api.Activate(m_activation, token.c_str(), surface);
     }
+    bool MarkModal(void* surface) { return m_activation && m_api.MarkModal(m_activation, surface); }
 
 private:
     const TWaylandActivationApi& m_api;
@@ -129,6 +131,9 @@ TDesktopIntegration::TDesktopIntegration()
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // X11's session management: the session ends.
         connect(app, &QGuiApplication::commitDataRequest, this, [this] { emit SessionEnding(); });
+        // Every modal window as it first comes on the screen (MarkModalWindow).
+        if (OnWayland())
+            app->installEventFilter(this);
     }
     if (!QCoreApplication::instance()) {
         m_notifierThere = false; // no bus without the application object
@@ -362,6 +367,32 @@ TWaylandActivation* TDesktopIntegration::Wayland()
             m_wayland = std::make_unique<TWaylandActivation>(*api(), display);
     }
     return m_wayland.get();
+}
+
+// A window's first expose comes before its first picture, which maps it: the compositor then
+// knows it as a modal dialog when it places it. A window shown again is told again (Qt gives it
+// a new surface).
+bool TDesktopIntegration::eventFilter(QObject* object, QEvent* event)
+{
+    static const char* const kTold = "rizModalTold";
+    if (event->type() == QEvent::Expose || event->type() == QEvent::Hide) {
+        if (auto* window = qobject_cast<QWindow*>(object)) {
+            if (event->type() == QEvent::Hide)
+                window->setProperty(kTold, QVariant());
+            else if (!window->property(kTold).toBool() && MarkModalWindow(window))
+                window->setProperty(kTold, true);
+        }
+    }
+    return QObject::eventFilter(object, event);
+}
+
+bool TDesktopIntegration::MarkModalWindow(QWindow* window)
+{
+    if (!window || window->modality() == Qt::NonModal || !window->transientParent() || !Wayland())
+        return false;
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    void* surface = native ? native->nativeResourceForWindow("surface", window) : nullptr;
+    return surface && m_wayland->MarkModal(surface);
 }
 
 bool TDesktopIntegration::HasSurface(QWidget* window)

@@ -12,6 +12,7 @@ class QDBusPendingCallWatcher;
 class QGuiApplication;
 class QSocketNotifier;
 class QWidget;
+class QWindow;
 
 namespace riz {
 
@@ -88,6 +89,12 @@ public:
     // Asks the compositor to activate the window's surface with the token; false when the
     // window has no surface or the compositor no xdg-activation.
     bool ActivateWithToken(QWidget* window, const std::string& token);
+    // Tells the compositor that a modal window with a parent (a message box, a dialog run by
+    // exec) is a modal dialog, where it offers GNOME's gtk_shell1: mutter places only dialogs
+    // over their parent, and a Wayland toplevel is one only when told so (GTK does; Qt 6.4 does
+    // not: its boxes stood beside their dialog). Done for every such window as it first shows
+    // (an event filter on the application); true when told.
+    bool MarkModalWindow(QWindow* window);
 
     // --- The session's end -------------------------------------------------------------------
     // SIGTERM (the session's end, systemctl --user stop, kill), SIGINT (Ctrl+C) and SIGHUP (a
@@ -111,6 +118,9 @@ signals:
     void SessionEnding();
     // A notification area may have come or gone: ask TrayAvailable again.
     void TrayHostChanged();
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private slots:
     void TrayWindowChanged();

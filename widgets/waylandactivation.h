@@ -24,6 +24,11 @@ struct TWaylandActivationApi
                         const char* appId, char* out, int outSize);
     // Asks the compositor to activate the surface with the token.
     void (*Activate)(void* activation, const char* token, void* surface);
+    // Tells the compositor that the surface (a wl_surface* with its toplevel, not yet drawn) is
+    // a modal dialog, where it offers GNOME's gtk_shell1 (mutter places such a dialog over its
+    // parent, a plain toplevel with a parent beside it); once per surface. False where the
+    // compositor has no gtk_shell1.
+    bool (*MarkModal)(void* activation, void* surface);
 };
 
 // The module's entry (extern "C" RizWaylandActivationApi).

@@ -2,10 +2,12 @@
 
 #include <wayland-client.h>
 
+#include "gtk-shell-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ public:
     }
     ~TWaylandActivation()
     {
+        if (m_gtkShell)
+            gtk_shell1_destroy(m_gtkShell);
         if (m_activation)
             xdg_activation_v1_destroy(m_activation);
         if (m_registry)
@@ -85,6 +89,23 @@ public:
         wl_display_flush(m_display);
     }
 
+    bool MarkModal(wl_surface* surface)
+    {
+        if (!m_gtkShell || !surface)
+            return false;
+        // A second gtk_surface for one surface is a protocol error that ends the connection: a
+        // surface seen before is left as it is.
+        if (!m_modal.insert(surface).second)
+            return true;
+        gtk_surface1* gtk = gtk_shell1_get_gtk_surface(m_gtkShell, surface);
+        gtk_surface1_set_modal(gtk);
+        // Version 1 has no request to release it: the compositor's object goes with the
+        // surface, this side's proxy now.
+        gtk_surface1_destroy(gtk);
+        wl_display_flush(m_display);
+        return true;
+    }
+
 private:
     static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
                        uint32_t)
@@ -95,6 +116,9 @@ private:
         if (std::string(interface) == xdg_activation_v1_interface.name && !self->m_activation)
             self->m_activation = static_cast<xdg_activation_v1*>(
                 wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+        if (std::string(interface) == gtk_shell1_interface.name && !self->m_gtkShell)
+            self->m_gtkShell = static_cast<gtk_shell1*>(
+                wl_registry_bind(registry, name, &gtk_shell1_interface, 1));
     }
     static void GlobalRemove(void* data, wl_registry*, uint32_t name)
     {
@@ -107,6 +131,8 @@ private:
     wl_registry* m_registry = nullptr;
     xdg_activation_v1* m_activation = nullptr;
     std::vector<uint32_t> m_seats; // the names of the wl_seat globals
+    gtk_shell1* m_gtkShell = nullptr;
+    std::set<wl_surface*> m_modal;
 };
 
 const riz::TWaylandActivationApi kApi = {
@@ -133,6 +159,10 @@ const riz::TWaylandActivationApi kApi = {
     [](void* activation, const char* token, void* surface) {
         static_cast<TWaylandActivation*>(activation)
             ->Activate(token, static_cast<wl_surface*>(surface));
+    },
+    [](void* activation, void* surface) {
+        return activation && static_cast<TWaylandActivation*>(activation)
+                                 ->MarkModal(static_cast<wl_surface*>(surface));
     },
 };
 

@@ -152,34 +152,7 @@ protected:
         s_service = new test::ServiceProcess();
         s_dir = test::TempDir("riz-desktop");
         s_credentials = new TCredentialsScope(std::make_unique<TFileCredentials>());
-        s_loggedInDir = LoggedInFolder();
-    }
-
-    // A program folder of its own whose profile the service knows and whose password is
-    // remembered, so that a riz-avivaze started there logs in without a dialog. Made before the
-    // program's objects exist in this process (it uses the same globals).
-    static std::string LoggedInFolder()
-    {
-        const std::string email = "bernd.desktop@example.de";
-        const auto id = s_service->CreateCustomer(email, "Winter2026", 1000);
-        const std::string dir = test::TempDir("riz-desktop-end");
-        test::TDataEnvironment env(dir);
-        env.Start(true);
-        AppParam->ServerNames.SetServerList(s_service->Host() + "*;");
-        AppParam->SetHttpPort(s_service->Port());
-        TClientDataSet& c = DataModuleCust->CDSCustomer;
-        c.Append();
-        c.FieldByName("CUSTOMER_ID").SetAsInteger(static_cast<int>(id));
-        c.FieldByName("EMAIL_ADDRESS").SetAsString(email);
-        c.FieldByName("PASSWORD").SetAsString("Winter2026");
-        c.FieldByName("REMEMBER_PASSWORD").SetAsBoolean(true);
-        c.FieldByName("WELCOME_CREDIT_CODE_REDEEMED").SetAsBoolean(true);
-        c.Post();
-        DataModuleCust->CommitCustomerTables();
-        AppParam->SetDefaultUser(email);
-        AppParam->SetPasswordsInFilesNoticed(true);
-        AppParam->Save();
-        return dir;
+        s_loggedInDir = test::LoggedInFolder(*s_service, "bernd.desktop@example.de");
     }
 
     void SetUp() override

@@ -23,4 +23,10 @@ TRizApplication* MakeProgramApplication();
 // as in the program. The web pages stay empty (no browser).
 TFormRIZAvivaze* StartProgramWindow(const std::string& dir, const ServiceProcess& service);
 
+// A program folder of its own whose profile (a new customer of the service with these credits)
+// is remembered with its password in the program's files, so that a riz-avivaze started there
+// logs in without a dialog. Uses the program's globals: made before the program's objects exist
+// in this process, or in a process that has none. Needs a credentials scope of files.
+std::string LoggedInFolder(ServiceProcess& service, const std::string& email, int credits = 1000);
+
 } // namespace riz::test

@@ -2,12 +2,23 @@
 
 #include "tests/support/testpaths.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCall>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -17,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -77,16 +89,94 @@ QProcessEnvironment Plain(const std::map<std::string, std::string>& extra)
     return env;
 }
 
+// The session bus of a desktop, apart from the test process's own.
+QDBusConnection DesktopBus(const std::map<std::string, std::string>& env)
+{
+    const auto address = env.find("DBUS_SESSION_BUS_ADDRESS");
+    const QString a = address == env.end() ? QString() : QString::fromStdString(address->second);
+    return QDBusConnection::connectToBus(a, QStringLiteral("riz-desktop-") + a);
+}
+
+// Takes the answers of KWin's scripts (callDBus from the script to this connection).
+class ScriptAnswers final : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("Answer"))
+            return false;
+        if (!message.arguments().isEmpty())
+            m_answers[message.arguments().value(0).toString()] =
+                message.arguments().value(1).toString();
+        connection.send(message.createReply());
+        return true;
+    }
+    std::map<QString, QString> m_answers;
+};
+
 } // namespace
+
+DesktopSession::Kind DesktopSession::FromEnvironment()
+{
+    const QString name = qEnvironmentVariable("RIZ_DESKTOP");
+    if (name == QLatin1String("x11"))
+        return Kind::X11;
+    if (name == QLatin1String("gnome"))
+        return Kind::Gnome;
+    if (name == QLatin1String("kde"))
+        return Kind::Kde;
+    return Kind::Wayland;
+}
+
+const char* DesktopSession::Name(Kind kind)
+{
+    switch (kind) {
+    case Kind::X11:
+        return "Xvfb+openbox+trayer";
+    case Kind::Wayland:
+        return "sway";
+    case Kind::Gnome:
+        return "GNOME Shell";
+    case Kind::Kde:
+        return "KWin+plasmashell";
+    }
+    return "?";
+}
+
+bool DesktopSession::Required()
+{
+    return !qEnvironmentVariable("CI").isEmpty() ||
+           qEnvironmentVariable("RIZ_DESKTOP_REQUIRED") == QLatin1String("1");
+}
 
 DesktopSession::DesktopSession(Kind kind) : m_kind(kind)
 {
-    m_running = kind == Kind::X11 ? StartX11() : StartWayland();
+    switch (kind) {
+    case Kind::X11:
+        m_running = StartX11();
+        break;
+    case Kind::Wayland:
+        m_running = StartWayland();
+        break;
+    case Kind::Gnome:
+        m_running = StartDesktop("gnome");
+        break;
+    case Kind::Kde:
+        m_running = StartDesktop("kde");
+        break;
+    }
+    // A run that must have the desktops (CI installs them) fails instead of skipping.
+    if (m_unavailable && Required()) {
+        m_unavailable = false;
+        m_why += " - this run must have every desktop (CI or RIZ_DESKTOP_REQUIRED=1)";
+    }
 }
 
 DesktopSession::~DesktopSession()
 {
     Stop(m_tray);
+    Stop(m_monitor);
     // The display server and the window manager end with this process (StartWatched).
     if (m_displayClaim >= 0)
         close(m_displayClaim);
@@ -283,8 +373,24 @@ QJsonObject Focused(const QJsonObject& node)
 }
 } // namespace
 
+namespace {
+QJsonObject FocusedOf(const QJsonArray& windows)
+{
+    for (const QJsonValue& w : windows)
+        if (w.toObject().value("focus").toBool())
+            return w.toObject();
+    return {};
+}
+QJsonArray WindowList(const std::string& facts)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(facts)).array();
+}
+} // namespace
+
 std::string DesktopSession::FocusedAppId() const
 {
+    if (m_kind == Kind::Gnome || m_kind == Kind::Kde)
+        return FocusedOf(WindowList(WindowFacts(0))).value("app").toString().toStdString();
     const QJsonObject f =
         Focused(QJsonDocument::fromJson(QByteArray::fromStdString(SwayTree())).object());
     return f.value("app_id").toString().toStdString();
@@ -308,6 +414,12 @@ QJsonObject OfPid(const QJsonObject& node, long pid)
 
 std::string DesktopSession::AppIdOf(long pid) const
 {
+    if (m_kind == Kind::Gnome || m_kind == Kind::Kde) {
+        for (const QJsonValue& w : WindowList(WindowFacts(pid)))
+            if (!w.toObject().value("app").toString().isEmpty())
+                return w.toObject().value("app").toString().toStdString();
+        return {};
+    }
     const QJsonObject tree =
         QJsonDocument::fromJson(QByteArray::fromStdString(SwayTree())).object();
     return OfPid(tree, pid).value("app_id").toString().toStdString();
@@ -315,6 +427,8 @@ std::string DesktopSession::AppIdOf(long pid) const
 
 long DesktopSession::FocusedPid() const
 {
+    if (m_kind == Kind::Gnome || m_kind == Kind::Kde)
+        return static_cast<long>(FocusedOf(WindowList(WindowFacts(0))).value("pid").toDouble());
     const QJsonObject f =
         Focused(QJsonDocument::fromJson(QByteArray::fromStdString(SwayTree())).object());
     return static_cast<long>(f.value("pid").toDouble());
@@ -322,6 +436,21 @@ long DesktopSession::FocusedPid() const
 
 bool DesktopSession::CloseWindowOf(long pid) const
 {
+    const std::string p = std::to_string(pid);
+    if (m_kind == Kind::Gnome)
+        return Eval("global.get_window_actors().map(a => a.meta_window).filter(w => "
+                    "w.get_pid() === " +
+                    p +
+                    " && w.get_wm_class() === 'de.parvion.RIZAvivaze' && "
+                    "(w.get_title() || '').startsWith('Parvion RIZ Avivaze')).map(w => "
+                    "w.delete(global.get_current_time())).length > 0") == "true";
+    if (m_kind == Kind::Kde)
+        return KWinScript("var n = 0; workspace.clientList().forEach(function (c) { if (c.pid "
+                          "=== " +
+                          p +
+                          " && c.desktopFileName === 'de.parvion.RIZAvivaze' && "
+                          "c.caption.indexOf('Parvion RIZ Avivaze') === 0) { "
+                          "c.closeWindow(); ++n; } }); answer(n > 0);") == "true";
     QProcess msg;
     msg.start("swaymsg", {"-s", QString::fromStdString(m_swaySocket),
                           QStringLiteral("[pid=%1 app_id=\"^de\\.parvion\"] kill").arg(pid)});
@@ -332,6 +461,52 @@ bool DesktopSession::Screenshot(const std::string& file) const
 {
     QProcess shot;
     shot.setProcessEnvironment(Plain(m_env));
+    if (m_kind == Kind::Gnome) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            "org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+            "org.gnome.Shell.Screenshot", "Screenshot");
+        call << false << false << QString::fromStdString(file);
+        const QDBusMessage reply = DesktopBus(m_env).call(call, QDBus::Block, 15000);
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+               reply.arguments().at(0).toBool();
+    }
+    if (m_kind == Kind::Kde) {
+        // KWin hands the picture's pixels over a pipe, its size and format in the answer.
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        QDBusMessage call =
+            QDBusMessage::createMethodCall("org.kde.KWin.ScreenShot2", "/org/kde/KWin/ScreenShot2",
+                                           "org.kde.KWin.ScreenShot2", "CaptureActiveScreen");
+        call << QVariantMap{} << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]));
+        QDBusPendingCall pending = DesktopBus(m_env).asyncCall(call, 15000);
+        close(fds[1]);
+        // The answer comes first, then the pixels (the call keeps its end of the pipe open:
+        // read what the answer says, not up to the pipe's end).
+        pending.waitForFinished();
+        const QDBusMessage reply = pending.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            qWarning("KWin's screenshot: %s", qPrintable(reply.errorMessage()));
+            close(fds[0]);
+            return false;
+        }
+        const QVariantMap facts =
+            qdbus_cast<QVariantMap>(reply.arguments().at(0).value<QDBusArgument>());
+        const int width = facts.value("width").toInt();
+        const int height = facts.value("height").toInt();
+        const int stride = facts.value("stride").toInt();
+        QByteArray pixels;
+        const qsizetype size = qsizetype(stride) * height;
+        char buffer[65536];
+        for (ssize_t n; pixels.size() < size && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+            pixels.append(buffer, n);
+        close(fds[0]);
+        if (width <= 0 || height <= 0 || pixels.size() < size)
+            return false;
+        const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), width, height,
+                           stride, static_cast<QImage::Format>(facts.value("format").toInt()));
+        return image.save(QString::fromStdString(file));
+    }
     if (m_kind == Kind::Wayland) {
         // sway 1.7 gives the focus to an activated window at once (its tree says so) but draws
         // the change only with its next transaction, which a real session's next input event
@@ -345,6 +520,289 @@ bool DesktopSession::Screenshot(const std::string& file) const
         shot.start("import", {"-window", "root", QString::fromStdString(file)});
     }
     return shot.waitForFinished(15000) && shot.exitCode() == 0;
+}
+
+// --- GNOME Shell and KWin, started by tools/desktop.sh -----------------------------------------
+
+bool DesktopSession::StartDesktop(const char* mode)
+{
+    const bool gnome = std::string(mode) == "gnome";
+    const std::vector<const char*> needed =
+        gnome ? std::vector<const char*>{"gnome-shell", "gjs", "dbus-run-session", "gdbus",
+                                         "dbus-monitor"}
+              : std::vector<const char*>{"kwin_wayland",     "kded5", "plasmashell",
+                                         "dbus-run-session", "gdbus", "dbus-monitor"};
+    for (const char* p : needed) {
+        if (!Installed(p)) {
+            m_why = std::string(p) + " is not installed (scripts/install-deps.sh installs it)";
+            m_unavailable = true;
+            return false;
+        }
+    }
+    m_dir = TempDir(std::string("riz-") + mode);
+    const std::string envFile = m_dir + "/env";
+    // The desktop lives as long as this process: the command it runs waits for its end.
+    const QString wait = QStringLiteral("env > \"$1.part\" && mv \"$1.part\" \"$1\"; "
+                                        "while [ -d /proc/%1 ]; do sleep 0.3; done")
+                             .arg(getpid());
+    QProcess desktop;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* k : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                          "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"})
+        env.remove(k);
+    env.insert("RIZ_DESKTOP_LOG", QString::fromStdString(m_dir + "/desktop.log"));
+    desktop.setProcessEnvironment(env);
+    desktop.setStandardOutputFile(QString::fromStdString(m_dir + "/desktop.out"));
+    desktop.setStandardErrorFile(QString::fromStdString(m_dir + "/desktop.out"));
+    desktop.setProgram(QString::fromStdString(SourceDir() + "/tools/desktop.sh"));
+    desktop.setArguments({QStringLiteral("--%1").arg(mode), "sh", "-c", wait, "sh",
+                          QString::fromStdString(envFile)});
+    if (!desktop.startDetached() ||
+        !WaitFor([&] { return QFile::exists(QString::fromStdString(envFile)); }, 120000)) {
+        std::ifstream out(m_dir + "/desktop.out");
+        m_why = std::string(Name(m_kind)) + " did not start (tools/desktop.sh --" + mode + "): " +
+                std::string(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+        return false;
+    }
+    QFile file(QString::fromStdString(envFile));
+    file.open(QIODevice::ReadOnly);
+    std::map<std::string, std::string> all;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            all[line.left(eq).toStdString()] = line.mid(eq + 1).toStdString();
+    }
+    for (const char* k : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                          "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"})
+        if (all.count(k))
+            m_env[k] = all[k];
+    // What the notification service is handed, and what it refuses.
+    m_monitor = std::make_unique<QProcess>();
+    m_monitor->setProcessEnvironment(Plain(m_env));
+    m_monitor->setStandardOutputFile(QString::fromStdString(m_dir + "/notices.log"));
+    // Line by line (stdbuf): dbus-monitor writes into a file in blocks otherwise.
+    m_monitor->start("stdbuf", {"-oL", "dbus-monitor", "--session",
+                                "type='method_call',member='Notify'", "type='error'"});
+    m_monitor->waitForStarted(5000);
+    return m_env.count("WAYLAND_DISPLAY") && m_env.count("DBUS_SESSION_BUS_ADDRESS");
+}
+
+std::string DesktopSession::Eval(const std::string& js) const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall("org.gnome.Shell", "/org/gnome/Shell",
+                                                       "org.gnome.Shell", "Eval");
+    call << QString::fromStdString(js);
+    const QDBusMessage reply = DesktopBus(m_env).call(call, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2 ||
+        !reply.arguments().at(0).toBool())
+        return {};
+    return reply.arguments().at(1).toString().toStdString();
+}
+
+std::string DesktopSession::KWinScript(const std::string& js) const
+{
+    static ScriptAnswers* answers = nullptr;
+    static int number = 0;
+    QDBusConnection bus = DesktopBus(m_env);
+    if (!answers) {
+        answers = new ScriptAnswers;
+        bus.registerVirtualObject("/riz/answers", answers);
+    }
+    const QString name = QStringLiteral("riz-test-%1").arg(++number);
+    const QString path = QString::fromStdString(m_dir) + "/" + name + ".js";
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("function answer(text) { callDBus(\"%1\", \"/riz/answers\", "
+                               "\"riz.Answers\", \"Answer\", \"%2\", String(text)); }\n")
+                    .arg(bus.baseService(), name)
+                    .toUtf8() +
+                QByteArray::fromStdString(js));
+    }
+    auto scripting = [&](const char* method, const QVariantList& args) {
+        QDBusMessage call = QDBusMessage::createMethodCall("org.kde.KWin", "/Scripting",
+                                                           "org.kde.kwin.Scripting", method);
+        call.setArguments(args);
+        return bus.call(call, QDBus::Block, 10000);
+    };
+    scripting("loadScript", {path, name});
+    scripting("start", {});
+    QDeadlineTimer deadline(10000);
+    while (!answers->m_answers.count(name) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    scripting("unloadScript", {name});
+    const auto found = answers->m_answers.find(name);
+    return found == answers->m_answers.end() ? std::string() : found->second.toStdString();
+}
+
+std::string DesktopSession::WindowFacts(long pid) const
+{
+    const std::string filter = pid ? "w.pid === " + std::to_string(pid) : "true";
+    if (m_kind == Kind::Gnome)
+        return Eval("global.get_window_actors().map(a => a.meta_window).map(w => ({pid: "
+                    "w.get_pid(), app: w.get_wm_class() || '', title: w.get_title() || '', "
+                    "focus: w.has_focus(), min: w.minimized, attention: w.demands_attention "
+                    "|| w.urgent, rect: (r => [r.x, r.y, r.width, r.height])(w.get_frame_rect())"
+                    "})).filter(w => " +
+                    filter + ")");
+    if (m_kind == Kind::Kde)
+        return KWinScript(
+            "answer(JSON.stringify(workspace.clientList().map(function (c) { "
+            "return {pid: c.pid, app: c.desktopFileName || c.resourceClass, "
+            "title: c.caption, focus: c.active, min: c.minimized, "
+            "attention: c.demandsAttention, rect: [c.frameGeometry.x, c.frameGeometry.y, "
+            "c.frameGeometry.width, c.frameGeometry.height]}; })"
+            ".filter(function (w) { return " +
+            filter + "; })));");
+    return {};
+}
+
+bool DesktopSession::HasWindow(long pid) const
+{
+    return !WindowList(WindowFacts(pid)).isEmpty();
+}
+
+bool DesktopSession::FocusWindowOf(long pid) const
+{
+    const std::string p = std::to_string(pid);
+    if (m_kind == Kind::Gnome)
+        return Eval("global.get_window_actors().map(a => a.meta_window).filter(w => "
+                    "w.get_pid() === " +
+                    p + ").map(w => w.activate(global.get_current_time())).length > 0") == "true";
+    if (m_kind == Kind::Kde)
+        return KWinScript("var n = 0; workspace.clientList().forEach(function (c) { if (c.pid "
+                          "=== " +
+                          p + ") { workspace.activeClient = c; ++n; } }); answer(n > 0);") ==
+               "true";
+    return false;
+}
+
+bool DesktopSession::Minimized(long pid) const
+{
+    const QJsonArray windows = WindowList(WindowFacts(pid));
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QJsonValue& w) { return w.toObject().value("min").toBool(); });
+}
+
+bool DesktopSession::DemandsAttention(long pid) const
+{
+    const QJsonArray windows = WindowList(WindowFacts(pid));
+    return std::any_of(windows.begin(), windows.end(), [](const QJsonValue& w) {
+        return w.toObject().value("attention").toBool();
+    });
+}
+
+std::string DesktopSession::LauncherToken() const
+{
+    if (m_kind != Kind::Gnome)
+        return {};
+    const std::string token =
+        Eval("global.create_app_launch_context(global.display.get_current_time_roundtrip(), -1)"
+             ".get_startup_notify_id(Gio.AppInfo.create_from_commandline('riz-avivaze', "
+             "'RIZ Avivaze', Gio.AppInfoCreateFlags.NONE), [])");
+    // A JSON string.
+    return QJsonDocument::fromJson("[" + QByteArray::fromStdString(token) + "]")
+        .array()
+        .at(0)
+        .toString()
+        .toStdString();
+}
+
+std::vector<std::string> DesktopSession::Notices() const
+{
+    // dbus-monitor's blocks: a header line, then the arguments indented by three spaces (a
+    // string may run over several lines).
+    QFile log(QString::fromStdString(m_dir + "/notices.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    struct Call
+    {
+        QString Sender, Serial;
+        QStringList Strings;
+    };
+    std::vector<Call> calls;
+    std::vector<std::pair<QString, QString>> refused; // destination, reply serial
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n');
+    auto field = [](const QString& line, const QString& key) {
+        const int at = line.indexOf(" " + key + "=");
+        if (at < 0)
+            return QString();
+        const int from = at + key.size() + 2;
+        const int end = line.indexOf(QRegularExpression("[ ;]"), from);
+        return line.mid(from, end < 0 ? -1 : end - from);
+    };
+    Call* current = nullptr;
+    QString pending;
+    for (const QString& line : lines) {
+        if (current && !pending.isNull()) { // a string's next line
+            pending += "\n" + line;
+            if (pending.endsWith('"')) {
+                current->Strings << pending.chopped(1);
+                pending = QString();
+            }
+            continue;
+        }
+        if (!line.startsWith(' ')) {
+            current = nullptr;
+            if (line.startsWith("method call") && line.contains("member=Notify")) {
+                calls.push_back({field(line, "sender"), field(line, "serial"), {}});
+                current = &calls.back();
+            } else if (line.startsWith("error")) {
+                refused.emplace_back(field(line, "destination"), field(line, "reply_serial"));
+            }
+            continue;
+        }
+        if (!current)
+            continue;
+        if (!line.startsWith("   string \""))
+            continue;
+        pending = line.mid(11);
+        if (pending.endsWith('"')) {
+            current->Strings << pending.chopped(1);
+            pending = QString();
+        }
+    }
+    std::vector<std::string> notices;
+    for (const Call& c : calls) {
+        const bool taken = std::none_of(refused.begin(), refused.end(), [&](const auto& a) {
+            return a.first == c.Sender && a.second == c.Serial;
+        });
+        if (taken && c.Strings.size() >= 4)
+            notices.push_back(
+                (c.Strings[0] + "|" + c.Strings[2] + "|" + c.Strings[3]).toStdString());
+    }
+    return notices;
+}
+
+std::vector<std::string> DesktopSession::TrayItems() const
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                       "org.freedesktop.DBus.Properties", "Get");
+    call << QStringLiteral("org.kde.StatusNotifierWatcher")
+         << QStringLiteral("RegisteredStatusNotifierItems");
+    const QDBusMessage reply = DesktopBus(m_env).call(call, QDBus::Block, 5000);
+    std::vector<std::string> items;
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        for (const QString& item :
+             qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant().toStringList())
+            items.push_back(item.toStdString());
+    return items;
+}
+
+std::vector<long> DesktopSession::TrayItemPids() const
+{
+    std::vector<long> pids;
+    for (const std::string& item : TrayItems()) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus", "GetConnectionUnixProcessID");
+        call << QString::fromStdString(item.substr(0, item.find('/')));
+        const QDBusMessage reply = DesktopBus(m_env).call(call, QDBus::Block, 5000);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            pids.push_back(static_cast<long>(reply.arguments().at(0).toUInt()));
+    }
+    return pids;
 }
 
 } // namespace riz::test

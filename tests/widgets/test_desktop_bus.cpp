@@ -3,6 +3,7 @@
 // stand-in in this process on a connection and a thread of its own, so that every call crosses
 // the bus as it does on a desktop (and a call the program waits for is answered meanwhile).
 #include "tests/support/guiapp.h"
+#include "tests/support/testpaths.h"
 #include "widgets/desktopidentity.h"
 #include "widgets/desktopintegration.h"
 #include "widgets/orvotrayicon.h"
@@ -11,15 +12,14 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,29 +36,23 @@ class BusEnvironment final : public ::testing::Environment
 public:
     void SetUp() override
     {
-        // A bus of its own configuration, without the machine's service folders: a desktop
-        // installed beside (KDE's or GNOME's notification service files) would otherwise start
-        // a notification service where a test wants none.
-        m_home = std::make_unique<QTemporaryDir>();
-        const QString conf = m_home->filePath(QStringLiteral("bus.conf"));
-        QFile file(conf);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                   "1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig>\n  <type>session</type>\n  <listen>unix:dir=");
-        file.write(m_home->path().toUtf8());
-        file.write("</listen>\n  <auth>EXTERNAL</auth>\n"
-                   "  <policy context=\"default\">\n"
-                   "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                   "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n"
-                   "</busconfig>\n");
-        file.close();
+        // A bus that starts no service by itself: the machine's own services (a desktop's
+        // notification service installed beside, for one) are not this test's.
+        const std::string dir = test::TempDir("riz-desktop-bus");
+        std::ofstream(dir + "/bus.conf")
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+               "1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig>\n  <type>session</type>\n  <listen>unix:dir="
+            << dir
+            << "</listen>\n  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
+               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+               "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n"
+               "</busconfig>\n";
         g_bus = new QProcess();
         g_bus->start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--config-file=") + conf, QStringLiteral("--nofork"),
-                      QStringLiteral("--print-address=1")});
+                     {QStringLiteral("--config-file=") + QString::fromStdString(dir + "/bus.conf"),
+                      QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!g_bus->waitForStarted(5000))
             return;
         for (int i = 0; i < 100 && !g_bus->canReadLine(); ++i)
@@ -71,9 +65,6 @@ public:
         g_bus->kill();
         g_bus->waitForFinished(3000);
     }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_home;
 };
 [[maybe_unused]] ::testing::Environment* const g_env =
     ::testing::AddGlobalTestEnvironment(new BusEnvironment);
