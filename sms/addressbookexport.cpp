@@ -7,6 +7,7 @@
 #include "platform/csv.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "platform/userfile.h"
 #include "sms/formwhatdowithcontact.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <optional>
 #include <unordered_set>
 
-#include <QFile>
 #include <QString>
 
 namespace riz {
@@ -510,39 +510,27 @@ std::string CsvErrorText(const TCsvContacts& read)
     return LoadStr(read.Error);
 }
 
-std::string ReadContactsCsvFile(const std::string& path, std::string& text)
+std::string ReadContactsCsvFile(const std::string& path, std::string& text,
+                                const std::function<bool()>& keepGoing, bool* cancelled)
 {
-    text.clear();
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Format(LoadStr(51928), Utf8ToCp1252(path));
-    const auto tooLarge = [&path] {
+    if (cancelled)
+        *cancelled = false;
+    switch (ReadUserFile(path, kMaxContactsCsvBytes, text, keepGoing)) {
+    case TUserFileRead::Read:
+        return {};
+    case TUserFileRead::Cancelled:
+        if (cancelled)
+            *cancelled = true;
+        return {};
+    case TUserFileRead::TooLarge:
         return Format(LoadStr(11740), Utf8ToCp1252(path),
                       static_cast<int>(kMaxContactsCsvBytes / (1024 * 1024)));
-    };
-    if (file.size() > kMaxContactsCsvBytes)
-        return tooLarge();
-    // A pipe or a device has no size: it is read up to the cap like a file.
-    text.resize(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == text.size())
-            text.resize(std::min<std::size_t>(text.size() * 2 + 4096, kMaxContactsCsvBytes + 1));
-        const qint64 got = file.read(text.data() + used, static_cast<qint64>(text.size() - used));
-        if (got < 0) {
-            text.clear();
-            return Format(LoadStr(51928), Utf8ToCp1252(path));
-        }
-        used += static_cast<std::size_t>(got);
-        if (used > static_cast<std::size_t>(kMaxContactsCsvBytes)) {
-            text.clear();
-            return tooLarge();
-        }
-        if (got == 0)
-            break;
+    case TUserFileRead::NotAFile:
+        return Format(LoadStr(53160), Utf8ToCp1252(path));
+    case TUserFileRead::CannotOpen:
+        break;
     }
-    text.resize(used);
-    return {};
+    return Format(LoadStr(51928), Utf8ToCp1252(path));
 }
 
 std::string DescribeCsvProblems(const std::vector<TCsvProblem>& problems, size_t limit,

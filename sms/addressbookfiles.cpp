@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <iterator>
+#include <optional>
 
 namespace riz {
 
@@ -57,7 +58,10 @@ void TAddressBookPage::ImportCsvClick()
         return;
     // The files are read first, each on its own (one that cannot be read is said and left
     // out); their contacts are then taken in one run, which a failure or "Abbruch" undoes
-    // whole.
+    // whole. The progress window is there from the reading on: a slow file is read while the
+    // window answers, and its "Abbruch" stops the reading too.
+    std::optional<TFormImportProgress> progress(std::in_place);
+    const auto keepGoing = [&progress] { return progress->KeepWaiting(); };
     std::vector<TCsvContact> contacts;
     std::vector<TCsvProblem> problems;
     std::size_t moreProblems = 0;
@@ -65,8 +69,15 @@ void TAddressBookPage::ImportCsvClick()
     try {
         for (const QString& path : files) {
             std::string text;
-            if (const std::string error = ReadContactsCsvFile(path.toStdString(), text);
-                !error.empty()) {
+            bool cancelled = false;
+            const std::string error =
+                ReadContactsCsvFile(path.toStdString(), text, keepGoing, &cancelled);
+            if (cancelled) {
+                progress.reset();
+                MsgBox().Info(30940);
+                return;
+            }
+            if (!error.empty()) {
                 MsgBox().Error(error);
                 continue;
             }
@@ -94,12 +105,13 @@ void TAddressBookPage::ImportCsvClick()
         return;
     TImportCount count;
     try {
-        TFormImportProgress progress;
         const TAskContactClash ask = m_hooks.AskNameClash
                                          ? m_hooks.AskNameClash
                                          : TAskContactClash(&TFormWhatDoWithContact::Ask);
-        count = ImportContacts(contacts, ask, &progress);
+        count = ImportContacts(contacts, ask, &*progress);
+        progress.reset();
     } catch (const std::exception& e) {
+        progress.reset();
         CommonStepsAfterChange();
         MsgBox().Error(ImportFailureText(e));
         return;

@@ -38,13 +38,36 @@ void TFormImportProgress::ShowCount(int done, int total)
     LCount->setText(ToQString(Format(LoadStr(51701), done, total)));
     ProgressBar->setRange(0, std::max(total, 1));
     ProgressBar->setValue(done);
-    if (!isVisible() && m_running.elapsed() >= kShowAfterMs && done < total) {
+    if (done < total)
+        ShowAndLetRun();
+    else
+        LetRun();
+}
+
+bool TFormImportProgress::KeepWaiting()
+{
+    if (!isVisible()) {
+        LCount->clear();
+        ProgressBar->setRange(0, 0);
+    }
+    ShowAndLetRun();
+    return !m_cancelled;
+}
+
+void TFormImportProgress::ShowAndLetRun()
+{
+    if (!isVisible() && m_running.elapsed() >= kShowAfterMs) {
         show();
         // In the middle of the screen, as the import's other windows: the main window may be
         // hidden in the tray.
         if (const QScreen* screen = this->screen())
             move(screen->availableGeometry().center() - rect().center());
     }
+    LetRun();
+}
+
+void TFormImportProgress::LetRun()
+{
     // Until the window blocks the others, input waits.
     QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents
                                                 : QEventLoop::ExcludeUserInputEvents);

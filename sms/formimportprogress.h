@@ -33,6 +33,10 @@ public:
     QPushButton* BtnCancel = nullptr;
 
     void ShowCount(int done, int total) override;
+    // While the import's files are read: the window appears as ShowCount makes it appear (its
+    // bar moving, without a count) and the user interface runs; false once "Abbruch" is
+    // confirmed.
+    bool KeepWaiting();
     bool CancelConfirmed() override { return m_cancelled; }
 
     void BtnCancelClick();
@@ -44,6 +48,9 @@ public:
     static constexpr int kEventsEveryMs = 20;
 
 private:
+    void ShowAndLetRun();
+    void LetRun();
+
     // From its making to its end, before it shows too: the import is under way.
     TBusyWork m_busy;
     QElapsedTimer m_running;

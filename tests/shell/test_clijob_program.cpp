@@ -17,6 +17,7 @@
 #include "tests/sms/sendtest.h"
 #include "tests/support/addressbookfixture.h"
 #include "tests/support/clientinstall.h"
+#include "tests/support/releasedfifo.h"
 #include "tests/support/serviceprocess.h"
 #include "tests/support/testpaths.h"
 
@@ -302,6 +303,32 @@ TEST_F(CliJobInProgram, ACommandWaitsUntilTheWindowsImportIsDone)
     EXPECT_EQ(answers[0].rfind("ok\t", 0), 0u) << answers[0];
     EXPECT_EQ(test::ContactField("Aus dem Skript", "CELL_PHONE"), "0160 9");
     EXPECT_EQ(test::ContactField("Fenster Zwei", "CELL_PHONE"), "0151 2");
+}
+
+} // namespace
+} // namespace riz
+
+namespace riz {
+namespace {
+
+// A pipe or a device handed to the running program is refused at once, naming it, and the book
+// is kept: opening a pipe waited for a writer with the window frozen.
+TEST_F(CliJobInProgram, APipeOrADeviceIsRefusedAtOnce)
+{
+    test::TReleasedFifo fifo(test::TempDir("riz-cli-pipe") + "/pipe.csv");
+    ASSERT_TRUE(fifo.Made);
+    const int before = DataModuleAddresses->CDSAddressBook.RecordCount();
+    for (const std::string& path : {fifo.Path, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        TCliRequest request;
+        request.Command = "import-contacts";
+        request.File = path;
+        request.Format = "csv";
+        const TCliResult result = RunCliJob(request, TCliPlace::Program);
+        EXPECT_EQ(result.Exit, ceError);
+        EXPECT_EQ(result.Message, Format(Cp1252ToUtf8(LoadStr(53160)), path));
+        EXPECT_EQ(DataModuleAddresses->CDSAddressBook.RecordCount(), before);
+    }
 }
 
 } // namespace

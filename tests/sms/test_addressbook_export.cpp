@@ -16,6 +16,7 @@
 #include "tests/sms/addressbooktest.h"
 #include "tests/support/addressbookfixture.h"
 #include "tests/support/guiapp.h"
+#include "tests/support/releasedfifo.h"
 #include "tests/support/testpaths.h"
 
 #include <QAction>
@@ -636,6 +637,26 @@ TEST_F(AddressBookExport, CsvFileAboveTheCapIsRefusedAndTheBookKept)
                                               int(kMaxContactsCsvBytes / (1024 * 1024)))));
     EXPECT_EQ(Contacts(), before);
     std::filesystem::remove(file);
+}
+
+// A pipe or a device picked in the file dialog is refused, naming it, and the book is kept:
+// opening a pipe waited for a writer with the window frozen, /dev/zero was read up to the cap.
+TEST_F(AddressBookExport, PipesAndDevicesAreRefusedNamingThem)
+{
+    test::AddContact("Anna", "0151 1", "");
+    const std::vector<TContactText> before = Contacts();
+    test::TReleasedFifo fifo(test::TempDir("riz-addressbook-pipe") + "/pipe.csv");
+    ASSERT_TRUE(fifo.Made);
+    TFormAddressBookPage form;
+    form.InstallHooks({});
+    for (const std::string& path : {fifo.Path, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        ModalHook::PushAnswer("file-open", 1, path);
+        ModalHook::PushAnswer("error", 1);
+        form.PopupMenu->findChild<QAction*>("MenuItemImportCsv")->trigger();
+        EXPECT_EQ(test::TakeShown().back(), "error: " + Cp1252ToUtf8(Format(LoadStr(53160), path)));
+        EXPECT_EQ(Contacts(), before);
+    }
 }
 
 } // namespace
