@@ -637,6 +637,7 @@ void Hostile(bool quick, std::size_t junkMb)
         const std::string csv = WriteTemp(program.dir, "junk.csv", JunkCsv(junkMb * 1024 * 1024));
         EmptyTheBook();
         clashes = 0;
+        groupClashes = 0;
         ModalHook::PushAnswer("file-open", 1, csv);
         ModalHook::PushAnswer("info", 1);
         auto start = std::chrono::steady_clock::now();
@@ -645,16 +646,15 @@ void Hostile(bool quick, std::size_t junkMb)
         ModalHook::Clear();
         row("CSV of junk", "window",
             std::to_string(book.RecordCount()) + " contacts, " + std::to_string(clashes) +
-                " clashes",
+                " clashes asked (" + std::to_string(groupClashes) + " with a list)",
             ms, stall);
         EmptyTheBook();
         start = std::chrono::steady_clock::now();
         stall = meter.Run([&] {
-            // What the command line does.
-            std::string text;
-            ReadContactsCsvFile(csv, text);
-            const TCsvContacts read = ReadContactsCsv(text, Now());
-            ImportContacts(read.Contacts, hooks.AskNameClash);
+            // What the command line does in the running program.
+            const TCsvFile read = ReadContactsCsvFile(csv, Now());
+            TQuietImportProgress quiet;
+            ImportContacts(read.Read.Contacts, hooks.AskNameClash, &quiet);
         });
         ms = Ms(std::chrono::steady_clock::now() - start);
         row("CSV of junk", "command line", std::to_string(book.RecordCount()) + " contacts", ms,

@@ -1,36 +1,18 @@
 #include "platform/userfile.h"
 
-#include "platform/busywork.h"
-
-#include <QCoreApplication>
-#include <QThread>
+#include "platform/eventturns.h"
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace riz {
 
-namespace {
-
-// What the reading thread and the waiting caller share; the last of the two frees it.
-struct TReading
+TUserFileRead ReadUserFileHere(const std::string& path, std::int64_t maxBytes, std::string& bytes)
 {
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    TUserFileRead result = TUserFileRead::CannotOpen;
-    std::string bytes;
-};
-
-TUserFileRead ReadWhole(const std::string& path, std::int64_t maxBytes, std::string& bytes)
-{
+    bytes.clear();
     // Without O_NONBLOCK, opening a pipe waits until someone writes to it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
@@ -83,47 +65,17 @@ TUserFileRead ReadWhole(const std::string& path, std::int64_t maxBytes, std::str
     return TUserFileRead::Read;
 }
 
-} // namespace
-
 TUserFileRead ReadUserFile(const std::string& path, std::int64_t maxBytes, std::string& bytes,
                            const std::function<bool()>& keepGoing)
 {
     bytes.clear();
-    auto reading = std::make_shared<TReading>();
-    std::thread([reading, path, maxBytes] {
-        std::string read;
-        const TUserFileRead result = ReadWhole(path, maxBytes, read);
-        const std::lock_guard<std::mutex> hold(reading->lock);
-        reading->result = result;
-        reading->bytes = std::move(read);
-        reading->finished = true;
-        reading->done.notify_all();
-    }).detach();
-
-    const QCoreApplication* app = QCoreApplication::instance();
-    const bool eventThread = app && QThread::currentThread() == app->thread();
-    // The event loop runs while the file is read: nothing that changes the tables may start
-    // from it meanwhile (a command of the command line).
-    const TBusyWork busy;
-    std::unique_lock<std::mutex> hold(reading->lock);
-    for (;;) {
-        if (reading->done.wait_for(hold, std::chrono::milliseconds(kWaitStepMs),
-                                   [&] { return reading->finished; }))
-            break;
-        if (!eventThread)
-            continue;
-        hold.unlock();
-        bool goOn = true;
-        if (keepGoing)
-            goOn = keepGoing();
-        else
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        hold.lock();
-        if (!goOn && !reading->finished)
-            return TUserFileRead::Cancelled;
-    }
-    bytes = std::move(reading->bytes);
-    return reading->result;
+    auto read = std::make_shared<std::pair<TUserFileRead, std::string>>();
+    if (!WaitOffThread([read, path,
+                        maxBytes] { read->first = ReadUserFileHere(path, maxBytes, read->second); },
+                       keepGoing))
+        return TUserFileRead::Cancelled;
+    bytes = std::move(read->second);
+    return read->first;
 }
 
 } // namespace riz

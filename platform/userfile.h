@@ -19,16 +19,13 @@ enum class TUserFileRead
 // whole, into bytes. Only a regular file is read: a pipe waits for a writer and a device may
 // never end, so either would hold the program; they are refused before a byte is read. A file
 // larger than maxBytes is refused (by its size, and again while reading, should it grow).
-//
-// The file is opened and read on a thread of its own, so that a slow file (a network share
-// that hangs) never holds the calling thread in a system call. The caller waits for it; on the
-// application's thread it lets the event loop run every kWaitStepMs meanwhile: keepGoing is
-// called there (it lets the user interface run as it sees fit and says whether to go on);
-// without one, the events that are not input are processed. Stopped, the reading thread is left
-// to finish on its own and its bytes are dropped.
+// Blocks the calling thread: for work that runs off the window's thread already.
+TUserFileRead ReadUserFileHere(const std::string& path, std::int64_t maxBytes, std::string& bytes);
+
+// ReadUserFileHere on a thread of its own (WaitOffThread, platform/eventturns.h), so that a slow
+// file (a network share that hangs) never holds the window in a system call: the event loop
+// runs meanwhile, keepGoing is asked and may stop the reading (Cancelled).
 TUserFileRead ReadUserFile(const std::string& path, std::int64_t maxBytes, std::string& bytes,
                            const std::function<bool()>& keepGoing = {});
-
-inline constexpr int kWaitStepMs = 20;
 
 } // namespace riz

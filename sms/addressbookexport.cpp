@@ -5,6 +5,7 @@
 #include "data/clientdataset.h"
 #include "data/datamoduleaddresses.h"
 #include "platform/csv.h"
+#include "platform/eventturns.h"
 #include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/userfile.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 
@@ -510,27 +512,37 @@ std::string CsvErrorText(const TCsvContacts& read)
     return LoadStr(read.Error);
 }
 
-std::string ReadContactsCsvFile(const std::string& path, std::string& text,
-                                const std::function<bool()>& keepGoing, bool* cancelled)
+TCsvFile ReadContactsCsvFile(const std::string& path, TDateTime now,
+                             const std::function<bool()>& keepGoing)
 {
-    if (cancelled)
-        *cancelled = false;
-    switch (ReadUserFile(path, kMaxContactsCsvBytes, text, keepGoing)) {
-    case TUserFileRead::Read:
-        return {};
-    case TUserFileRead::Cancelled:
-        if (cancelled)
-            *cancelled = true;
-        return {};
-    case TUserFileRead::TooLarge:
-        return Format(LoadStr(11740), Utf8ToCp1252(path),
-                      static_cast<int>(kMaxContactsCsvBytes / (1024 * 1024)));
-    case TUserFileRead::NotAFile:
-        return Format(LoadStr(53160), Utf8ToCp1252(path));
-    case TUserFileRead::CannotOpen:
-        break;
+    auto file = std::make_shared<TCsvFile>();
+    const auto read = [file, path, now] {
+        std::string text;
+        switch (ReadUserFileHere(path, kMaxContactsCsvBytes, text)) {
+        case TUserFileRead::Read:
+            file->Read = ReadContactsCsv(text, now);
+            if (file->Read.Error != 0)
+                file->Error = CsvErrorText(file->Read);
+            return;
+        case TUserFileRead::TooLarge:
+            file->Error = Format(LoadStr(11740), Utf8ToCp1252(path),
+                                 static_cast<int>(kMaxContactsCsvBytes / (1024 * 1024)));
+            return;
+        case TUserFileRead::NotAFile:
+            file->Error = Format(LoadStr(53160), Utf8ToCp1252(path));
+            return;
+        case TUserFileRead::CannotOpen:
+        case TUserFileRead::Cancelled:
+            break;
+        }
+        file->Error = Format(LoadStr(51928), Utf8ToCp1252(path));
+    };
+    if (!WaitOffThread(read, keepGoing)) {
+        TCsvFile stopped;
+        stopped.Cancelled = true;
+        return stopped;
     }
-    return Format(LoadStr(51928), Utf8ToCp1252(path));
+    return std::move(*file);
 }
 
 std::string DescribeCsvProblems(const std::vector<TCsvProblem>& problems, size_t limit,

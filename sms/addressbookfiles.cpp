@@ -68,34 +68,27 @@ void TAddressBookPage::ImportCsvClick()
     bool read = false;
     try {
         for (const QString& path : files) {
-            std::string text;
-            bool cancelled = false;
-            const std::string error =
-                ReadContactsCsvFile(path.toStdString(), text, keepGoing, &cancelled);
-            if (cancelled) {
+            TCsvFile file = ReadContactsCsvFile(path.toStdString(), Clock::Now(), keepGoing);
+            if (file.Cancelled) {
                 progress.reset();
                 MsgBox().Info(30940);
                 return;
             }
-            if (!error.empty()) {
-                MsgBox().Error(error);
-                continue;
-            }
-            TCsvContacts file = ReadContactsCsv(text, Clock::Now());
-            if (file.Error != 0) {
-                MsgBox().Error(CsvErrorText(file));
+            if (!file.Error.empty()) {
+                MsgBox().Error(file.Error);
                 continue;
             }
             read = true;
-            std::move(file.Contacts.begin(), file.Contacts.end(), std::back_inserter(contacts));
-            for (TCsvProblem& p : file.Problems) {
+            std::move(file.Read.Contacts.begin(), file.Read.Contacts.end(),
+                      std::back_inserter(contacts));
+            for (TCsvProblem& p : file.Read.Problems) {
                 p.File = QFileInfo(path).fileName().toStdString();
                 if (problems.size() < kKeptCsvProblems)
                     problems.push_back(std::move(p));
                 else
                     ++moreProblems;
             }
-            moreProblems += file.MoreProblems;
+            moreProblems += file.Read.MoreProblems;
         }
     } catch (const std::exception& e) {
         MsgBox().Error(ImportFailureText(e));

@@ -28,12 +28,11 @@ TFormImportProgress::TFormImportProgress(QWidget* parent) : QDialog(parent)
     // address book meanwhile.
     setWindowModality(Qt::ApplicationModal);
     m_running.start();
-    m_sinceEvents.start();
 }
 
 void TFormImportProgress::ShowCount(int done, int total)
 {
-    if (m_sinceEvents.elapsed() < kEventsEveryMs && done < total)
+    if (!m_turns.Due() && done < total)
         return;
     LCount->setText(ToQString(Format(LoadStr(51701), done, total)));
     ProgressBar->setRange(0, std::max(total, 1));
@@ -69,9 +68,7 @@ void TFormImportProgress::ShowAndLetRun()
 void TFormImportProgress::LetRun()
 {
     // Until the window blocks the others, input waits.
-    QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents
-                                                : QEventLoop::ExcludeUserInputEvents);
-    m_sinceEvents.restart();
+    m_turns.Run(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 void TFormImportProgress::BtnCancelClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/busywork.h"
+#include "platform/eventturns.h"
 
 #include "sms/importprogress.h"
 
@@ -42,10 +43,9 @@ public:
     void BtnCancelClick();
     void reject() override;
 
-    // How long the import runs before the window appears, and how often it lets the user
-    // interface run, in milliseconds.
+    // How long the import runs before the window appears, in milliseconds; it lets the user
+    // interface run every TEventTurns::kEveryMs.
     static constexpr int kShowAfterMs = 300;
-    static constexpr int kEventsEveryMs = 20;
 
 private:
     void ShowAndLetRun();
@@ -54,7 +54,7 @@ private:
     // From its making to its end, before it shows too: the import is under way.
     TBusyWork m_busy;
     QElapsedTimer m_running;
-    QElapsedTimer m_sinceEvents;
+    TEventTurns m_turns;
     bool m_cancelled = false;
 };
 

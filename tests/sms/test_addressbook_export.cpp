@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -637,6 +638,31 @@ TEST_F(AddressBookExport, CsvFileAboveTheCapIsRefusedAndTheBookKept)
                                               int(kMaxContactsCsvBytes / (1024 * 1024)))));
     EXPECT_EQ(Contacts(), before);
     std::filesystem::remove(file);
+}
+
+// A CSV file is read and its contacts made off the window's thread: the event loop runs
+// meanwhile (counted by a timer that fires at every turn), and the contacts are those of the
+// file. Before, reading and parsing 8 MB held the window up to a second.
+TEST_F(AddressBookExport, ACsvFileIsReadWhileTheWindowRuns)
+{
+    const std::string file = test::TempDir("riz-addressbook-steps") + "/viele.csv";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "Name;Handy;Geburtstag\n";
+        for (int i = 0; i < 60000; ++i)
+            out << "Kontakt " << i << ";0170 " << i << ";17.05.1970\n";
+    }
+    int turns = 0;
+    QTimer everyTurn;
+    QObject::connect(&everyTurn, &QTimer::timeout, [&turns] { ++turns; });
+    everyTurn.start(0);
+    const TCsvFile read = ReadContactsCsvFile(file, kNow);
+    everyTurn.stop();
+    EXPECT_GT(turns, 0);
+    EXPECT_TRUE(read.Error.empty()) << read.Error;
+    ASSERT_EQ(read.Read.Contacts.size(), 60000u);
+    EXPECT_EQ(read.Read.Contacts.back().Values.Name, "Kontakt 59999");
+    EXPECT_EQ(read.Read.Contacts.back().Values.CellPhone, "0170 59999");
 }
 
 // A pipe or a device picked in the file dialog is refused, naming it, and the book is kept:
