@@ -16,7 +16,7 @@
 //    longest stall: a pipe written slowly, a CSV file of junk with a header row, a vCard file
 //    with NUL bytes, 100,000 cards and 100,000 events through the reading window beside the
 //    reader alone.
-//   bench_import_limits [--quick] [--only csv|import|calendar|takeover|cap|hostile] [--junk-mb 8]
+//   bench_import_limits [--quick] [--only csv|import|calendar|takeover|cap|hostile[-pipe|-junk|-nul|-many]] [--junk-mb 8]
 //   (--quick: 2,000 contacts and 20,000 excluded dates only)
 #include "bench/benchprogram.h"
 #include "data/datamoduleaddresses.h"
@@ -537,17 +537,20 @@ std::string JunkCsv(std::size_t bytes)
     return text;
 }
 
-// Cards whose values hold NUL bytes: in the name, the number and a note, as a damaged or
-// badly converted export has them.
+// Cards whose values hold NUL bytes: runs of them in the name, the number, the e-mail address
+// and a note, and lines of them between the cards, as a damaged or badly converted export has
+// them.
 std::string NulVCards(int n)
 {
     std::string text;
     const std::string nuls(40, '\0');
     for (int i = 0; i < n; ++i) {
-        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:";
-        text += std::string("\0", 1) + "Kontakt " + std::to_string(i) + std::string("\0x\0", 3);
-        text += "\r\nTEL;TYPE=CELL:0171 " + std::to_string(1000000 + i) + nuls + "\r\n";
-        text += "NOTE:" + nuls + nuls + "\r\nEND:VCARD\r\n";
+        const std::string k = std::to_string(i);
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + nuls + "Kontakt " + k + nuls + "\r\n";
+        text += "N:" + nuls + ";Kontakt;;;\r\n";
+        text += "EMAIL:k" + k + std::string(1, '\0') + "@example.de\r\n";
+        text += "TEL;TYPE=CELL:0171 " + std::to_string(1000000 + i) + nuls + "\r\n";
+        text += "NOTE:" + nuls + nuls + "\r\nEND:VCARD\r\n" + nuls + "\r\n";
     }
     return text;
 }
@@ -586,8 +589,9 @@ std::thread SlowWriter(const std::string& path, const std::string& text)
     });
 }
 
-void Hostile(bool quick, std::size_t junkMb)
+void Hostile(bool quick, std::size_t junkMb, const std::string& part)
 {
+    const auto wanted = [&part](const char* name) { return part.empty() || part == name; };
     bench::TBenchProgram program("import-hostile", "lena@example.de");
     TFormAddressBookPage page;
     page.resize(549, 322);
@@ -615,7 +619,7 @@ void Hostile(bool quick, std::size_t junkMb)
     };
 
     // A pipe that a slow program writes a CSV file into.
-    {
+    if (wanted("pipe")) {
         const std::string fifo = program.dir + "/pipe.csv";
         ::mkfifo(fifo.c_str(), 0600);
         EmptyTheBook();
@@ -633,7 +637,7 @@ void Hostile(bool quick, std::size_t junkMb)
     }
 
     // A CSV file of junk with a header row, through the window and the command line's path.
-    {
+    if (wanted("junk")) {
         const std::string csv = WriteTemp(program.dir, "junk.csv", JunkCsv(junkMb * 1024 * 1024));
         EmptyTheBook();
         clashes = 0;
@@ -662,7 +666,7 @@ void Hostile(bool quick, std::size_t junkMb)
     }
 
     // A vCard file with NUL bytes, read and taken over through the window.
-    {
+    if (wanted("nul")) {
         const int n = quick ? 2000 : 20000;
         const std::string vcf = WriteTemp(program.dir, "nul.vcf", NulVCards(n));
         EmptyTheBook();
@@ -674,8 +678,12 @@ void Hostile(bool quick, std::size_t junkMb)
         });
         const auto start = std::chrono::steady_clock::now();
         const double stall = meter.Run([&] {
-            RunOutlookImport(TImportKind::Contacts, nullptr,
-                             TDesktopPlaces::ForHome(program.dir + "/leer"));
+            // As the page's button does.
+            if (RunOutlookImport(TImportKind::Contacts, nullptr,
+                                 TDesktopPlaces::ForHome(program.dir + "/leer"))) {
+                page.Page().CommonStepsAfterChange();
+                page.UpdateView();
+            }
         });
         const double ms = Ms(std::chrono::steady_clock::now() - start);
         ModalHook::Clear();
@@ -686,7 +694,7 @@ void Hostile(bool quick, std::size_t junkMb)
 
     // 100,000 cards and 100,000 events through the reading window (its selection dialog closed
     // at once) beside the reader alone.
-    {
+    if (wanted("many")) {
         const int n = quick ? 20000 : 100000;
         const struct
         {
@@ -762,7 +770,7 @@ int main(int argc, char** argv)
         TakeOver(quick);
     if (only.empty() || only == "cap")
         Cap(quick);
-    if (only.empty() || only == "hostile")
-        Hostile(quick, junkMb);
+    if (only.empty() || only.rfind("hostile", 0) == 0)
+        Hostile(quick, junkMb, only.size() > 8 ? only.substr(8) : std::string());
     return 0;
 }

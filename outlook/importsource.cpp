@@ -47,13 +47,16 @@ std::string ImportTextAsUtf8(std::string bytes)
                 const auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
                 text.append(QChar(static_cast<char16_t>(hi << 8 | lo)));
             }
-            return text.toStdString();
+            std::string utf8 = text.toStdString();
+            DropNulBytes(utf8);
+            return utf8;
         }
     }
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
         static_cast<unsigned char>(bytes[1]) == 0xBB &&
         static_cast<unsigned char>(bytes[2]) == 0xBF)
         bytes.erase(0, 3);
+    DropNulBytes(bytes);
     return bytes;
 }
 

@@ -112,7 +112,9 @@ inline constexpr std::size_t kMaxImportItems = 100000;
 std::string ReadImportFile(const std::string& path, const std::function<bool()>& keepGoing = {});
 
 // A UTF-16 text (with its byte order mark) as UTF-8; other texts as they are, without a UTF-8
-// byte order mark.
+// byte order mark. NUL bytes are no part of either format's text and go (DropNulBytes): a
+// damaged file keeps its cards and events with their names as written, and one saved as UTF-16
+// without a byte order mark reads as its Latin letters.
 std::string ImportTextAsUtf8(std::string bytes);
 
 // A moment given as seconds since 1970 (UTC), in local time.

@@ -2,6 +2,7 @@
 
 #include "platform/eventturns.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -76,6 +77,11 @@ TUserFileRead ReadUserFile(const std::string& path, std::int64_t maxBytes, std::
         return TUserFileRead::Cancelled;
     bytes = std::move(read->second);
     return read->first;
+}
+
+void DropNulBytes(std::string& text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
 }
 
 } // namespace riz

@@ -28,4 +28,10 @@ TUserFileRead ReadUserFileHere(const std::string& path, std::int64_t maxBytes, s
 TUserFileRead ReadUserFile(const std::string& path, std::int64_t maxBytes, std::string& bytes,
                            const std::function<bool()>& keepGoing = {});
 
+// Takes the NUL bytes out of an import file's text, in one pass. No text format the imports read
+// (CSV, vCard, iCalendar) has them; where a damaged file or one saved as UTF-16 without a byte
+// order mark holds them, they would reach the names and numbers of the book, invisible and
+// never typed, or keep a line from being read.
+void DropNulBytes(std::string& text);
+
 } // namespace riz

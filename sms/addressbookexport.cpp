@@ -520,6 +520,7 @@ TCsvFile ReadContactsCsvFile(const std::string& path, TDateTime now,
         std::string text;
         switch (ReadUserFileHere(path, kMaxContactsCsvBytes, text)) {
         case TUserFileRead::Read:
+            DropNulBytes(text);
             file->Read = ReadContactsCsv(text, now);
             if (file->Read.Error != 0)
                 file->Error = CsvErrorText(file->Read);

@@ -665,6 +665,30 @@ TEST_F(AddressBookExport, ACsvFileIsReadWhileTheWindowRuns)
     EXPECT_EQ(read.Read.Contacts.back().Values.CellPhone, "0170 59999");
 }
 
+// NUL bytes in a CSV file are no part of its text: the contacts are those written, in the book
+// and in its table file. Before, the names and numbers kept them, invisible in the list and
+// never found by what the user types.
+TEST_F(AddressBookExport, NulBytesInACsvFileAreNoPartOfItsText)
+{
+    const std::string nul(1, '\0');
+    const std::string file = test::TempDir("riz-addressbook-nul") + "/kaputt.csv";
+    std::ofstream(file, std::ios::binary)
+        << "Name;Handy;Verteiler\n" + nul + "Jens" + nul + " Ohm" + std::string(30, '\0') +
+               ";0171 " + nul + "1234567;Ch" + nul + "or\n" + std::string(30, '\0') + "\n";
+    TFormAddressBookPage form;
+    form.InstallHooks({});
+    ModalHook::PushAnswer("file-open", 1, file);
+    ModalHook::PushAnswer("info", 1);
+    form.PopupMenu->findChild<QAction*>("MenuItemImportCsv")->trigger();
+    const std::vector<TContactText> expected = {
+        {"Jens Ohm", "", "0171 1234567", "", "", "", "Chor;"}};
+    EXPECT_EQ(Contacts(), expected);
+    env->Stop();
+    env->Start(true);
+    test::LogInAddressBookProfile(1);
+    EXPECT_EQ(Contacts(), expected);
+}
+
 // A pipe or a device picked in the file dialog is refused, naming it, and the book is kept:
 // opening a pipe waited for a writer with the window frozen, /dev/zero was read up to the cap.
 TEST_F(AddressBookExport, PipesAndDevicesAreRefusedNamingThem)
