@@ -16,12 +16,14 @@
 //    longest stall: a pipe written slowly, a CSV file of junk with a header row, a vCard file
 //    with NUL bytes, 100,000 cards and 100,000 events through the reading window beside the
 //    reader alone.
-//   bench_import_limits [--quick] [--only csv|import|calendar|takeover|cap|hostile[-pipe|-junk|-nul|-many]] [--junk-mb 8]
+//   bench_import_limits [--quick] [--only
+//   csv|import|calendar|takeover|cap|hostile[-pipe|-junk|-nul|-many|-ids]] [--junk-mb 8]
 //   (--quick: 2,000 contacts and 20,000 excluded dates only)
 #include "bench/benchprogram.h"
 #include "data/datamoduleaddresses.h"
 #include "data/datamodulereminder.h"
 #include "organizer/remindbefore.h"
+#include "organizer/reminderevents.h"
 #include "outlook/desktopstores.h"
 #include "outlook/formoutlookprogress.h"
 #include "outlook/formoutlookselection.h"
@@ -737,6 +739,37 @@ void Hostile(bool quick, std::size_t junkMb, const std::string& part)
             row(what.c_str(), "reading window until the selection dialog", "read", dialogAt, stall);
             row(what.c_str(), "anchor: the reader alone", "read", aloneMs, 0);
         }
+    }
+
+    // Events added one at a time, as the event dialog adds them, each with the next id.
+    if (wanted("ids")) {
+        const int n = quick ? 5000 : 20000;
+        TClientDataSet& events = DataModuleReminder->CDSReminder;
+        events.DeleteVisibleRows();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i) {
+            TEventValues event;
+            event.When = Now() + 1 + i / 24.0;
+            event.Description = "Termin " + std::to_string(i);
+            event.RemindBefore = 15.0 / 1440;
+            AddEvent(event);
+        }
+        const double ms = Ms(std::chrono::steady_clock::now() - start);
+        events.DeleteVisibleRows();
+        const auto anchor = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i) {
+            events.Append();
+            events.FieldByName("REMINDER_ID").SetAsInteger(i + 1);
+            events.FieldByName("REMIND_DATE").SetAsDateTime(Now() + 1 + i / 24.0);
+            events.FieldByName("DESCRIPTION").SetAsString("Termin " + std::to_string(i));
+            events.FieldByName("REMIND_WHEN").SetAsFloat(15.0 / 1440);
+            events.Post();
+        }
+        const double anchorMs = Ms(std::chrono::steady_clock::now() - anchor);
+        events.DeleteVisibleRows();
+        const std::string what = std::to_string(n) + " events added one at a time";
+        row(what.c_str(), "AddEvent, each with the next id", "added", ms, ms);
+        row(what.c_str(), "anchor: Append/Post with the ids counted", "added", anchorMs, anchorMs);
     }
     ModalHook::SetUnattended(false);
 }
