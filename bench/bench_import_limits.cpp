@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -545,7 +546,9 @@ std::string JunkCsv(std::size_t bytes)
 std::string NulVCards(int n)
 {
     std::string text;
-    const std::string nuls(40, '\0');
+    // RIZ_NUL_RUN: the length of each run (40).
+    const char* run = std::getenv("RIZ_NUL_RUN");
+    const std::string nuls(run ? std::strtoul(run, nullptr, 10) : 40, '\0');
     for (int i = 0; i < n; ++i) {
         const std::string k = std::to_string(i);
         text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + nuls + "Kontakt " + k + nuls + "\r\n";
