@@ -428,15 +428,26 @@ TEST_F(ImportFixture, NulBytesAreNoPartOfTheText)
         utf16 += c;
         utf16 += '\0';
     }
+    // Names that begin with a run of NUL bytes longer than a name may be: cut to the field,
+    // they were one and the same name, and the second card a name clash.
+    const std::string longRuns =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + std::string(200, '\0') +
+        "Anna Roth\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + std::string(200, '\0') +
+        "Berta Roth\r\nEND:VCARD\r\n";
     std::vector<TFoundContact> rows;
-    for (const std::string& text : {damaged, utf16}) {
+    for (const std::string& text : {damaged, utf16, longRuns}) {
         auto source = TVCardFileSource::FromText("kaputt.vcf", text);
         ASSERT_NO_THROW(source->Open());
-        ASSERT_EQ(source->Count(), 1);
-        rows.push_back(FoundContactOf(source->Item(0).Contact, Now()));
+        for (int i = 0; i < source->Count(); ++i)
+            rows.push_back(FoundContactOf(source->Item(i).Contact, Now()));
     }
-    EXPECT_EQ(TakeOverContacts(rows, ClashAnswers().Ask()), 2);
+    ASSERT_EQ(rows.size(), 4u);
+    ClashAnswers clash;
+    EXPECT_EQ(TakeOverContacts(rows, clash.Ask()), 4);
+    EXPECT_TRUE(clash.asked.empty());
     const std::vector<std::string> expected = {
+        "Anna Roth |  |  |  |  |  | ",
+        "Berta Roth |  |  |  |  |  | ",
         "Jens Ohm | jens@example.de |  |  | 0171 1234567 |  | ",
         "Jürgen Wolf |  |  |  | 0172 7654321 |  | ",
     };
