@@ -12,12 +12,18 @@
 // the reading run, between two moments the run lets the user interface run).
 //  - a vCard and an iCalendar file of minimal items far over the import's cap (200 MB): the
 //    time and memory to open and refuse it, beside a plain line split of the file.
-//   bench_import_limits [--quick] [--only csv|import|calendar|takeover|cap]
+//  - hostile files through the window and through the command line's path, each with its
+//    longest stall: a pipe written slowly, a CSV file of junk with a header row, a vCard file
+//    with NUL bytes, 100,000 cards and 100,000 events through the reading window beside the
+//    reader alone.
+//   bench_import_limits [--quick] [--only
+//   csv|import|calendar|takeover|cap|hostile[-pipe|-junk|-nul|-many|-ids]] [--junk-mb 8]
 //   (--quick: 2,000 contacts and 20,000 excluded dates only)
 #include "bench/benchprogram.h"
 #include "data/datamoduleaddresses.h"
 #include "data/datamodulereminder.h"
 #include "organizer/remindbefore.h"
+#include "organizer/reminderevents.h"
 #include "outlook/desktopstores.h"
 #include "outlook/formoutlookprogress.h"
 #include "outlook/formoutlookselection.h"
@@ -30,6 +36,7 @@
 #include "platform/widgets/dialogdriver.h"
 #include "sms/addressbookexport.h"
 #include "sms/formaddressbookpage.h"
+#include "sms/formwhatdowithcontact.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,13 +46,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -514,19 +527,274 @@ void Cap(bool quick)
     }
 }
 
+// Random bytes after a header row: rows of junk, names with control characters, quotes that
+// never close, bytes that are not UTF-8.
+std::string JunkCsv(std::size_t bytes)
+{
+    std::mt19937 random(44);
+    // The export's own header.
+    std::string text = "Name;E-Mail;Handy;Tel. Privat;Tel. B\xC3\xBCro;Geburtstag;Verteiler\n";
+    text.reserve(bytes + text.size());
+    while (text.size() < bytes)
+        text += static_cast<char>(random() & 0xFF);
+    return text;
+}
+
+// Cards whose values hold NUL bytes: runs of them in the name, the number, the e-mail address
+// and a note, and lines of them between the cards, as a damaged or badly converted export has
+// them.
+std::string NulVCards(int n)
+{
+    std::string text;
+    // RIZ_NUL_RUN: the length of each run (40).
+    const char* run = std::getenv("RIZ_NUL_RUN");
+    const std::string nuls(run ? std::strtoul(run, nullptr, 10) : 40, '\0');
+    for (int i = 0; i < n; ++i) {
+        const std::string k = std::to_string(i);
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + nuls + "Kontakt " + k + nuls + "\r\n";
+        text += "N:" + nuls + ";Kontakt;;;\r\n";
+        text += "EMAIL:k" + k + std::string(1, '\0') + "@example.de\r\n";
+        text += "TEL;TYPE=CELL:0171 " + std::to_string(1000000 + i) + nuls + "\r\n";
+        text += "NOTE:" + nuls + nuls + "\r\nEND:VCARD\r\n" + nuls + "\r\n";
+    }
+    return text;
+}
+
+std::string EventsIcs(int n)
+{
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < n; ++i)
+        text += "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) +
+                "\r\nDTSTART:20300101T100000Z\r\nSUMMARY:Termin " + std::to_string(i) +
+                "\r\nEND:VEVENT\r\n";
+    return text + "END:VCALENDAR\r\n";
+}
+
+// Writes text into the pipe at path in 20 pieces over about two seconds, once someone opens it
+// for reading (given up after three seconds without a reader).
+std::thread SlowWriter(const std::string& path, const std::string& text)
+{
+    return std::thread([path, text] {
+        int fd = -1;
+        for (int i = 0; i < 300 && fd < 0; ++i) {
+            fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, 0);
+        const std::size_t piece = text.size() / 20 + 1;
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (::write(fd, text.data() + at, std::min(piece, text.size() - at)) < 0)
+                break;
+        }
+        ::close(fd);
+    });
+}
+
+void Hostile(bool quick, std::size_t junkMb, const std::string& part)
+{
+    const auto wanted = [&part](const char* name) { return part.empty() || part == name; };
+    bench::TBenchProgram program("import-hostile", "lena@example.de");
+    TFormAddressBookPage page;
+    page.resize(549, 322);
+    page.show();
+    QApplication::processEvents();
+    TStallMeter meter;
+    ModalHook::SetUnattended(true);
+    TAddressBookPage::THooks hooks;
+    int clashes = 0;
+    int groupClashes = 0;
+    hooks.AskNameClash = [&clashes, &groupClashes](std::string&, bool group) {
+        ++clashes;
+        groupClashes += group ? 1 : 0;
+        return int(TFormWhatDoWithContact::mrIgnore);
+    };
+    page.InstallHooks(hooks);
+    TClientDataSet& book = DataModuleAddresses->CDSAddressBook;
+    std::printf("\nHostile files (time; longest stall of the event loop)\n");
+    std::printf("| file | path | result | time | stall |\n|---|---|---|---|---|\n");
+    const auto row = [](const char* file, const char* path, const std::string& result, double ms,
+                        double stall) {
+        std::printf("| %s | %s | %s | %.0f ms | %.0f ms |\n", file, path, result.c_str(), ms,
+                    stall);
+        std::fflush(stdout);
+    };
+
+    // A pipe that a slow program writes a CSV file into.
+    if (wanted("pipe")) {
+        const std::string fifo = program.dir + "/pipe.csv";
+        ::mkfifo(fifo.c_str(), 0600);
+        EmptyTheBook();
+        std::thread writer = SlowWriter(fifo, ContactsCsv(2000));
+        ModalHook::PushAnswer("file-open", 1, fifo);
+        ModalHook::PushAnswer("error", 1);
+        ModalHook::PushAnswer("info", 1);
+        const auto start = std::chrono::steady_clock::now();
+        const double stall = meter.Run([&] { page.Page().ImportCsvClick(); });
+        const double ms = Ms(std::chrono::steady_clock::now() - start);
+        writer.join();
+        ModalHook::Clear();
+        row("pipe written over 2 s (2,000 contacts)", "window, CSV",
+            std::to_string(book.RecordCount()) + " contacts", ms, stall);
+    }
+
+    // A CSV file of junk with a header row, through the window and the command line's path.
+    if (wanted("junk")) {
+        const std::string csv = WriteTemp(program.dir, "junk.csv", JunkCsv(junkMb * 1024 * 1024));
+        EmptyTheBook();
+        clashes = 0;
+        groupClashes = 0;
+        ModalHook::PushAnswer("file-open", 1, csv);
+        ModalHook::PushAnswer("info", 1);
+        auto start = std::chrono::steady_clock::now();
+        double stall = meter.Run([&] { page.Page().ImportCsvClick(); });
+        double ms = Ms(std::chrono::steady_clock::now() - start);
+        ModalHook::Clear();
+        row("CSV of junk", "window",
+            std::to_string(book.RecordCount()) + " contacts, " + std::to_string(clashes) +
+                " clashes asked (" + std::to_string(groupClashes) + " with a list)",
+            ms, stall);
+        EmptyTheBook();
+        start = std::chrono::steady_clock::now();
+        stall = meter.Run([&] {
+            // What the command line does in the running program.
+            const TCsvFile read = ReadContactsCsvFile(csv, Now());
+            TQuietImportProgress quiet;
+            ImportContacts(read.Read.Contacts, hooks.AskNameClash, &quiet);
+        });
+        ms = Ms(std::chrono::steady_clock::now() - start);
+        row("CSV of junk", "command line", std::to_string(book.RecordCount()) + " contacts", ms,
+            stall);
+    }
+
+    // A vCard file with NUL bytes, read and taken over through the window.
+    if (wanted("nul")) {
+        const int n = quick ? 2000 : 20000;
+        const std::string vcf = WriteTemp(program.dir, "nul.vcf", NulVCards(n));
+        EmptyTheBook();
+        ModalHook::PushAnswer("file-open", 1, vcf);
+        DialogDriver::Push("TFormOutlookContacts", [](QDialog& d) {
+            auto& dialog = static_cast<TFormOutlookContacts&>(d);
+            dialog.BtnSelectAll->click();
+            dialog.BtnTakeOver->click();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const double stall = meter.Run([&] {
+            // As the page's button does.
+            if (RunOutlookImport(TImportKind::Contacts, nullptr,
+                                 TDesktopPlaces::ForHome(program.dir + "/leer"))) {
+                page.Page().CommonStepsAfterChange();
+                page.UpdateView();
+            }
+        });
+        const double ms = Ms(std::chrono::steady_clock::now() - start);
+        ModalHook::Clear();
+        DialogDriver::Clear();
+        row(n == 2000 ? "vCard with NUL bytes, 2,000 cards" : "vCard with NUL bytes, 20,000 cards",
+            "window, taken over", std::to_string(book.RecordCount()) + " contacts", ms, stall);
+    }
+
+    // 100,000 cards and 100,000 events through the reading window (its selection dialog closed
+    // at once) beside the reader alone.
+    if (wanted("many")) {
+        const int n = quick ? 20000 : 100000;
+        const struct
+        {
+            const char* what;
+            TImportKind kind;
+            std::string path;
+            const char* dialog;
+        } files[] = {
+            {"cards", TImportKind::Contacts, WriteTemp(program.dir, "viele.vcf", ContactsVCard(n)),
+             "TFormOutlookContacts"},
+            {"events", TImportKind::Calendar, WriteTemp(program.dir, "viele.ics", EventsIcs(n)),
+             "TFormOutlookCalendar"},
+        };
+        for (const auto& f : files) {
+            ModalHook::PushAnswer("file-open", 1, f.path);
+            if (f.kind == TImportKind::Calendar)
+                ModalHook::PushAnswer("info", 1);
+            double dialogAt = 0;
+            const auto start = std::chrono::steady_clock::now();
+            DialogDriver::Push(f.dialog, [&dialogAt, start](QDialog& d) {
+                dialogAt = Ms(std::chrono::steady_clock::now() - start);
+                d.reject();
+            });
+            const double stall = meter.Run([&] {
+                RunOutlookImport(f.kind, nullptr, TDesktopPlaces::ForHome(program.dir + "/leer"));
+            });
+            ModalHook::Clear();
+            DialogDriver::Clear();
+            const auto alone = std::chrono::steady_clock::now();
+            std::unique_ptr<IImportSource> source;
+            if (f.kind == TImportKind::Contacts)
+                source = std::make_unique<TVCardFileSource>(f.path);
+            else
+                source = std::make_unique<TICalendarSource>(f.path, Now());
+            source->Open();
+            for (int i = 0; i < source->Count(); ++i)
+                source->Item(i);
+            const double aloneMs = Ms(std::chrono::steady_clock::now() - alone);
+            const std::string what = std::to_string(n) + " " + f.what;
+            row(what.c_str(), "reading window until the selection dialog", "read", dialogAt, stall);
+            row(what.c_str(), "anchor: the reader alone", "read", aloneMs, 0);
+        }
+    }
+
+    // Events added one at a time, as the event dialog adds them, each with the next id.
+    if (wanted("ids")) {
+        const int n = quick ? 5000 : 20000;
+        TClientDataSet& events = DataModuleReminder->CDSReminder;
+        events.DeleteVisibleRows();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i) {
+            TEventValues event;
+            event.When = Now() + 1 + i / 24.0;
+            event.Description = "Termin " + std::to_string(i);
+            event.RemindBefore = 15.0 / 1440;
+            AddEvent(event);
+        }
+        const double ms = Ms(std::chrono::steady_clock::now() - start);
+        events.DeleteVisibleRows();
+        const auto anchor = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i) {
+            events.Append();
+            events.FieldByName("REMINDER_ID").SetAsInteger(i + 1);
+            events.FieldByName("REMIND_DATE").SetAsDateTime(Now() + 1 + i / 24.0);
+            events.FieldByName("DESCRIPTION").SetAsString("Termin " + std::to_string(i));
+            events.FieldByName("REMIND_WHEN").SetAsFloat(15.0 / 1440);
+            events.Post();
+        }
+        const double anchorMs = Ms(std::chrono::steady_clock::now() - anchor);
+        events.DeleteVisibleRows();
+        const std::string what = std::to_string(n) + " events added one at a time";
+        row(what.c_str(), "AddEvent, each with the next id", "added", ms, ms);
+        row(what.c_str(), "anchor: Append/Post with the ids counted", "added", anchorMs, anchorMs);
+    }
+    ModalHook::SetUnattended(false);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The slow writer of a pipe whose reader went away gets an error, not the signal.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     bool quick = false;
     std::string only;
+    std::size_t junkMb = 8;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
+        else if (std::strcmp(argv[i], "--junk-mb") == 0 && i + 1 < argc)
+            junkMb = std::strtoul(argv[++i], nullptr, 10);
     }
     if (only.empty() || only == "csv")
         CsvReader();
@@ -538,5 +806,7 @@ int main(int argc, char** argv)
         TakeOver(quick);
     if (only.empty() || only == "cap")
         Cap(quick);
+    if (only.empty() || only.rfind("hostile", 0) == 0)
+        Hostile(quick, junkMb, only.size() > 8 ? only.substr(8) : std::string());
     return 0;
 }

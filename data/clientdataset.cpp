@@ -270,6 +270,7 @@ void TClientDataSet::CheckCurrent() const
 
 void TClientDataSet::CreateDataSet()
 {
+    ++m_generation;
     m_file.reset();
     m_boundFile.clear();
     ClearLog();
@@ -291,6 +292,7 @@ void TClientDataSet::CreateDataSet()
 
 void TClientDataSet::Close()
 {
+    ++m_generation;
     m_file.reset();
     ClearLog();
     m_rows.clear();
@@ -554,6 +556,7 @@ bool TClientDataSet::Passes(const TRow& row) const
 
 void TClientDataSet::RebuildView(const TRow* keep)
 {
+    ++m_generation;
     m_view.clear();
     m_viewAll = m_filter.Empty();
     int found = -1;
@@ -690,6 +693,7 @@ void TClientDataSet::Calc()
 
 void TClientDataSet::Post()
 {
+    ++m_generation;
     CheckActive();
     if (m_state == TDataSetState::Browse)
         return;
@@ -746,6 +750,7 @@ void TClientDataSet::Post()
 
 void TClientDataSet::Cancel()
 {
+    ++m_generation;
     CheckActive();
     if (m_state == TDataSetState::Insert)
         m_pending.reset();
@@ -755,6 +760,7 @@ void TClientDataSet::Cancel()
 
 void TClientDataSet::Delete()
 {
+    ++m_generation;
     CheckActive();
     if (m_state == TDataSetState::Insert) {
         Cancel();
@@ -772,6 +778,7 @@ void TClientDataSet::Delete()
 
 void TClientDataSet::DeleteCurrent()
 {
+    ++m_generation;
     TRow* row = ViewAt(m_cur);
     const std::size_t p = m_viewAll ? static_cast<std::size_t>(m_cur) : RowPosition(row);
     auto owned = std::move(m_rows[p]);

@@ -269,6 +269,10 @@ public:
     std::function<void(TClientDataSet&)> BeforeDelete; // the row to delete is current
     std::function<void(TClientDataSet&)> OnCalcFields; // before a row is stored; set calc fields
 
+    // Counts every change of the rows or of which rows are visible (a post, a delete, a load,
+    // an undo, a filter): a value worked out over the rows holds while this stays the same.
+    std::uint64_t Generation() const { return m_generation; }
+
     // The change record since the last load or write (shared with the nested tables).
     bool HasChanges() const;
     std::size_t ChangeCount() const;
@@ -350,6 +354,7 @@ private:
     std::vector<TRow*> m_view;
     bool m_viewAll = true;
     int m_cur = -1;
+    std::uint64_t m_generation = 0;
     bool m_eof = true;
     bool m_bof = true;
     TFilter m_filter;

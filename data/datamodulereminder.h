@@ -3,6 +3,7 @@
 #include "data/clientdataset.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,16 @@ public:
     // itself whether it replaces the local list.
     bool HoldLoadedBackup = false;
     std::optional<TReminderBackup> LoadedBackup;
+
+    // The largest REMINDER_ID of the profile's events, as NextReminderId (organizer) worked it
+    // out while CDSReminder's Generation was the one kept here; any other change of the table
+    // makes it look again. AddEvent keeps it up to date across its own post.
+    struct TKnownId
+    {
+        std::uint64_t Generation = ~std::uint64_t(0);
+        int Largest = 0;
+    };
+    TKnownId KnownLargestId;
 
 private:
     void CustomerSelected(int customerId);

@@ -94,11 +94,15 @@ int CheckEventEntry(TDateTime when, const std::string& remindBeforeText,
 int NextReminderId()
 {
     TClientDataSet& t = Events();
-    const int idColumn = t.FindField("REMINDER_ID");
-    int largest = 0;
-    for (int i = 0; i < t.RecordCount(); ++i)
-        largest = std::max(largest, IntOf(t.VisibleRow(i).Values[idColumn]));
-    return largest + 1;
+    TDataModuleReminder::TKnownId& known = DataModuleReminder->KnownLargestId;
+    if (known.Generation != t.Generation()) {
+        const int idColumn = t.FindField("REMINDER_ID");
+        int largest = 0;
+        for (int i = 0; i < t.RecordCount(); ++i)
+            largest = std::max(largest, IntOf(t.VisibleRow(i).Values[idColumn]));
+        known = {t.Generation(), largest};
+    }
+    return known.Largest + 1;
 }
 
 int AddEvent(const TEventValues& event)
@@ -109,10 +113,16 @@ int AddEvent(const TEventValues& event)
 int AddEvent(const TEventValues& event, int id)
 {
     TClientDataSet& t = Events();
+    TDataModuleReminder::TKnownId& known = DataModuleReminder->KnownLargestId;
+    const bool wasKnown = known.Generation == t.Generation();
     t.Append();
     t.FieldByName("REMINDER_ID").SetAsInteger(id);
     StoreValues(t, event);
     t.Post();
+    // The largest id stays known across this event's post, so the next one is found without a
+    // pass over the table.
+    if (wasKnown)
+        known = {t.Generation(), std::max(known.Largest, id)};
     return id;
 }
 

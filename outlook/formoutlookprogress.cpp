@@ -47,12 +47,17 @@ void TFormOutlookProgress::showEvent(QShowEvent* event)
 
 void TFormOutlookProgress::ShowCount(int done, int total)
 {
+    // Between two items, once a step of time has passed: a turn of the event loop costs a
+    // hundred times a card.
+    const bool first = done == 0;
+    if (m_reading && !first && done < total && !m_turns.Due())
+        return;
     LCount->setText(ToQString(Format(LoadStr(51701), done, total)));
     ProgressBar->setRange(0, std::max(total, 1));
     ProgressBar->setValue(done);
-    // Input (the "Abbruch" button) is taken between two items.
+    // Input (the "Abbruch" button) is taken then.
     if (m_reading)
-        QCoreApplication::processEvents();
+        m_turns.Run();
 }
 
 void TFormOutlookProgress::BtnCancelClick()

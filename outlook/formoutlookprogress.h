@@ -2,6 +2,7 @@
 
 #include "outlook/desktopstores.h"
 #include "outlook/outlookimport.h"
+#include "platform/eventturns.h"
 
 #include <QDialog>
 
@@ -42,6 +43,8 @@ private:
 
     TImportKind m_kind;
     TParvionOutlookReader& m_reader;
+    // The count is shown and the user interface runs in steps of time, not for every item.
+    TEventTurns m_turns;
     bool m_started = false;
     bool m_reading = false;
     bool m_cancelled = false;

@@ -792,7 +792,7 @@ void TICalendarSource::Open()
     if (!g_ical)
         throw EImportSourceError(Format(kNoLibical, Utf8ToCp1252(m_path), why));
     if (!m_haveText) {
-        m_text = ReadImportFile(m_path);
+        m_text = ReadImportFile(m_path, KeepGoing());
         m_haveText = true;
     }
     m_text = ImportTextAsUtf8(std::move(m_text));

@@ -2,9 +2,9 @@
 
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "platform/userfile.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -13,33 +13,24 @@
 namespace riz {
 
 namespace {
-constexpr qint64 kMaxImportFileSize = 256LL * 1024 * 1024;
+constexpr std::int64_t kMaxImportFileSize = 256LL * 1024 * 1024;
 } // namespace
 
-std::string ReadImportFile(const std::string& path)
+std::string ReadImportFile(const std::string& path, const std::function<bool()>& keepGoing)
 {
-    QFile file(QString::fromStdString(path));
-    // Read straight into the string, without QFile's own buffer in between.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw EImportSourceError(Format(LoadStr(11697), Utf8ToCp1252(path)));
-    // A device or a pipe has no size; read it up to the cap like a file.
-    if (file.size() > kMaxImportFileSize)
-        throw EImportSourceError(Format(LoadStr(11697), Utf8ToCp1252(path)));
     std::string bytes;
-    std::size_t used = 0;
-    bytes.resize(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)) + 1);
-    for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2 + 4096);
-        const qint64 got = file.read(bytes.data() + used, static_cast<qint64>(bytes.size() - used));
-        if (got < 0 || static_cast<qint64>(used) + got > kMaxImportFileSize)
-            throw EImportSourceError(Format(LoadStr(11697), Utf8ToCp1252(path)));
-        if (got == 0)
-            break;
-        used += static_cast<std::size_t>(got);
+    switch (ReadUserFile(path, kMaxImportFileSize, bytes, keepGoing)) {
+    case TUserFileRead::Read:
+        return bytes;
+    case TUserFileRead::Cancelled:
+        throw EImportCancelled("the reading was stopped");
+    case TUserFileRead::NotAFile:
+        throw EImportSourceError(Format(LoadStr(53160), Utf8ToCp1252(path)));
+    case TUserFileRead::CannotOpen:
+    case TUserFileRead::TooLarge:
+        break;
     }
-    bytes.resize(used);
-    return bytes;
+    throw EImportSourceError(Format(LoadStr(11697), Utf8ToCp1252(path)));
 }
 
 std::string ImportTextAsUtf8(std::string bytes)
@@ -56,13 +47,16 @@ std::string ImportTextAsUtf8(std::string bytes)
                 const auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
                 text.append(QChar(static_cast<char16_t>(hi << 8 | lo)));
             }
-            return text.toStdString();
+            std::string utf8 = text.toStdString();
+            DropNulBytes(utf8);
+            return utf8;
         }
     }
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
         static_cast<unsigned char>(bytes[1]) == 0xBB &&
         static_cast<unsigned char>(bytes[2]) == 0xBF)
         bytes.erase(0, 3);
+    DropNulBytes(bytes);
     return bytes;
 }
 

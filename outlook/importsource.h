@@ -87,6 +87,7 @@ public:
     virtual TImportItem Item(int index) = 0;
 
 protected:
+    const std::function<bool()>& KeepGoing() const { return m_keepGoing; }
     // EImportCancelled when keepGoing says stop.
     void CheckKeepGoing() const
     {
@@ -105,12 +106,15 @@ using TImportSources = std::vector<std::unique_ptr<IImportSource>>;
 // beyond, before millions of them are held.
 inline constexpr std::size_t kMaxImportItems = 100000;
 
-// Reads a whole file; EImportSourceError naming it when it cannot be read or is larger than
-// the import takes (256 MB).
-std::string ReadImportFile(const std::string& path);
+// Reads a whole file through ReadUserFile (platform/userfile.h); EImportSourceError naming it
+// when it cannot be read, is larger than the import takes (256 MB) or is no regular file (a
+// pipe, a device); EImportCancelled when keepGoing said stop while it was read.
+std::string ReadImportFile(const std::string& path, const std::function<bool()>& keepGoing = {});
 
 // A UTF-16 text (with its byte order mark) as UTF-8; other texts as they are, without a UTF-8
-// byte order mark.
+// byte order mark. NUL bytes are no part of either format's text and go (DropNulBytes): a
+// damaged file keeps its cards and events with their names as written, and one saved as UTF-16
+// without a byte order mark reads as its Latin letters.
 std::string ImportTextAsUtf8(std::string bytes);
 
 // A moment given as seconds since 1970 (UTC), in local time.

@@ -207,7 +207,21 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
     TReadResult result;
     const bool contacts = kind == TImportKind::Contacts;
     progress.ShowCount(0, 0);
-    const bool connected = reader.Connect();
+    int n = 0;
+    int current = 0;
+    // An item that takes long, or a file that is slow to read, is asked about "Abbruch" while
+    // it is read, not only after it.
+    reader.SetKeepGoing([&progress, &current, &n] {
+        progress.ShowCount(current, n);
+        return !progress.CancelConfirmed();
+    });
+    bool connected = false;
+    try {
+        connected = reader.Connect();
+    } catch (const EImportCancelled&) {
+        reader.Disconnect();
+        return TReadResult{};
+    }
     for (const std::string& error : reader.SourceErrors())
         MsgBox().Error(error);
     if (!connected) {
@@ -217,7 +231,7 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
             MsgBox().Error(11701);
         return result;
     }
-    const int n = reader.Count();
+    n = reader.Count();
     if (n == 0) {
         MsgBox().Error(contacts ? 11702 : 11703);
         reader.Disconnect();
@@ -226,12 +240,6 @@ TReadResult ReadOutlookItems(TImportKind kind, TParvionOutlookReader& reader,
     progress.ShowCount(0, n);
     const char* wanted = contacts ? kContactClass : kAppointmentClass;
     bool met = false;
-    int current = 0;
-    // An item that takes long is asked about "Abbruch" while it is read, not only after it.
-    reader.SetKeepGoing([&progress, &current, n] {
-        progress.ShowCount(current, n);
-        return !progress.CancelConfirmed();
-    });
     for (int i = 1; i <= n; ++i) {
         current = i;
         progress.ShowCount(i, n);

@@ -742,7 +742,7 @@ std::unique_ptr<TVCardFileSource> TVCardFileSource::FromText(std::string name, s
 void TVCardFileSource::Open()
 {
     if (!m_haveText) {
-        m_text = ReadImportFile(m_path);
+        m_text = ReadImportFile(m_path, KeepGoing());
         m_haveText = true;
     }
     m_text = ImportTextAsUtf8(std::move(m_text));

@@ -154,28 +154,32 @@ TCliResult ExportContacts(const TCliRequest& request)
 
 TCliResult ImportContacts(const TCliRequest& request, TCliPlace place)
 {
-    std::string text;
-    if (const std::string error = ReadContactsCsvFile(request.File, text); !error.empty())
-        return Failed(ceError, U(error));
-    const TCsvContacts read = ReadContactsCsv(text, Clock::Now());
-    text = std::string();
-    if (read.Error != 0)
-        return Failed(ceError, U(CsvErrorText(read)));
+    // In the running program the window's event loop runs while the file is read and while
+    // its contacts are taken (without input: the window paints but takes no clicks).
+    TCsvFile file = ReadContactsCsvFile(request.File, Clock::Now());
+    if (!file.Error.empty())
+        return Failed(ceError, U(file.Error));
+    const TCsvContacts read = std::move(file.Read);
     TCliResult r;
     // No dialog: a name the book has is replaced or left as it is, as the command says, and
     // named in the result: the first kMaxCliDetails of them, then how many more.
     const int clashId = request.Replace ? 51958 : 51959;
     std::size_t moreClashes = 0;
-    const TImportCount count = ImportContacts(read.Contacts, [&](std::string& name, bool group) {
-        // A list is removed only when the user saw its name in the question, which a command
-        // cannot ask: the list stays, and the contact of its name is not taken.
-        const bool replace = request.Replace && !group;
-        if (r.Details.size() < kMaxCliDetails)
-            r.Details.push_back(Format(T(group && request.Replace ? 11803 : clashId), U(name)));
-        else
-            ++moreClashes;
-        return replace ? int(TFormWhatDoWithContact::mrOk) : int(TFormWhatDoWithContact::mrIgnore);
-    });
+    TQuietImportProgress quiet;
+    const TImportCount count = ImportContacts(
+        read.Contacts,
+        [&](std::string& name, bool group) {
+            // A list is removed only when the user saw its name in the question, which a command
+            // cannot ask: the list stays, and the contact of its name is not taken.
+            const bool replace = request.Replace && !group;
+            if (r.Details.size() < kMaxCliDetails)
+                r.Details.push_back(Format(T(group && request.Replace ? 11803 : clashId), U(name)));
+            else
+                ++moreClashes;
+            return replace ? int(TFormWhatDoWithContact::mrOk)
+                           : int(TFormWhatDoWithContact::mrIgnore);
+        },
+        place == TCliPlace::Program ? &quiet : nullptr);
     if (moreClashes > 0)
         r.Details.push_back(Format(T(52143), static_cast<int>(moreClashes)));
     if (place == TCliPlace::Program) {

@@ -5,17 +5,19 @@
 #include "data/clientdataset.h"
 #include "data/datamoduleaddresses.h"
 #include "platform/csv.h"
+#include "platform/eventturns.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "platform/userfile.h"
 #include "sms/formwhatdowithcontact.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 
-#include <QFile>
 #include <QString>
 
 namespace riz {
@@ -510,39 +512,38 @@ std::string CsvErrorText(const TCsvContacts& read)
     return LoadStr(read.Error);
 }
 
-std::string ReadContactsCsvFile(const std::string& path, std::string& text)
+TCsvFile ReadContactsCsvFile(const std::string& path, TDateTime now,
+                             const std::function<bool()>& keepGoing)
 {
-    text.clear();
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Format(LoadStr(51928), Utf8ToCp1252(path));
-    const auto tooLarge = [&path] {
-        return Format(LoadStr(11740), Utf8ToCp1252(path),
-                      static_cast<int>(kMaxContactsCsvBytes / (1024 * 1024)));
-    };
-    if (file.size() > kMaxContactsCsvBytes)
-        return tooLarge();
-    // A pipe or a device has no size: it is read up to the cap like a file.
-    text.resize(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == text.size())
-            text.resize(std::min<std::size_t>(text.size() * 2 + 4096, kMaxContactsCsvBytes + 1));
-        const qint64 got = file.read(text.data() + used, static_cast<qint64>(text.size() - used));
-        if (got < 0) {
-            text.clear();
-            return Format(LoadStr(51928), Utf8ToCp1252(path));
-        }
-        used += static_cast<std::size_t>(got);
-        if (used > static_cast<std::size_t>(kMaxContactsCsvBytes)) {
-            text.clear();
-            return tooLarge();
-        }
-        if (got == 0)
+    auto file = std::make_shared<TCsvFile>();
+    const auto read = [file, path, now] {
+        std::string text;
+        switch (ReadUserFileHere(path, kMaxContactsCsvBytes, text)) {
+        case TUserFileRead::Read:
+            DropNulBytes(text);
+            file->Read = ReadContactsCsv(text, now);
+            if (file->Read.Error != 0)
+                file->Error = CsvErrorText(file->Read);
+            return;
+        case TUserFileRead::TooLarge:
+            file->Error = Format(LoadStr(11740), Utf8ToCp1252(path),
+                                 static_cast<int>(kMaxContactsCsvBytes / (1024 * 1024)));
+            return;
+        case TUserFileRead::NotAFile:
+            file->Error = Format(LoadStr(53160), Utf8ToCp1252(path));
+            return;
+        case TUserFileRead::CannotOpen:
+        case TUserFileRead::Cancelled:
             break;
+        }
+        file->Error = Format(LoadStr(51928), Utf8ToCp1252(path));
+    };
+    if (!WaitOffThread(read, keepGoing)) {
+        TCsvFile stopped;
+        stopped.Cancelled = true;
+        return stopped;
     }
-    text.resize(used);
-    return {};
+    return std::move(*file);
 }
 
 std::string DescribeCsvProblems(const std::vector<TCsvProblem>& problems, size_t limit,

@@ -75,9 +75,22 @@ TCsvContacts ReadContactsCsv(std::string_view text, TDateTime now);
 // The message of a file that was not read (Error not 0), Windows-1252.
 std::string CsvErrorText(const TCsvContacts& read);
 
-// Reads a CSV file for the import into text. Empty when read, else the message (51928 cannot
-// be read, 11740 larger than kMaxContactsCsvBytes), Windows-1252.
-std::string ReadContactsCsvFile(const std::string& path, std::string& text);
+// A CSV file of the import, read.
+struct TCsvFile
+{
+    // Empty when read, else the message (Windows-1252): 51928 cannot be read, 11740 larger than
+    // kMaxContactsCsvBytes, 53160 a pipe or a device, or CsvErrorText of what it holds.
+    std::string Error;
+    // keepGoing said stop (no message).
+    bool Cancelled = false;
+    TCsvContacts Read;
+};
+
+// Reads a CSV file for the import (through ReadUserFileHere, platform/userfile.h) and its
+// contacts (ReadContactsCsv), both on a thread of their own (WaitOffThread): the window's event
+// loop runs meanwhile, and keepGoing may stop it.
+TCsvFile ReadContactsCsvFile(const std::string& path, TDateTime now,
+                             const std::function<bool()>& keepGoing = {});
 
 // The problems as lines for the user (Windows-1252): at most `limit`, then a line that says how
 // many more there are (those not listed and the `unlisted` ones that were only counted).

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <iterator>
+#include <optional>
 
 namespace riz {
 
@@ -57,34 +58,37 @@ void TAddressBookPage::ImportCsvClick()
         return;
     // The files are read first, each on its own (one that cannot be read is said and left
     // out); their contacts are then taken in one run, which a failure or "Abbruch" undoes
-    // whole.
+    // whole. The progress window is there from the reading on: a slow file is read while the
+    // window answers, and its "Abbruch" stops the reading too.
+    std::optional<TFormImportProgress> progress(std::in_place);
+    const auto keepGoing = [&progress] { return progress->KeepWaiting(); };
     std::vector<TCsvContact> contacts;
     std::vector<TCsvProblem> problems;
     std::size_t moreProblems = 0;
     bool read = false;
     try {
         for (const QString& path : files) {
-            std::string text;
-            if (const std::string error = ReadContactsCsvFile(path.toStdString(), text);
-                !error.empty()) {
-                MsgBox().Error(error);
-                continue;
+            TCsvFile file = ReadContactsCsvFile(path.toStdString(), Clock::Now(), keepGoing);
+            if (file.Cancelled) {
+                progress.reset();
+                MsgBox().Info(30940);
+                return;
             }
-            TCsvContacts file = ReadContactsCsv(text, Clock::Now());
-            if (file.Error != 0) {
-                MsgBox().Error(CsvErrorText(file));
+            if (!file.Error.empty()) {
+                MsgBox().Error(file.Error);
                 continue;
             }
             read = true;
-            std::move(file.Contacts.begin(), file.Contacts.end(), std::back_inserter(contacts));
-            for (TCsvProblem& p : file.Problems) {
+            std::move(file.Read.Contacts.begin(), file.Read.Contacts.end(),
+                      std::back_inserter(contacts));
+            for (TCsvProblem& p : file.Read.Problems) {
                 p.File = QFileInfo(path).fileName().toStdString();
                 if (problems.size() < kKeptCsvProblems)
                     problems.push_back(std::move(p));
                 else
                     ++moreProblems;
             }
-            moreProblems += file.MoreProblems;
+            moreProblems += file.Read.MoreProblems;
         }
     } catch (const std::exception& e) {
         MsgBox().Error(ImportFailureText(e));
@@ -94,12 +98,13 @@ void TAddressBookPage::ImportCsvClick()
         return;
     TImportCount count;
     try {
-        TFormImportProgress progress;
         const TAskContactClash ask = m_hooks.AskNameClash
                                          ? m_hooks.AskNameClash
                                          : TAskContactClash(&TFormWhatDoWithContact::Ask);
-        count = ImportContacts(contacts, ask, &progress);
+        count = ImportContacts(contacts, ask, &*progress);
+        progress.reset();
     } catch (const std::exception& e) {
+        progress.reset();
         CommonStepsAfterChange();
         MsgBox().Error(ImportFailureText(e));
         return;

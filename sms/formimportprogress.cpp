@@ -28,27 +28,47 @@ TFormImportProgress::TFormImportProgress(QWidget* parent) : QDialog(parent)
     // address book meanwhile.
     setWindowModality(Qt::ApplicationModal);
     m_running.start();
-    m_sinceEvents.start();
 }
 
 void TFormImportProgress::ShowCount(int done, int total)
 {
-    if (m_sinceEvents.elapsed() < kEventsEveryMs && done < total)
+    if (!m_turns.Due() && done < total)
         return;
     LCount->setText(ToQString(Format(LoadStr(51701), done, total)));
     ProgressBar->setRange(0, std::max(total, 1));
     ProgressBar->setValue(done);
-    if (!isVisible() && m_running.elapsed() >= kShowAfterMs && done < total) {
+    if (done < total)
+        ShowAndLetRun();
+    else
+        LetRun();
+}
+
+bool TFormImportProgress::KeepWaiting()
+{
+    if (!isVisible()) {
+        LCount->clear();
+        ProgressBar->setRange(0, 0);
+    }
+    ShowAndLetRun();
+    return !m_cancelled;
+}
+
+void TFormImportProgress::ShowAndLetRun()
+{
+    if (!isVisible() && m_running.elapsed() >= kShowAfterMs) {
         show();
         // In the middle of the screen, as the import's other windows: the main window may be
         // hidden in the tray.
         if (const QScreen* screen = this->screen())
             move(screen->availableGeometry().center() - rect().center());
     }
+    LetRun();
+}
+
+void TFormImportProgress::LetRun()
+{
     // Until the window blocks the others, input waits.
-    QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents
-                                                : QEventLoop::ExcludeUserInputEvents);
-    m_sinceEvents.restart();
+    m_turns.Run(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 void TFormImportProgress::BtnCancelClick()

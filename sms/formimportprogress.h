@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/busywork.h"
+#include "platform/eventturns.h"
 
 #include "sms/importprogress.h"
 
@@ -33,21 +34,27 @@ public:
     QPushButton* BtnCancel = nullptr;
 
     void ShowCount(int done, int total) override;
+    // While the import's files are read: the window appears as ShowCount makes it appear (its
+    // bar moving, without a count) and the user interface runs; false once "Abbruch" is
+    // confirmed.
+    bool KeepWaiting();
     bool CancelConfirmed() override { return m_cancelled; }
 
     void BtnCancelClick();
     void reject() override;
 
-    // How long the import runs before the window appears, and how often it lets the user
-    // interface run, in milliseconds.
+    // How long the import runs before the window appears, in milliseconds; it lets the user
+    // interface run every TEventTurns::kEveryMs.
     static constexpr int kShowAfterMs = 300;
-    static constexpr int kEventsEveryMs = 20;
 
 private:
+    void ShowAndLetRun();
+    void LetRun();
+
     // From its making to its end, before it shows too: the import is under way.
     TBusyWork m_busy;
     QElapsedTimer m_running;
-    QElapsedTimer m_sinceEvents;
+    TEventTurns m_turns;
     bool m_cancelled = false;
 };
 

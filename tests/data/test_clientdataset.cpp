@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace riz;
@@ -101,6 +102,59 @@ TEST(ClientDataSet, EditCancelDeleteAndNavigation)
     EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 1);
     EXPECT_FALSE(ds.Locate("NAME", TValue(std::string("p3")), false));
     EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 1); // unchanged when nothing matches
+}
+
+// Every change of the rows or of which rows are visible moves the generation on, so a value
+// worked out over the rows (the largest id of a table) knows when to look again; reading does
+// not move it.
+TEST(ClientDataSet, GenerationCountsEveryChangeOfTheRows)
+{
+    TClientDataSet ds("T");
+    ds.FieldDefs = PeopleFields();
+    ds.CreateDataSet();
+    for (int i = 1; i <= 5; ++i)
+        AddPerson(ds, i, "P" + std::to_string(i));
+    TClientDataSet::TSavePoint point = 0;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        bool changes;
+    };
+    const Step steps[] = {
+        {"read",
+         [&] {
+             VisibleNames(ds);
+             ds.Locate("ID", TValue(std::int32_t(3)));
+         },
+         false},
+        {"append", [&] { AddPerson(ds, 9, "neu"); }, true},
+        {"save point", [&] { point = ds.SavePoint(); }, false},
+        {"edit",
+         [&] {
+             ds.First();
+             ds.Edit();
+             ds.FieldByName("ID").SetAsInteger(7);
+             ds.Post();
+         },
+         true},
+        {"delete",
+         [&] {
+             ds.Last();
+             ds.Delete();
+         },
+         true},
+        {"roll back", [&] { ds.RollbackTo(point); }, true},
+        {"filter", [&] { ds.SetFilter(FieldEquals("ID", 2)); }, true},
+        {"filter off", [&] { ds.ClearFilter(); }, true},
+        {"empty", [&] { ds.EmptyDataSet(); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint64_t before = ds.Generation();
+        step.act();
+        EXPECT_EQ(ds.Generation() != before, step.changes);
+    }
 }
 
 TEST(ClientDataSet, FilterHidesRowsAndFollowsPosts)

@@ -147,6 +147,15 @@ TEST_F(Events, NewIdsDescriptionsAndTheTableFile)
     ASSERT_TRUE(ChangeEvent(6, typed));
     EXPECT_FALSE(ChangeEvent(77, typed));
     EXPECT_EQ(DeleteEvents({1, 77, 5}), 2);
+    // The next id is kept known across added events, and looked for again after any other
+    // change of the table: an event stored another way, a delete.
+    EXPECT_EQ(NextReminderId(), 7);
+    EXPECT_EQ(AddEvent(typed), 7);
+    EXPECT_EQ(NextReminderId(), 8);
+    AddRawEvent(12, tomorrow, "zwoelf", kMinute);
+    EXPECT_EQ(NextReminderId(), 13);
+    EXPECT_EQ(DeleteEvents({12, 7}), 2);
+    EXPECT_EQ(NextReminderId(), 7);
     DataModuleReminder->CommitReminderList();
 
     env.Stop();

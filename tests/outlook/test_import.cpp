@@ -410,6 +410,64 @@ TEST_F(ImportFixture, ContactsTakenOverWithTheirFields)
     EXPECT_EQ(Book().size(), 3u);
 }
 
+// NUL bytes in a vCard or iCalendar file (a damaged file, or one saved as UTF-16 without a
+// byte order mark) are no part of its text: the contacts and events are those written, in the
+// book and in its table file. Before, the names kept the NUL bytes (invisible in the list,
+// never found by what the user types) and a UTF-16 file was not read at all.
+TEST_F(ImportFixture, NulBytesAreNoPartOfTheText)
+{
+    const std::string nul(1, '\0');
+    const std::string nuls(40, '\0');
+    const std::string damaged = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + nuls + "Jens" + nul + " Ohm" +
+                                nuls + "\r\nEMAIL:jens" + nul + "@example.de\r\nTEL;TYPE=CE" + nul +
+                                "LL:0171 " + nuls + "1234567\r\nNOTE:" + nuls +
+                                "\r\nEND:VCARD\r\n" + nuls + "\r\n";
+    std::string utf16;
+    for (char c : std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:J\xFCrgen Wolf\r\nTEL;TYPE=CELL:"
+                              "0172 7654321\r\nEND:VCARD\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    // Names that begin with a run of NUL bytes longer than a name may be: cut to the field,
+    // they were one and the same name, and the second card a name clash.
+    const std::string longRuns =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + std::string(200, '\0') +
+        "Anna Roth\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + std::string(200, '\0') +
+        "Berta Roth\r\nEND:VCARD\r\n";
+    std::vector<TFoundContact> rows;
+    for (const std::string& text : {damaged, utf16, longRuns}) {
+        auto source = TVCardFileSource::FromText("kaputt.vcf", text);
+        ASSERT_NO_THROW(source->Open());
+        for (int i = 0; i < source->Count(); ++i)
+            rows.push_back(FoundContactOf(source->Item(i).Contact, Now()));
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    ClashAnswers clash;
+    EXPECT_EQ(TakeOverContacts(rows, clash.Ask()), 4);
+    EXPECT_TRUE(clash.asked.empty());
+    const std::vector<std::string> expected = {
+        "Anna Roth |  |  |  |  |  | ",
+        "Berta Roth |  |  |  |  |  | ",
+        "Jens Ohm | jens@example.de |  |  | 0171 1234567 |  | ",
+        "Jürgen Wolf |  |  |  | 0172 7654321 |  | ",
+    };
+    EXPECT_EQ(Book(), expected);
+    env.Stop();
+    env.Start();
+    DataModuleCust->LoginCustomer("anna@example.de");
+    EXPECT_EQ(Book(), expected);
+
+    auto calendar = TICalendarSource::FromText(
+        "kaputt.ics",
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nDTSTART:20300101T100000Z\r\n"
+        "SUMMARY:" +
+            nuls + "Zahn" + nul + "arzt" + nuls + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        Now());
+    ASSERT_NO_THROW(calendar->Open());
+    ASSERT_EQ(calendar->Count(), 1);
+    EXPECT_EQ(calendar->Item(0).Appointment.Subject, "Zahnarzt");
+}
+
 TEST_F(ImportFixture, NameClashes)
 {
     struct Case

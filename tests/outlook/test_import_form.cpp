@@ -4,6 +4,8 @@
 #include "outlook/desktopstores.h"
 #include "outlook/formoutlookprogress.h"
 #include "outlook/formoutlookselection.h"
+#include "outlook/icalreader.h"
+#include "outlook/vcardreader.h"
 #include "sms/formwhatdowithcontact.h"
 #include "tests/organizer/remindertest.h"
 #include "tests/sms/addressbooktest.h"
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace riz {
 namespace {
@@ -259,6 +262,91 @@ TEST_F(ImportFormFixture, AbbruchAsksAndOnlyYesStops)
         // Neither a stop nor the dialog's "Abbrechen" changes the address book.
         EXPECT_TRUE(BookNames().empty());
         ModalHook::ClearHistory();
+    }
+}
+
+// A source that counts the turns of the event loop between its items: at each item it leaves a
+// timer of 0 ms behind, which only a turn of the loop fires. The count outlives the source (the
+// reading run lets its sources go at its end).
+class TurnCountingSource final : public IImportSource
+{
+public:
+    struct TCount
+    {
+        int Turns = 0;
+        bool Pending = false;
+    };
+    TurnCountingSource(std::unique_ptr<IImportSource> inner, std::shared_ptr<TCount> count)
+        : m_inner(std::move(inner)), m_count(std::move(count))
+    {}
+    std::string Name() const override { return m_inner->Name(); }
+    void Open() override { m_inner->Open(); }
+    int Count() const override { return m_inner->Count(); }
+    TImportItem Item(int index) override
+    {
+        if (!m_count->Pending) {
+            m_count->Pending = true;
+            QTimer::singleShot(0, [count = m_count] {
+                ++count->Turns;
+                count->Pending = false;
+            });
+        }
+        return m_inner->Item(index);
+    }
+
+private:
+    std::unique_ptr<IImportSource> m_inner;
+    std::shared_ptr<TCount> m_count;
+};
+
+// The reading window lets the user interface run in steps of time, not for every item: the
+// turns of the event loop between the items stay far below their number, and every item
+// reaches the selection dialog. Before, the loop ran once an item: 100,000 cards took 23.6 s,
+// the reading alone 0.2 s.
+TEST_F(ImportFormFixture, TheReadingWindowLetsTheWindowRunInStepsNotPerItem)
+{
+    constexpr int kItems = 5000;
+    std::string cards, events = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < kItems; ++i) {
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kontakt " + std::to_string(i) +
+                 "\r\nTEL;TYPE=CELL:0171 " + std::to_string(i) + "\r\nEND:VCARD\r\n";
+        events += "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) +
+                  "\r\nDTSTART:20300101T100000Z\r\nSUMMARY:Termin " + std::to_string(i) +
+                  "\r\nEND:VEVENT\r\n";
+    }
+    events += "END:VCALENDAR\r\n";
+
+    for (const TImportKind kind : {TImportKind::Contacts, TImportKind::Calendar}) {
+        const bool contacts = kind == TImportKind::Contacts;
+        SCOPED_TRACE(contacts ? "vCard" : "iCalendar");
+        const auto count = std::make_shared<TurnCountingSource::TCount>();
+        TImportSources sources;
+        sources.push_back(std::make_unique<TurnCountingSource>(
+            contacts
+                ? std::unique_ptr<IImportSource>(TVCardFileSource::FromText("viele.vcf", cards))
+                : TICalendarSource::FromText("viele.ics", events, Clock::Now()),
+            count));
+        TParvionOutlookReader reader(std::move(sources));
+        TFormOutlookProgress progress(kind, reader);
+        int turnsWhileReading = -1;
+        int listed = 0;
+        const auto reached = [&](TSortedListView* list, QPushButton* cancel) {
+            turnsWhileReading = count->Turns;
+            listed = list->topLevelItemCount();
+            cancel->click();
+        };
+        if (contacts)
+            Drive<TFormOutlookContacts>("TFormOutlookContacts", [&](TFormOutlookContacts& d) {
+                reached(d.LVAddressBook, d.BtnCancel);
+            });
+        else
+            Drive<TFormOutlookCalendar>("TFormOutlookCalendar", [&](TFormOutlookCalendar& d) {
+                reached(d.LVRemindList, d.BtnCancel);
+            });
+        EXPECT_EQ(progress.exec(), QDialog::Rejected);
+        EXPECT_EQ(listed, kItems);
+        EXPECT_GE(turnsWhileReading, 0);
+        EXPECT_LT(turnsWhileReading, kItems / 10);
     }
 }
 

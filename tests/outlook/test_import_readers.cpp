@@ -6,6 +6,7 @@
 #include "outlook/vcardreader.h"
 #include "platform/strings.h"
 #include "platform/text.h"
+#include "tests/support/releasedfifo.h"
 #include "tests/support/testpaths.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +327,29 @@ TEST(ImportFileCap, FilesOverTheCapAreRefusedNamingIt)
     // The split gives at most one card beyond what the caller takes.
     EXPECT_EQ(SplitVCards(repeated(card, 50), 3).size(), 4u);
     EXPECT_EQ(SplitVCards(repeated(card, 50)).size(), 50u);
+}
+
+// A pipe or a device picked as a vCard or a calendar file is refused, naming it, before a byte
+// is read: opening a pipe waited for a writer and held the program, /dev/zero was read up to
+// the size cap.
+TEST(ImportFileCap, PipesAndDevicesAreRefusedNamingThem)
+{
+    test::TReleasedFifo fifo(test::TempDir("riz-import-pipe") + "/pipe");
+    ASSERT_TRUE(fifo.Made);
+    for (const std::string& path : {fifo.Path, std::string("/dev/zero")}) {
+        std::unique_ptr<IImportSource> sources[] = {
+            std::make_unique<TVCardFileSource>(path),
+            std::make_unique<TICalendarSource>(path, TestNow())};
+        for (auto& source : sources) {
+            SCOPED_TRACE(path);
+            try {
+                source->Open();
+                ADD_FAILURE() << "read as a file: " << source->Count() << " items";
+            } catch (const EImportSourceError& e) {
+                EXPECT_EQ(std::string(e.what()), Format(LoadStr(53160), path));
+            }
+        }
+    }
 }
 
 // A calendar of one body, with CRLF or with LF line ends.

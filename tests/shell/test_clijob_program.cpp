@@ -17,10 +17,12 @@
 #include "tests/sms/sendtest.h"
 #include "tests/support/addressbookfixture.h"
 #include "tests/support/clientinstall.h"
+#include "tests/support/releasedfifo.h"
 #include "tests/support/serviceprocess.h"
 #include "tests/support/testpaths.h"
 
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -302,6 +304,67 @@ TEST_F(CliJobInProgram, ACommandWaitsUntilTheWindowsImportIsDone)
     EXPECT_EQ(answers[0].rfind("ok\t", 0), 0u) << answers[0];
     EXPECT_EQ(test::ContactField("Aus dem Skript", "CELL_PHONE"), "0160 9");
     EXPECT_EQ(test::ContactField("Fenster Zwei", "CELL_PHONE"), "0151 2");
+}
+
+} // namespace
+} // namespace riz
+
+namespace riz {
+namespace {
+
+// A pipe or a device handed to the running program is refused at once, naming it, and the book
+// is kept: opening a pipe waited for a writer with the window frozen.
+TEST_F(CliJobInProgram, APipeOrADeviceIsRefusedAtOnce)
+{
+    test::TReleasedFifo fifo(test::TempDir("riz-cli-pipe") + "/pipe.csv");
+    ASSERT_TRUE(fifo.Made);
+    const int before = DataModuleAddresses->CDSAddressBook.RecordCount();
+    for (const std::string& path : {fifo.Path, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        TCliRequest request;
+        request.Command = "import-contacts";
+        request.File = path;
+        request.Format = "csv";
+        const TCliResult result = RunCliJob(request, TCliPlace::Program);
+        EXPECT_EQ(result.Exit, ceError);
+        EXPECT_EQ(result.Message, Format(Cp1252ToUtf8(LoadStr(53160)), path));
+        EXPECT_EQ(DataModuleAddresses->CDSAddressBook.RecordCount(), before);
+    }
+}
+
+} // namespace
+} // namespace riz
+
+namespace riz {
+namespace {
+
+// An import handed to the running program lets the window's event loop run while it reads the
+// file and takes the contacts, in steps of time (counted here by a timer that fires at every
+// turn); before, the window stood still for the whole import (2.8 s for 62,510 contacts).
+TEST_F(CliJobInProgram, AnImportLetsTheWindowRunMeanwhile)
+{
+    const std::string file = test::TempDir("riz-cli-steps") + "/viele.csv";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "Name;Handy\n";
+        for (int i = 0; i < 20000; ++i)
+            out << "Kontakt " << i << ";0170 " << i << "\n";
+    }
+    int turns = 0;
+    QTimer everyTurn;
+    QObject::connect(&everyTurn, &QTimer::timeout, [&turns] { ++turns; });
+    everyTurn.start(0);
+    TCliRequest request;
+    request.Command = "import-contacts";
+    request.File = file;
+    request.Format = "csv";
+    const TCliResult result = RunCliJob(request, TCliPlace::Program);
+    everyTurn.stop();
+    EXPECT_EQ(result.Exit, ceOk) << result.Message;
+    EXPECT_EQ(result.Count, 20000);
+    EXPECT_GT(turns, 0);
+    EXPECT_EQ(test::ContactField("Kontakt 19999", "CELL_PHONE"), "0170 19999");
+    EXPECT_EQ(DataModuleAddresses->CDSAddressBook.RecordCount(), 20002);
 }
 
 } // namespace

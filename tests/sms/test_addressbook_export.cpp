@@ -16,11 +16,13 @@
 #include "tests/sms/addressbooktest.h"
 #include "tests/support/addressbookfixture.h"
 #include "tests/support/guiapp.h"
+#include "tests/support/releasedfifo.h"
 #include "tests/support/testpaths.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -636,6 +638,75 @@ TEST_F(AddressBookExport, CsvFileAboveTheCapIsRefusedAndTheBookKept)
                                               int(kMaxContactsCsvBytes / (1024 * 1024)))));
     EXPECT_EQ(Contacts(), before);
     std::filesystem::remove(file);
+}
+
+// A CSV file is read and its contacts made off the window's thread: the event loop runs
+// meanwhile (counted by a timer that fires at every turn), and the contacts are those of the
+// file. Before, reading and parsing 8 MB held the window up to a second.
+TEST_F(AddressBookExport, ACsvFileIsReadWhileTheWindowRuns)
+{
+    const std::string file = test::TempDir("riz-addressbook-steps") + "/viele.csv";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "Name;Handy;Geburtstag\n";
+        for (int i = 0; i < 60000; ++i)
+            out << "Kontakt " << i << ";0170 " << i << ";17.05.1970\n";
+    }
+    int turns = 0;
+    QTimer everyTurn;
+    QObject::connect(&everyTurn, &QTimer::timeout, [&turns] { ++turns; });
+    everyTurn.start(0);
+    const TCsvFile read = ReadContactsCsvFile(file, kNow);
+    everyTurn.stop();
+    EXPECT_GT(turns, 0);
+    EXPECT_TRUE(read.Error.empty()) << read.Error;
+    ASSERT_EQ(read.Read.Contacts.size(), 60000u);
+    EXPECT_EQ(read.Read.Contacts.back().Values.Name, "Kontakt 59999");
+    EXPECT_EQ(read.Read.Contacts.back().Values.CellPhone, "0170 59999");
+}
+
+// NUL bytes in a CSV file are no part of its text: the contacts are those written, in the book
+// and in its table file. Before, the names and numbers kept them, invisible in the list and
+// never found by what the user types.
+TEST_F(AddressBookExport, NulBytesInACsvFileAreNoPartOfItsText)
+{
+    const std::string nul(1, '\0');
+    const std::string file = test::TempDir("riz-addressbook-nul") + "/kaputt.csv";
+    std::ofstream(file, std::ios::binary)
+        << "Name;Handy;Verteiler\n" + nul + "Jens" + nul + " Ohm" + std::string(30, '\0') +
+               ";0171 " + nul + "1234567;Ch" + nul + "or\n" + std::string(30, '\0') + "\n";
+    TFormAddressBookPage form;
+    form.InstallHooks({});
+    ModalHook::PushAnswer("file-open", 1, file);
+    ModalHook::PushAnswer("info", 1);
+    form.PopupMenu->findChild<QAction*>("MenuItemImportCsv")->trigger();
+    const std::vector<TContactText> expected = {
+        {"Jens Ohm", "", "0171 1234567", "", "", "", "Chor;"}};
+    EXPECT_EQ(Contacts(), expected);
+    env->Stop();
+    env->Start(true);
+    test::LogInAddressBookProfile(1);
+    EXPECT_EQ(Contacts(), expected);
+}
+
+// A pipe or a device picked in the file dialog is refused, naming it, and the book is kept:
+// opening a pipe waited for a writer with the window frozen, /dev/zero was read up to the cap.
+TEST_F(AddressBookExport, PipesAndDevicesAreRefusedNamingThem)
+{
+    test::AddContact("Anna", "0151 1", "");
+    const std::vector<TContactText> before = Contacts();
+    test::TReleasedFifo fifo(test::TempDir("riz-addressbook-pipe") + "/pipe.csv");
+    ASSERT_TRUE(fifo.Made);
+    TFormAddressBookPage form;
+    form.InstallHooks({});
+    for (const std::string& path : {fifo.Path, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        ModalHook::PushAnswer("file-open", 1, path);
+        ModalHook::PushAnswer("error", 1);
+        form.PopupMenu->findChild<QAction*>("MenuItemImportCsv")->trigger();
+        EXPECT_EQ(test::TakeShown().back(), "error: " + Cp1252ToUtf8(Format(LoadStr(53160), path)));
+        EXPECT_EQ(Contacts(), before);
+    }
 }
 
 } // namespace
