@@ -24,6 +24,9 @@ public:
 
     void Error(int id) const;
     void Error(const std::string& text) const;
+    // A text that names what the user typed as typed (a name the code page cannot hold); the
+    // hook notes it in Windows-1252.
+    void Error(const QString& text) const;
     void Info(int id) const;
     void Info(const std::string& text) const;
     // True when the user answers Yes. Return answers "Nein", the answer that loses nothing,
@@ -39,6 +42,8 @@ public:
 private:
     int Show(const char* kind, int captionId, const std::string& text,
              bool yesIsSafe = false) const;
+    int Show(const char* kind, int captionId, const std::string& noted, const QString& shown,
+             bool yesIsSafe) const;
 
     QWidget* m_parent = nullptr;
 };

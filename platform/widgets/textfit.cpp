@@ -17,11 +17,17 @@
 #include <QStringList>
 #include <QTextCursor>
 #include <QToolTip>
+#include <QVariant>
+
+#include <algorithm>
 
 namespace riz {
 namespace {
 
 constexpr const char* kTaken = "rizFitsTypedText";
+// What the user typed behind the fitted text, and the fitted text it was kept for.
+constexpr const char* kTyped = "rizTypedText";
+constexpr const char* kShown = "rizShownText";
 constexpr qsizetype kNamedAtMost = 12;
 
 // The one span in which `fitted` differs from `text`: [start, end) of `text`, replaced by
@@ -60,6 +66,40 @@ QString Fitted(const QString& text, QString& notice)
     const TCp1252Fit fit = FitToCp1252(text);
     notice = LostCharactersNotice(fit);
     return ToQString(fit.Text);
+}
+
+QString FitOf(const QString& text)
+{
+    QString notice;
+    return Fitted(text, notice);
+}
+
+// The typed text after an edit: the edit (what changed between the text shown before and the
+// text now) applied to the text typed before, where the unchanged parts map back to it; the
+// text itself when they do not.
+QString TypedAfterEdit(const QString& typedBefore, const QString& shownBefore, const QString& text)
+{
+    // A long paste is not traced back: the search below fits every prefix of what was typed.
+    if (typedBefore == shownBefore || typedBefore.size() > 1000)
+        return text;
+    qsizetype a = 0;
+    while (a < shownBefore.size() && a < text.size() && shownBefore.at(a) == text.at(a))
+        ++a;
+    qsizetype b = 0;
+    while (b < shownBefore.size() - a && b < text.size() - a &&
+           shownBefore.at(shownBefore.size() - 1 - b) == text.at(text.size() - 1 - b))
+        ++b;
+    qsizetype head = -1;
+    for (qsizetype k = typedBefore.size(); k >= 0 && head < 0; --k)
+        if (FitOf(typedBefore.left(k)) == shownBefore.left(a))
+            head = k;
+    qsizetype tail = -1;
+    for (qsizetype k = typedBefore.size() - std::max<qsizetype>(head, 0); k >= 0 && tail < 0; --k)
+        if (FitOf(typedBefore.right(k)) == shownBefore.right(b))
+            tail = k;
+    if (head < 0 || tail < 0)
+        return text;
+    return typedBefore.left(head) + text.mid(a, text.size() - a - b) + typedBefore.right(tail);
 }
 
 bool Take(QWidget* field)
@@ -141,6 +181,14 @@ private:
 
 } // namespace
 
+QString TypedText(const QLineEdit* field)
+{
+    const QVariant typed = field->property(kTyped);
+    if (!typed.isValid() || field->property(kShown).toString() != field->text())
+        return field->text();
+    return typed.toString();
+}
+
 QString LostCharactersNotice(const TCp1252Fit& fit)
 {
     QStringList dropped, unknown;
@@ -190,6 +238,16 @@ void FitTypedText(QLineEdit* field)
         const QString text = field->text();
         QString notice;
         const QString fitted = Fitted(text, notice);
+        // What was typed, kept beside the fitted text for a message that must name it.
+        const QString shownBefore = field->property(kShown).toString();
+        const QString typedBefore = field->property(kTyped).toString();
+        QString typed = field->property(kShown).isValid()
+                            ? TypedAfterEdit(typedBefore, shownBefore, text)
+                            : text;
+        if (FitOf(typed) != fitted)
+            typed = text;
+        field->setProperty(kTyped, typed);
+        field->setProperty(kShown, fitted);
         if (fitted == text)
             return;
         const TSpan span = ChangedSpan(text, fitted);

@@ -27,6 +27,10 @@ void FitTypedText(QWidget* form);
 void FitTypedText(QLineEdit* field);
 void FitTypedText(QPlainTextEdit* field);
 
+// The text of a fitted line edit as the user typed or pasted it, before the fit ("王芳" where
+// the field shows "??"); the field's text when nothing was fitted or the text was set since.
+QString TypedText(const QLineEdit* field);
+
 // What that tool tip says for a fit: the dropped characters and those that went as "?"; empty
 // when nothing was lost.
 QString LostCharactersNotice(const TCp1252Fit& fit);
