@@ -197,4 +197,9 @@ bool TMsgBox::Question(const std::string& text, bool yesIsSafe) const
     return Show("question", 2, text, yesIsSafe) == mrYes;
 }
 
+bool TMsgBox::Question(const QString& text, bool yesIsSafe) const
+{
+    return Show("question", 2, FromQString(text), text, yesIsSafe) == mrYes;
+}
+
 } // namespace riz

@@ -33,6 +33,9 @@ public:
     // unless yesIsSafe (a question whose "Ja" tries again and "Nein" gives up).
     bool Question(int id, bool yesIsSafe = false) const;
     bool Question(const std::string& text, bool yesIsSafe = false) const;
+    // A question that names characters the code page cannot hold; the hook notes its
+    // Windows-1252 form.
+    bool Question(const QString& text, bool yesIsSafe = false) const;
 
     void SetParent(QWidget* parent) { m_parent = parent; }
     // The window a box sits over: the dialog that is open (the one that asked), else the

@@ -261,14 +261,48 @@ void FitTypedText(QLineEdit* field)
     });
 }
 
-void FitTypedText(QPlainTextEdit* field)
+namespace {
+
+// The message as the field keeps it: fitted, except the letters that would go as "?", which
+// stay as typed (the runs between them are fitted each on its own).
+QString FittedKeepingUnknown(const QString& text, QString& notice)
+{
+    const QStringList unknown = CharactersSentAsQuestionMarks(text);
+    if (unknown.isEmpty())
+        return Fitted(text, notice);
+    QString kept, run;
+    QStringList notices;
+    const auto flush = [&] {
+        QString runNotice;
+        kept += Fitted(run, runNotice);
+        if (!runNotice.isEmpty() && !notices.contains(runNotice))
+            notices << runNotice;
+        run.clear();
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, width);
+        if (unknown.contains(character)) {
+            flush();
+            kept += character;
+        } else {
+            run += character;
+        }
+        i += width;
+    }
+    flush();
+    notice = notices.join(QLatin1Char('\n'));
+    return kept;
+}
+
+void FitPlainText(QPlainTextEdit* field, QString (*fit)(const QString&, QString&))
 {
     if (!field || !Take(field))
         return;
-    QObject::connect(field, &QPlainTextEdit::textChanged, field, [field] {
+    QObject::connect(field, &QPlainTextEdit::textChanged, field, [field, fit] {
         const QString text = field->toPlainText();
         QString notice;
-        const QString fitted = Fitted(text, notice);
+        const QString fitted = fit(text, notice);
         if (fitted == text)
             return;
         // Only the span that changed is replaced, as one step with the edit that brought it
@@ -282,6 +316,18 @@ void FitTypedText(QPlainTextEdit* field)
         edit.endEditBlock();
         ShowNotice(field, notice);
     });
+}
+
+} // namespace
+
+void FitTypedText(QPlainTextEdit* field)
+{
+    FitPlainText(field, Fitted);
+}
+
+void FitTypedMessage(QPlainTextEdit* field)
+{
+    FitPlainText(field, FittedKeepingUnknown);
 }
 
 void FitTypedText(QWidget* form)
