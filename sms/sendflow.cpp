@@ -265,7 +265,9 @@ QString QuestionMarksQuestion(const QString& text, bool storing)
             named << QString(QChar(0x2026));
             break;
         }
-        named << QChar(0x201E) + c + QChar(0x201C);
+        // Each letter isolated (FSI ... PDI): Arabic or Hebrew letters between the quotes and
+        // commas would otherwise run right to left as one word and take the quotes with them.
+        named << QString(QChar(0x201E)) + QChar(0x2068) + c + QChar(0x2069) + QChar(0x201C);
     }
     if (named.isEmpty())
         return QString();
