@@ -28,8 +28,8 @@ namespace {
 
 TFormSMSPage* g_page = nullptr;
 
-// The page holds line breaks as CR LF, as the service counts them; the field as "\n".
-// The field's text with its line breaks as CR LF, as the page holds the message.
+// The page holds line breaks as CR LF, as the service counts them; the field as "\n". The
+// field's text with its line breaks as the page holds them (still before the code page).
 QString MessageLines(QString text)
 {
     text.remove(QLatin1Char('\r'));
