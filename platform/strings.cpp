@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "platform/trace.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -133,6 +134,7 @@ std::vector<int> AllStringIds()
     std::vector<int> ids;
     for (const auto& [id, text] : Table())
         ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
     return ids;
 }
 

@@ -18,6 +18,8 @@ namespace riz {
 std::string LoadStr(int id);
 QString LoadQStr(int id);
 bool HasStr(int id);
+// Every id of the table in ascending order: whatever walks the table sees the same order
+// however the table is stored.
 std::vector<int> AllStringIds();
 
 // The program carries the table compiled in; a strings.tsv in DataFolder() (the installed

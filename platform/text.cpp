@@ -403,6 +403,15 @@ bool TCp1252Fit::LostSomething() const
                        [](const TCp1252Change& c) { return c.Lost; });
 }
 
+QStringList CharactersSentAsQuestionMarks(QStringView text)
+{
+    QStringList unknown;
+    for (const TCp1252Change& c : FitToCp1252(text).Changes)
+        if (c.Lost && c.To == "?")
+            unknown << c.From;
+    return unknown;
+}
+
 TCp1252Fit FitToCp1252(QStringView text)
 {
     // Composed first: "e" followed by a combining acute is the code page's "é".

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ struct TCp1252Fit
 // their plain forms; emoji and other symbols go, with their joiners and variation selectors; a
 // letter of no Latin form (Chinese, Arabic ...) goes as "?". Invalid UTF-8 bytes become "?".
 TCp1252Fit FitToCp1252(QStringView text);
+// The characters of a text that go as "?" (letters of no Latin form: Chinese, Arabic ...), each
+// once, in order of appearance. Closest forms (ş s) and dropped emoji are not among them: the
+// fields show those as they are typed. Every send asks or refuses by this list.
+QStringList CharactersSentAsQuestionMarks(QStringView text);
 TCp1252Fit FitUtf8ToCp1252(std::string_view utf8);
 
 std::string Cp1252ToUtf8(const std::string& cp1252);

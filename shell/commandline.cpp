@@ -142,7 +142,7 @@ TParsedCommand ParseCommand(const std::vector<std::string>& args, std::istream& 
         return fail(Text(51979));
     r.Command = args[0];
     std::vector<std::string> positional;
-    bool sendQueue = false, balance = false;
+    bool sendQueue = false, balance = false, allowQuestionMarks = false;
     std::vector<std::string> sendOnly; // options that only a send takes, to refuse elsewhere
     bool optionsEnd = false;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -174,6 +174,9 @@ TParsedCommand ParseCommand(const std::vector<std::string>& args, std::istream& 
             sendOnly.push_back(a);
         } else if (a == "--free" || a == "--no-whole-words" || a == "--queue") {
             (a == "--free" ? r.Free : a == "--queue" ? r.Queue : r.NoWholeWords) = true;
+            sendOnly.push_back(a);
+        } else if (a == "--allow-question-marks") {
+            allowQuestionMarks = true;
             sendOnly.push_back(a);
         } else if (a == "--send-queue" || a == "--balance") {
             (a == "--balance" ? balance : sendQueue) = true;
@@ -219,6 +222,15 @@ TParsedCommand ParseCommand(const std::vector<std::string>& args, std::istream& 
         // A NUL byte would end the text where it stands: what follows would be lost unseen.
         if (r.Text.find('\0') != std::string::npos)
             return fail(Text(11800));
+        // Letters that would arrive as "?": the window asks, the command cannot, so it refuses
+        // them unless told to send them so.
+        if (!allowQuestionMarks) {
+            QStringList named;
+            for (const QString& c : CharactersSentAsQuestionMarks(QString::fromUtf8(r.Text)))
+                named << QChar(0x201E) + c + QChar(0x201C);
+            if (!named.isEmpty())
+                return fail(Format(Text(53143), named.join(QStringLiteral(", ")).toStdString()));
+        }
         // Only Windows-1252 reaches the service: the text and the receivers go as the window
         // would send them, and the command says what it replaced.
         r.Text = FitForTheService(r.Text, 52130, p.Notes);

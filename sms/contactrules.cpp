@@ -4,6 +4,7 @@
 #include "data/phonenumber.h"
 #include "data/valueconv.h"
 #include "platform/datereader.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 
 #include <cstdio>
@@ -99,6 +100,17 @@ int CheckEntryName(const std::string& name, const std::string& previousName)
             return 11031;
     }
     return 0;
+}
+
+QString EntryNameMessage(int error, const QString& typed)
+{
+    const std::string stored = FromQString(typed);
+    if (error != 11031 || ToQString(stored) == typed)
+        return LoadQStr(error);
+    // The typed name goes in after the formatting: the code page cannot carry it.
+    const QChar mark(1);
+    QString text = ToQString(Format(LoadStr(53140), std::string(1, '\x01'), stored));
+    return text.replace(mark, typed);
 }
 
 bool CellPhoneNeedsQuestion(const std::string& cellPhone)

@@ -2,6 +2,8 @@
 
 #include "platform/datetime.h"
 
+#include <QString>
+
 #include <string>
 
 namespace riz {
@@ -40,6 +42,10 @@ TBirthdayFields ShowBirthday(bool hasBirthday, TDateTime birthday);
 // otherwise the name is only checked against others when it differs from previousName without
 // regard to case (a change of case only is allowed).
 int CheckEntryName(const std::string& name, const std::string& previousName);
+// The message that refuses a typed name with that error. A clash (11031) of a name that is
+// not stored as typed (a Chinese name becomes "??", "Ayşe" "Ayse") names the typed name and
+// what it becomes: two names that both become "??" are told apart.
+QString EntryNameMessage(int error, const QString& typed);
 
 // Whether a mobile number needs question 20802: not empty and not a number that splits.
 bool CellPhoneNeedsQuestion(const std::string& cellPhone);

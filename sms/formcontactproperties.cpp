@@ -144,7 +144,7 @@ void TFormContactProperties::BtnOKClick()
     if (error == 0)
         error = CheckEntryName(v.Name, m_mode == cmNew ? std::string() : m_previousName);
     if (error != 0) {
-        MsgBox().Error(error);
+        MsgBox().Error(EntryNameMessage(error, TypedText(EName)));
         return;
     }
     if (CellPhoneNeedsQuestion(v.CellPhone) && !MsgBox().Question(20802))

@@ -124,7 +124,7 @@ void TFormEditGroup::BtnCloseClick()
     const std::string name = FromQString(EName->text());
     // A ";" would split the name into two lists; the other dialogs refuse it as well.
     if (const int error = CheckEntryName(name, m_group)) {
-        MsgBox().Error(error);
+        MsgBox().Error(EntryNameMessage(error, TypedText(EName)));
         return;
     }
     if (name != m_group)

@@ -60,7 +60,7 @@ void TFormNewGroup::BtnOKClick()
     }
     const std::string name = FromQString(EName->text());
     if (const int error = CheckEntryName(name, std::string())) {
-        MsgBox().Error(error);
+        MsgBox().Error(EntryNameMessage(error, TypedText(EName)));
         return;
     }
     for (const QTreeWidgetItem* member : members)

@@ -28,12 +28,13 @@ namespace {
 
 TFormSMSPage* g_page = nullptr;
 
-// The page holds line breaks as CR LF, as the service counts them; the field as "\n".
-std::string MessageFromField(QString text)
+// The page holds line breaks as CR LF, as the service counts them; the field as "\n". The
+// field's text with its line breaks as the page holds them (still before the code page).
+QString MessageLines(QString text)
 {
     text.remove(QLatin1Char('\r'));
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return FromQString(text);
+    return text;
 }
 
 QString MessageToField(const std::string& text)
@@ -303,7 +304,9 @@ void TFormSMSPage::Connect()
     EReceiver->installEventFilter(this);
     EOtherSender->installEventFilter(this);
     LFree->installEventFilter(this);
-    // Receivers, sender and message show at once what will be sent (and counted).
+    // Receivers, sender and message show at once what will be sent (and counted); letters of
+    // the message that go as "?" stay until the send asks about them.
+    FitTypedMessage(MMessage);
     FitTypedText(this);
 }
 
@@ -330,8 +333,9 @@ bool TFormSMSPage::eventFilter(QObject* watched, QEvent* event)
 
 void TFormSMSPage::MessageTyped()
 {
-    m_shownMessage = MessageFromField(MMessage->toPlainText());
-    Handle([this] { m_page.MessageEdited(m_shownMessage); });
+    const QString typed = MessageLines(MMessage->toPlainText());
+    m_shownMessage = FromQString(typed);
+    Handle([this, &typed] { m_page.MessageEdited(m_shownMessage, typed); });
 }
 
 void TFormSMSPage::SendTimeEdited()

@@ -118,7 +118,7 @@ void TFormWhatDoWithContact::BtnCancelClick()
 void TFormWhatDoWithContact::BtnOKClick()
 {
     if (const int error = CheckEntryName(Name(), std::string())) {
-        MsgBox().Error(error);
+        MsgBox().Error(EntryNameMessage(error, TypedText(EName)));
         return;
     }
     done(mrOk);

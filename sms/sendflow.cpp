@@ -37,6 +37,8 @@ constexpr int kTaskSendSms = 50441;
 constexpr int kDraftDelayMs = 500;
 // The characters of one paid SMS.
 constexpr std::size_t kCharsOfOneSms = 160;
+// The question names at most this many characters, then "…".
+constexpr qsizetype kQuestionMarksNamedAtMost = 20;
 
 TSendFlow* g_sendFlow = nullptr;
 
@@ -255,6 +257,31 @@ void TSendFlow::BtnSendClick()
     Changed();
 }
 
+QString QuestionMarksQuestion(const QString& text, bool storing)
+{
+    QStringList named;
+    for (const QString& c : CharactersSentAsQuestionMarks(text)) {
+        if (named.size() == kQuestionMarksNamedAtMost) {
+            named << QString(QChar(0x2026));
+            break;
+        }
+        // Each letter isolated (FSI ... PDI): Arabic or Hebrew letters between the quotes and
+        // commas would otherwise run right to left as one word and take the quotes with them.
+        named << QString(QChar(0x201E)) + QChar(0x2068) + c + QChar(0x2069) + QChar(0x201C);
+    }
+    if (named.isEmpty())
+        return QString();
+    return LoadQStr(storing ? 53142 : 53141)
+        .replace(QStringLiteral("%s"), named.join(QStringLiteral(", ")));
+}
+
+bool ConfirmQuestionMarks(const QString& text, bool storing)
+{
+    const QString question = QuestionMarksQuestion(text, storing);
+    // "Nein" is the answer that loses nothing: nothing goes, the page stays as it is.
+    return question.isEmpty() || MsgBox().Question(question);
+}
+
 bool TSendFlow::CheckBeforeSend()
 {
     TDataModuleSMS& sms = *DataModuleSMS;
@@ -279,6 +306,9 @@ bool TSendFlow::CheckBeforeSend()
         MsgBox().Error(11020);
         return false;
     }
+    if (sms.SendOption != "logo" && sms.SendOption != "sound" &&
+        !ConfirmQuestionMarks(m_page.TypedMessage(), m_page.CBQueue.Checked))
+        return false;
     ApplyFreeSmsDayRollover();
     if (m_page.CBFree.Checked && sms.FreeSmsLeft == 0) {
         MsgBox().Error(11008);

@@ -3,6 +3,7 @@
 #include "platform/datetime.h"
 #include "sms/pagemessage.h"
 
+#include <QString>
 #include <QTimer>
 
 #include <functional>
@@ -25,6 +26,12 @@ struct TSendError
 
 // The send-errors text of a receiver's result code (80 to 84); 0 for other codes.
 int ReceiverErrorTextId(int responseCode);
+
+// The question before a message goes (sent, or stored to be sent) whose text holds letters
+// that would arrive as "?" (CharactersSentAsQuestionMarks), naming them; empty when none do.
+QString QuestionMarksQuestion(const QString& text, bool storing);
+// Asks it; true when nothing would go as "?" or the user answered "Ja". "Nein" is the default.
+bool ConfirmQuestionMarks(const QString& text, bool storing);
 
 // "Senden", the offline queue and what follows a send, over the SMS page (TSMSPage) and its
 // receivers (TRecipients): the checks before a send, storing with "Offline schreiben", the send

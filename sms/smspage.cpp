@@ -532,13 +532,22 @@ void TSMSPage::ShowStackPage(const std::string& name)
     StackPage = name;
 }
 
-void TSMSPage::MessageEdited(const std::string& text)
+void TSMSPage::MessageEdited(const std::string& text, const QString& typed)
 {
     SetMessageText(MMessage.MaxLength > 0 ? CutMessage(text, MMessage.MaxLength) : text);
+    m_typedMessage = typed;
+}
+
+QString TSMSPage::TypedMessage() const
+{
+    if (!m_typedMessage.isEmpty() && FromQString(m_typedMessage) == MMessage.Text)
+        return m_typedMessage;
+    return ToQString(MMessage.Text);
 }
 
 void TSMSPage::SetMessageText(const std::string& text)
 {
+    m_typedMessage.clear();
     MMessage.Text = text;
     MMessageChange();
 }

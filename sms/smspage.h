@@ -2,6 +2,8 @@
 
 #include "platform/datetime.h"
 
+#include <QString>
+
 #include <functional>
 #include <string>
 
@@ -119,8 +121,12 @@ public:
     void UpdateFreeLabel();
     void ShowStackPage(const std::string& name);
 
-    // The message as typed; it is cut to its length limit first.
-    void MessageEdited(const std::string& text);
+    // The message as typed; it is cut to its length limit first. `typed` is the field's text
+    // before the code page (line breaks as CR LF): letters that go as "?" are still in it.
+    void MessageEdited(const std::string& text, const QString& typed = QString());
+    // The message as the user typed it, when that is what the page holds; else the page's
+    // text (set by the program, cut by the free mode). What the send asks about.
+    QString TypedMessage() const;
     // The fields' texts, typed or set by the program: their change handlers run.
     void SetMessageText(const std::string& text);
     void SetReceiverText(const std::string& text);
@@ -160,6 +166,7 @@ private:
     std::string m_savedSender;
     bool m_savedNow = true;
     std::string m_savedMessage;
+    QString m_typedMessage;
 };
 
 // The customer's mobile number as stored in the logged-in profile; empty when none.

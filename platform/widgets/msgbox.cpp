@@ -42,9 +42,8 @@ namespace {
 // A text laid out with tabs (the price list) as a table: a label does not line tab stops up,
 // so the columns wandered with the length of what stood before them. Each line is a row, each
 // run of tabs one step to the next column; a line without tabs spans the row.
-QString BoxText(const std::string& text)
+QString BoxText(const QString& plain)
 {
-    const QString plain = ToQString(text);
     if (!plain.contains(QLatin1Char('\t')))
         return plain;
     const QStringList lines = plain.split(QLatin1Char('\n'));
@@ -108,10 +107,8 @@ protected:
     }
 };
 
-} // namespace
-
-std::unique_ptr<QMessageBox> MakeMsgBox(int captionId, const std::string& text, QWidget* parent,
-                                        bool yesIsSafe)
+std::unique_ptr<QMessageBox> MakeBox(int captionId, const QString& text, QWidget* parent,
+                                     bool yesIsSafe)
 {
     const bool question = captionId == 2;
     const QString shown = BoxText(text);
@@ -132,7 +129,21 @@ std::unique_ptr<QMessageBox> MakeMsgBox(int captionId, const std::string& text, 
     return box;
 }
 
+} // namespace
+
+std::unique_ptr<QMessageBox> MakeMsgBox(int captionId, const std::string& text, QWidget* parent,
+                                        bool yesIsSafe)
+{
+    return MakeBox(captionId, ToQString(text), parent, yesIsSafe);
+}
+
 int TMsgBox::Show(const char* kind, int captionId, const std::string& text, bool yesIsSafe) const
+{
+    return Show(kind, captionId, text, ToQString(text), yesIsSafe);
+}
+
+int TMsgBox::Show(const char* kind, int captionId, const std::string& text, const QString& shown,
+                  bool yesIsSafe) const
 {
     ModalHook::Note(kind, text);
     const bool question = captionId == 2;
@@ -144,7 +155,7 @@ int TMsgBox::Show(const char* kind, int captionId, const std::string& text, bool
         return question ? mrNo : mrOk;
     }
     QWidget* parent = BoxParent();
-    const std::unique_ptr<QMessageBox> box = MakeMsgBox(captionId, text, parent, yesIsSafe);
+    const std::unique_ptr<QMessageBox> box = MakeBox(captionId, shown, parent, yesIsSafe);
     const int r = box->exec();
     if (question)
         return r == QMessageBox::Yes ? mrYes : mrNo;
@@ -159,6 +170,11 @@ void TMsgBox::Error(int id) const
 void TMsgBox::Error(const std::string& text) const
 {
     Show("error", 1, text);
+}
+
+void TMsgBox::Error(const QString& text) const
+{
+    Show("error", 1, FromQString(text), text, false);
 }
 
 void TMsgBox::Info(int id) const
@@ -179,6 +195,11 @@ bool TMsgBox::Question(int id, bool yesIsSafe) const
 bool TMsgBox::Question(const std::string& text, bool yesIsSafe) const
 {
     return Show("question", 2, text, yesIsSafe) == mrYes;
+}
+
+bool TMsgBox::Question(const QString& text, bool yesIsSafe) const
+{
+    return Show("question", 2, FromQString(text), text, yesIsSafe) == mrYes;
 }
 
 } // namespace riz

@@ -24,12 +24,18 @@ public:
 
     void Error(int id) const;
     void Error(const std::string& text) const;
+    // A text that names what the user typed as typed (a name the code page cannot hold); the
+    // hook notes it in Windows-1252.
+    void Error(const QString& text) const;
     void Info(int id) const;
     void Info(const std::string& text) const;
     // True when the user answers Yes. Return answers "Nein", the answer that loses nothing,
     // unless yesIsSafe (a question whose "Ja" tries again and "Nein" gives up).
     bool Question(int id, bool yesIsSafe = false) const;
     bool Question(const std::string& text, bool yesIsSafe = false) const;
+    // A question that names characters the code page cannot hold; the hook notes its
+    // Windows-1252 form.
+    bool Question(const QString& text, bool yesIsSafe = false) const;
 
     void SetParent(QWidget* parent) { m_parent = parent; }
     // The window a box sits over: the dialog that is open (the one that asked), else the
@@ -39,6 +45,8 @@ public:
 private:
     int Show(const char* kind, int captionId, const std::string& text,
              bool yesIsSafe = false) const;
+    int Show(const char* kind, int captionId, const std::string& noted, const QString& shown,
+             bool yesIsSafe) const;
 
     QWidget* m_parent = nullptr;
 };

@@ -17,11 +17,17 @@
 #include <QStringList>
 #include <QTextCursor>
 #include <QToolTip>
+#include <QVariant>
+
+#include <algorithm>
 
 namespace riz {
 namespace {
 
 constexpr const char* kTaken = "rizFitsTypedText";
+// What the user typed behind the fitted text, and the fitted text it was kept for.
+constexpr const char* kTyped = "rizTypedText";
+constexpr const char* kShown = "rizShownText";
 constexpr qsizetype kNamedAtMost = 12;
 
 // The one span in which `fitted` differs from `text`: [start, end) of `text`, replaced by
@@ -60,6 +66,40 @@ QString Fitted(const QString& text, QString& notice)
     const TCp1252Fit fit = FitToCp1252(text);
     notice = LostCharactersNotice(fit);
     return ToQString(fit.Text);
+}
+
+QString FitOf(const QString& text)
+{
+    QString notice;
+    return Fitted(text, notice);
+}
+
+// The typed text after an edit: the edit (what changed between the text shown before and the
+// text now) applied to the text typed before, where the unchanged parts map back to it; the
+// text itself when they do not.
+QString TypedAfterEdit(const QString& typedBefore, const QString& shownBefore, const QString& text)
+{
+    // A long paste is not traced back: the search below fits every prefix of what was typed.
+    if (typedBefore == shownBefore || typedBefore.size() > 1000)
+        return text;
+    qsizetype a = 0;
+    while (a < shownBefore.size() && a < text.size() && shownBefore.at(a) == text.at(a))
+        ++a;
+    qsizetype b = 0;
+    while (b < shownBefore.size() - a && b < text.size() - a &&
+           shownBefore.at(shownBefore.size() - 1 - b) == text.at(text.size() - 1 - b))
+        ++b;
+    qsizetype head = -1;
+    for (qsizetype k = typedBefore.size(); k >= 0 && head < 0; --k)
+        if (FitOf(typedBefore.left(k)) == shownBefore.left(a))
+            head = k;
+    qsizetype tail = -1;
+    for (qsizetype k = typedBefore.size() - std::max<qsizetype>(head, 0); k >= 0 && tail < 0; --k)
+        if (FitOf(typedBefore.right(k)) == shownBefore.right(b))
+            tail = k;
+    if (head < 0 || tail < 0)
+        return text;
+    return typedBefore.left(head) + text.mid(a, text.size() - a - b) + typedBefore.right(tail);
 }
 
 bool Take(QWidget* field)
@@ -141,6 +181,14 @@ private:
 
 } // namespace
 
+QString TypedText(const QLineEdit* field)
+{
+    const QVariant typed = field->property(kTyped);
+    if (!typed.isValid() || field->property(kShown).toString() != field->text())
+        return field->text();
+    return typed.toString();
+}
+
 QString LostCharactersNotice(const TCp1252Fit& fit)
 {
     QStringList dropped, unknown;
@@ -190,6 +238,16 @@ void FitTypedText(QLineEdit* field)
         const QString text = field->text();
         QString notice;
         const QString fitted = Fitted(text, notice);
+        // What was typed, kept beside the fitted text for a message that must name it.
+        const QString shownBefore = field->property(kShown).toString();
+        const QString typedBefore = field->property(kTyped).toString();
+        QString typed = field->property(kShown).isValid()
+                            ? TypedAfterEdit(typedBefore, shownBefore, text)
+                            : text;
+        if (FitOf(typed) != fitted)
+            typed = text;
+        field->setProperty(kTyped, typed);
+        field->setProperty(kShown, fitted);
         if (fitted == text)
             return;
         const TSpan span = ChangedSpan(text, fitted);
@@ -203,14 +261,48 @@ void FitTypedText(QLineEdit* field)
     });
 }
 
-void FitTypedText(QPlainTextEdit* field)
+namespace {
+
+// The message as the field keeps it: fitted, except the letters that would go as "?", which
+// stay as typed (the runs between them are fitted each on its own).
+QString FittedKeepingUnknown(const QString& text, QString& notice)
+{
+    const QStringList unknown = CharactersSentAsQuestionMarks(text);
+    if (unknown.isEmpty())
+        return Fitted(text, notice);
+    QString kept, run;
+    QStringList notices;
+    const auto flush = [&] {
+        QString runNotice;
+        kept += Fitted(run, runNotice);
+        if (!runNotice.isEmpty() && !notices.contains(runNotice))
+            notices << runNotice;
+        run.clear();
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, width);
+        if (unknown.contains(character)) {
+            flush();
+            kept += character;
+        } else {
+            run += character;
+        }
+        i += width;
+    }
+    flush();
+    notice = notices.join(QLatin1Char('\n'));
+    return kept;
+}
+
+void FitPlainText(QPlainTextEdit* field, QString (*fit)(const QString&, QString&))
 {
     if (!field || !Take(field))
         return;
-    QObject::connect(field, &QPlainTextEdit::textChanged, field, [field] {
+    QObject::connect(field, &QPlainTextEdit::textChanged, field, [field, fit] {
         const QString text = field->toPlainText();
         QString notice;
-        const QString fitted = Fitted(text, notice);
+        const QString fitted = fit(text, notice);
         if (fitted == text)
             return;
         // Only the span that changed is replaced, as one step with the edit that brought it
@@ -224,6 +316,18 @@ void FitTypedText(QPlainTextEdit* field)
         edit.endEditBlock();
         ShowNotice(field, notice);
     });
+}
+
+} // namespace
+
+void FitTypedText(QPlainTextEdit* field)
+{
+    FitPlainText(field, Fitted);
+}
+
+void FitTypedMessage(QPlainTextEdit* field)
+{
+    FitPlainText(field, FittedKeepingUnknown);
 }
 
 void FitTypedText(QWidget* form)

@@ -26,6 +26,14 @@ struct TCp1252Fit;
 void FitTypedText(QWidget* form);
 void FitTypedText(QLineEdit* field);
 void FitTypedText(QPlainTextEdit* field);
+// The same for a message that the send asks about: letters that would go as "?" (Chinese,
+// Arabic ...) stay as typed, so that the question before sending can name them; closest forms
+// and dropped emoji are shown as they are typed. Call it before FitTypedText(form).
+void FitTypedMessage(QPlainTextEdit* field);
+
+// The text of a fitted line edit as the user typed or pasted it, before the fit ("王芳" where
+// the field shows "??"); the field's text when nothing was fitted or the text was set since.
+QString TypedText(const QLineEdit* field);
 
 // What that tool tip says for a fit: the dropped characters and those that went as "?"; empty
 // when nothing was lost.

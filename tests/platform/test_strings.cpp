@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace riz;
@@ -40,6 +41,15 @@ TEST(StringTable, RangesAndTaskTexts)
         EXPECT_TRUE(inRange) << id;
         EXPECT_FALSE(LoadStr(id).empty()) << id;
     }
+}
+
+// The walk of the table is in id order: a choice made over it (the longest text of a range,
+// the first of two equally long) must not change when an unrelated text is added.
+TEST(StringTable, IdsComeInAscendingOrder)
+{
+    const std::vector<int> ids = AllStringIds();
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), ids.size());
 }
 
 TEST(StringTable, MissingIdIsReported)

@@ -120,3 +120,31 @@ TEST(Text, CaseInsensitiveCompareInTheCodePage)
     EXPECT_EQ(AnsiLowerCase("\xC4\xD6\xDC"), "\xE4\xF6\xFC");
     EXPECT_EQ(Trim("  a b \t"), "a b");
 }
+
+// The letters a send asks about: those that go as "?", each once. What the code page holds,
+// closest forms and dropped emoji are not asked about.
+TEST(Text, CharactersSentAsQuestionMarks)
+{
+    const struct
+    {
+        const char* Typed;
+        std::vector<const char*> Asked;
+    } cases[] = {
+        {"Grüße aus Köln, 5 € für „Äpfel“ – ß", {}},
+        {"Ayşe Yılmaz, Dağ, Şule, Ğ", {}},
+        {"Łódź, Привет, Καλημέρα", {}},
+        {"Hallo 😀👍🏽", {}},
+        {"مرحبا", {"م", "ر", "ح", "ب", "ا"}},
+        {"你好，你好", {"你", "好"}},
+        {"Ni hao 你好 😀 Ayşe", {"你", "好"}},
+        {"שלום", {"ש", "ל", "ו", "ם"}},
+        {"𠀋 (an ideograph beyond the first plane)", {"𠀋"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> asked;
+        for (const QString& ch : CharactersSentAsQuestionMarks(QString::fromUtf8(c.Typed)))
+            asked.push_back(ch.toStdString());
+        EXPECT_EQ(asked, std::vector<std::string>(c.Asked.begin(), c.Asked.end())) << c.Typed;
+    }
+}

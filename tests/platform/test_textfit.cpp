@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace riz {
 namespace {
 
@@ -76,6 +78,55 @@ TEST_F(TextFit, LineEditShowsTheClosestFormsAsTheyAreTyped)
     TypeText(line, QString::fromUtf8("ł"));
     EXPECT_EQ(line->text(), QString::fromUtf8("Llódz "));
     EXPECT_EQ(line->cursorPosition(), 2);
+}
+
+// The field keeps what was typed behind what it shows, through typing, deleting and typing in
+// the middle, so that a message can name the name as typed ("王芳" where the field shows "??").
+TEST_F(TextFit, LineEditKeepsTheTextAsTyped)
+{
+    const struct
+    {
+        const char* What;
+        std::function<void(QLineEdit*)> Edit;
+        QString Shown, Typed;
+    } cases[] = {
+        {"typed", [](QLineEdit* l) { TypeText(l, QStringLiteral("王芳")); }, QStringLiteral("??"),
+         QStringLiteral("王芳")},
+        {"a closest form", [](QLineEdit* l) { TypeText(l, QStringLiteral("Ayşe")); },
+         QStringLiteral("Ayse"), QStringLiteral("Ayşe")},
+        {"a letter taken back",
+         [](QLineEdit* l) {
+             TypeText(l, QStringLiteral("王芳x"));
+             QTest::keyClick(l, Qt::Key_Backspace);
+         },
+         QStringLiteral("??"), QStringLiteral("王芳")},
+        {"typed in the middle",
+         [](QLineEdit* l) {
+             TypeText(l, QStringLiteral("王芳"));
+             l->setCursorPosition(1);
+             TypeText(l, QStringLiteral(" "));
+         },
+         QStringLiteral("? ?"), QStringLiteral("王 芳")},
+        {"an emoji dropped", [](QLineEdit* l) { TypeText(l, QStringLiteral("Anna 😀 B")); },
+         QStringLiteral("Anna  B"), QStringLiteral("Anna 😀 B")},
+        {"plain", [](QLineEdit* l) { TypeText(l, QStringLiteral("Anna")); }, QStringLiteral("Anna"),
+         QStringLiteral("Anna")},
+        {"set by the program after typing",
+         [](QLineEdit* l) {
+             TypeText(l, QStringLiteral("王芳"));
+             l->setText(QStringLiteral("Bernd"));
+         },
+         QStringLiteral("Bernd"), QStringLiteral("Bernd")},
+    };
+    for (const auto& c : cases) {
+        line->clear();
+        line->setFocus();
+        TypeText(line, QStringLiteral("x"));
+        QTest::keyClick(line, Qt::Key_Backspace);
+        c.Edit(line);
+        EXPECT_EQ(line->text().toStdString(), c.Shown.toStdString()) << c.What;
+        EXPECT_EQ(TypedText(line).toStdString(), c.Typed.toStdString()) << c.What;
+    }
 }
 
 TEST_F(TextFit, PastedTextIsFittedAsOneEditWithOneNotice)

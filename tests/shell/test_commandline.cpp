@@ -119,6 +119,18 @@ TEST_F(CommandLine, WrongCallsAreRefusedWithTheirReason)
         {{"send", "-t", "Anna", "\xF0\x9F\x98\x80 \xE2\x9D\xA4\xEF\xB8\x8F"}, "", text(51975)},
         // Only spaces the window refuses too: em space, zero-width space, no-break space.
         {{"send", "-t", "Anna", "\xE2\x80\x83\xE2\x80\x8B\xC2\xA0"}, "", text(51975)},
+        // Letters that would arrive as "?" are named; the command cannot ask.
+        {{"send", "-t", "Anna", "Ni hao \xE4\xBD\xA0\xE5\xA5\xBD \xE4\xBD\xA0"},
+         "",
+         Format(text(53143), "\xE2\x80\x9E\xE4\xBD\xA0\xE2\x80\x9C, "
+                             "\xE2\x80\x9E\xE5\xA5\xBD\xE2\x80\x9C")},
+        {{"send", "-t", "Anna", "--queue", "-"},
+         "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85",
+         Format(text(53143), "\xE2\x80\x9E\xD8\xB3\xE2\x80\x9C, \xE2\x80\x9E\xD9\x84\xE2\x80\x9C, "
+                             "\xE2\x80\x9E\xD8\xA7\xE2\x80\x9C, \xE2\x80\x9E\xD9\x85\xE2\x80\x9C")},
+        {{"export-contacts", "a.vcf", "--allow-question-marks"},
+         "",
+         Format(text(51981), "--allow-question-marks")},
         // A NUL byte would cut the text.
         {{"send", "-t", "Anna", "-"}, std::string("vor\0nach", 8), text(11800)},
         // Longer than any SMS: refused here, alone and through the program alike.
@@ -169,6 +181,13 @@ TEST_F(CommandLine, CharactersOutsideTheCodePageAreReplacedAndNamed)
                            Format(text(52130), L + ", " + Format(text(52132), "\xC5\xBA", "z") +
                                                    ", " + Format(text(52133), "\xF0\x9F\x98\x80")),
                            Format(text(52131), L + ", " + Format(text(52132), "\xC5\x9F", "s"))}));
+
+    // Told to, the command sends such letters as "?" and says so.
+    const TParsedCommand allowed =
+        Parse({"send", "--allow-question-marks", "-t", "Anna", "Hi \xE4\xBD\xA0\xE5\xA5\xBD"});
+    ASSERT_EQ(allowed.Error, "");
+    EXPECT_EQ(allowed.Request.Text, "Hi ??");
+    EXPECT_EQ(allowed.Notes.size(), 1U);
 
     const TParsedCommand plain = Parse({"send", "-t", "Anna",
                                         "Gr\xC3\xBC\xC3\x9F"

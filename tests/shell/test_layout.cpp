@@ -12,10 +12,13 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLabel>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,6 +78,40 @@ TEST_F(Layout, EveryWindowGivesItsControlsTheRoomTheyNeed)
     }
     std::printf("[ layout   ] %d windows opened, %zu problems\n", opened, problems.size());
     EXPECT_TRUE(problems.empty()) << problems.size() << " layout problems (listed above)";
+}
+
+// A word-wrapped label is cut only by a piece its wrap cannot break: a compound with hyphens
+// wraps after a hyphen ("Willkommens-Credit-" / "Code"), a word without one does not.
+TEST_F(Layout, AWrappedLabelIsCutOnlyByWhatItsWrapCannotBreak)
+{
+    const struct
+    {
+        QString Text;
+        bool Cut;
+    } cases[] = {
+        {QStringLiteral("Sie haben sich bereits einen Willkommens-Credit-Code geben lassen."),
+         false},
+        {QStringLiteral("Der Willkommenscreditcodeverwaltungsdienst antwortet nicht."), true},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* label = new QLabel(c.Text);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+        const QFontMetrics fm(label->font());
+        // Room for "Willkommens-Credit-", not for the whole compound.
+        label->setFixedWidth(fm.horizontalAdvance(QStringLiteral("Willkommens-Credit-")) + 4);
+        window.show();
+        QApplication::processEvents();
+        ASSERT_LT(label->contentsRect().width(),
+                  fm.horizontalAdvance(QStringLiteral("Willkommens-Credit-Code")));
+        const std::vector<std::string> found = CheckLayout(window);
+        const bool cut = std::any_of(found.begin(), found.end(), [](const std::string& p) {
+            return p.find("wider than the label") != std::string::npos;
+        });
+        EXPECT_EQ(cut, c.Cut) << c.Text.toStdString();
+    }
 }
 
 } // namespace

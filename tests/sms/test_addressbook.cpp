@@ -6,6 +6,7 @@
 #include "data/phonenumber.h"
 #include "platform/clock.h"
 #include "platform/modalhook.h"
+#include "platform/strings.h"
 #include "platform/text.h"
 #include "platform/widgets/dialogdriver.h"
 #include "platform/widgets/msgbox.h"
@@ -33,9 +34,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -969,4 +972,83 @@ TEST(ContactNumbers, ANumberBeginningWith00IsOfferedInItsPlusForm)
 }
 
 } // namespace
+} // namespace riz
+
+namespace riz {
+
+// A name that is not stored as typed and clashes is refused naming the typed name and what it
+// becomes: two Chinese names both become "??", and "refused: the name exists" alone did not
+// tell the user why "王芳" clashed with "张伟". Other refusals keep their messages.
+TEST(EntryNameMessage, NamesTheTypedNameAndWhatItBecomes)
+{
+    const struct
+    {
+        int Error;
+        QString Typed;
+        QString Message;
+    } cases[] = {
+        {11031, QStringLiteral("王芳"), ToQString(Format(LoadStr(53140), "\x01", "??"))},
+        {11031, QStringLiteral("Ayşe"), ToQString(Format(LoadStr(53140), "\x01", "Ayse"))},
+        {11031, QStringLiteral("Anna😀"), ToQString(Format(LoadStr(53140), "\x01", "Anna"))},
+        {11031, QStringLiteral("Familie"), LoadQStr(11031)},
+        {11031, QStringLiteral("Jürgen Größmann"), LoadQStr(11031)},
+        {11507, QStringLiteral("王;芳"), LoadQStr(11507)},
+        {11023, QString(), LoadQStr(11023)},
+    };
+    for (const auto& c : cases) {
+        QString expected = c.Message;
+        expected.replace(QChar(1), c.Typed);
+        EXPECT_EQ(EntryNameMessage(c.Error, c.Typed).toStdString(), expected.toStdString())
+            << c.Typed.toStdString();
+    }
+    EXPECT_TRUE(EntryNameMessage(11031, QStringLiteral("王芳"))
+                    .startsWith(QStringLiteral("Der eingegebene Name \"王芳\" wird als \"??\"")));
+}
+
+// The box the contact dialog and the new-list dialog show for such a clash names the typed
+// name as typed.
+TEST_F(AddressBookPage, TwoNamesThatBecomeTheSameAreToldApart)
+{
+    AddContact("??", "0171 1111111"); // "张伟", stored so
+    const ModalHook::UnexpectedHandler unexpected = ModalHook::OnUnexpected();
+    ModalHook::SetUnattended(false);
+    std::vector<std::string> boxes;
+    QTimer returns;
+    QObject::connect(&returns, &QTimer::timeout, [&boxes] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        boxes.push_back(box->text().toStdString());
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    returns.start(50);
+    Drive<TFormContactProperties>("TFormContactProperties", [](TFormContactProperties& d) {
+        d.EName->setFocus();
+        test::TypeText(d.EName, QStringLiteral("王芳"));
+        EXPECT_EQ(d.EName->text(), QStringLiteral("??")); // the field shows what is stored
+        d.BtnOK->click();
+        EXPECT_TRUE(d.isVisible());
+        d.BtnCancel->click();
+    });
+    form->BtnNewContact->click();
+    Drive<TFormNewGroup>("TFormNewGroup", [](TFormNewGroup& d) {
+        d.EName->setFocus();
+        test::TypeText(d.EName, QStringLiteral("李娜"));
+        test::SelectRows(d.LVMember, {"??"});
+        d.BtnOK->click();
+        EXPECT_TRUE(d.isVisible());
+        d.BtnCancel->click();
+    });
+    form->BtnNewDistributionList->click();
+    returns.stop();
+    ModalHook::SetUnattended(true, unexpected);
+    EXPECT_EQ(boxes, (std::vector<std::string>{
+                         EntryNameMessage(11031, QStringLiteral("王芳")).toStdString(),
+                         EntryNameMessage(11031, QStringLiteral("李娜")).toStdString()}));
+    ASSERT_EQ(boxes.size(), 2U);
+    EXPECT_NE(boxes[0].find("\"王芳\" wird als \"??\""), std::string::npos);
+    EXPECT_NE(boxes[1].find("\"李娜\" wird als \"??\""), std::string::npos);
+    EXPECT_EQ(test::ContactNames(), std::vector<std::string>{"??"});
+}
+
 } // namespace riz

@@ -573,6 +573,8 @@ TEST_F(SendE2E, CharactersOutsideTheCodePageGoAsTheFieldsShowThem)
         QString typed;
         QString sent; // and shown in the field
         int parts;
+        // Letters that go as "?" stay in the field as typed, and the send asks about them.
+        bool asked = false;
     };
     const QString a159(159, QLatin1Char('a')), a160(160, QLatin1Char('a'));
     QString emoji20;
@@ -588,7 +590,7 @@ TEST_F(SendE2E, CharactersOutsideTheCodePageGoAsTheFieldsShowThem)
         {u("Cześć Łukasz 👋🏽, um 18 Uhr im „Pod Łososiem“ in Gdańsk 🍻"),
          u("Czesc Lukasz , um 18 Uhr im „Pod Lososiem“ in Gdansk "), 1},
         {u("Привет, Юля!"), u("Privet, Iulia!"), 1},
-        {u("你好"), u("??"), 1},
+        {u("你好"), u("??"), 1, true},
         // Parts are counted on what is sent: 20 emoji do not make a second part, a ligature
         // of two letters does.
         {emoji20 + a160, a160, 1},
@@ -603,7 +605,7 @@ TEST_F(SendE2E, CharactersOutsideTheCodePageGoAsTheFieldsShowThem)
         TypeText(page->form.EReceiver, u("Łukasz"));
         EXPECT_EQ(page->form.EReceiver->text(), u("Lukasz"));
         TypeText(page->form.MMessage, c.typed);
-        EXPECT_EQ(page->form.MMessage->toPlainText(), c.sent);
+        EXPECT_EQ(page->form.MMessage->toPlainText(), c.asked ? c.typed : c.sent);
         EXPECT_EQ(page->form.LSMSCount->text(), QString::number(c.parts));
         if (c.parts == 0) {
             ClickSend({"error"});
@@ -611,8 +613,18 @@ TEST_F(SendE2E, CharactersOutsideTheCodePageGoAsTheFieldsShowThem)
             EXPECT_EQ(service->PhoneInbox("+491711111111").size(), before);
             continue;
         }
-        ClickSend({"info"});
-        EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30401)});
+        if (c.asked) {
+            ModalHook::PushAnswer("question", TMsgBox::mrYes);
+            ClickSend({"info"});
+            EXPECT_EQ(
+                TakeShown(),
+                (std::vector<std::string>{
+                    "question: " + Cp1252ToUtf8(FromQString(QuestionMarksQuestion(c.typed, false))),
+                    Box("info", 30401)}));
+        } else {
+            ClickSend({"info"});
+            EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30401)});
+        }
         const std::vector<PhoneSms> inbox = service->PhoneInbox("+491711111111");
         ASSERT_EQ(inbox.size(), before + c.parts);
         std::string sent;

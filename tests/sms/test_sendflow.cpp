@@ -1317,3 +1317,66 @@ TEST_F(SendFlowTest, ASentTextLongerThanAFreeSmsEndsTheFreeMode)
     EXPECT_EQ(page->Message(), "kurz");
     TakeShown();
 }
+
+namespace {
+
+// Letters that would arrive as "?" are named and asked about before the message goes, sent or
+// stored; "Nein" (the default) sends and stores nothing and keeps the page. Closest forms and
+// dropped emoji show in the field as they are typed and are not asked about.
+TEST_F(SendFlowTest, LettersThatGoAsQuestionMarksAreAskedAboutBeforeTheMessageGoes)
+{
+    AddContact("Anna", "0171 1111111");
+    const QString typed = QString::fromUtf8("Ni hao 你好, Ayşe 😀 مرحبا");
+    const QString shown = QString::fromUtf8("Ni hao 你好, Ayse  مرحبا");
+    const std::string sent = Utf8ToCp1252("Ni hao ??, Ayse  ?????");
+    const auto typeMessage = [this, &typed] {
+        page->Type("Anna", "");
+        page->form.MMessage->insertPlainText(typed); // pasted
+    };
+    const auto asked = [](bool storing) {
+        return "question: " + Cp1252ToUtf8(FromQString(
+                                  QuestionMarksQuestion(QString::fromUtf8("你好 مرحبا"), storing)));
+    };
+
+    typeMessage();
+    EXPECT_EQ(page->form.MMessage->toPlainText().toStdString(), shown.toStdString());
+    EXPECT_EQ(page->Message(), sent); // what the counters count
+    EXPECT_EQ(page->form.LLeft->text(), QString::number(160 - static_cast<int>(sent.size())));
+
+    ModalHook::PushAnswer("question", TMsgBox::mrNo);
+    page->form.BtnSend->click();
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{asked(false)});
+    EXPECT_TRUE(service.requests.empty());
+    EXPECT_EQ(page->form.MMessage->toPlainText().toStdString(), shown.toStdString());
+    EXPECT_EQ(page->Receivers(), "Anna");
+
+    ClickSend({"question", "info"});
+    ASSERT_EQ(service.requests.size(), 1U);
+    EXPECT_EQ(service.requests[0].Text, sent);
+    EXPECT_EQ(TakeShown(), (std::vector<std::string>{asked(false), Box("info", 30401)}));
+    EXPECT_EQ(page->Message(), "");
+
+    // "Lagern" asks the same before a row is written.
+    page->form.CBQueue->click();
+    typeMessage();
+    ModalHook::PushAnswer("question", TMsgBox::mrNo);
+    page->form.BtnSend->click();
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{asked(true)});
+    EXPECT_TRUE(QueueRows().empty());
+    EXPECT_EQ(page->form.MMessage->toPlainText().toStdString(), shown.toStdString());
+    ClickSend({"question"});
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{asked(true)});
+    EXPECT_EQ(QueueRows(), std::vector<std::string>{"1|Anna;|" + Cp1252ToUtf8(sent)});
+    EXPECT_EQ(service.requests.size(), 1U);
+
+    // A text the code page holds, or whose letters have a closest form, asks nothing.
+    page->form.CBQueue->click();
+    page->Type("Anna", "");
+    page->form.MMessage->insertPlainText(QString::fromUtf8("Grüße, 5 € – Ayşe Dağ 😀"));
+    ClickSend({"info"});
+    ASSERT_EQ(service.requests.size(), 2U);
+    EXPECT_EQ(service.requests[1].Text, Utf8ToCp1252("Grüße, 5 € – Ayse Dag "));
+    EXPECT_EQ(TakeShown(), std::vector<std::string>{Box("info", 30401)});
+}
+
+} // namespace

@@ -18,7 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSizeGrip>
@@ -27,12 +26,36 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
 namespace riz::test {
 namespace {
+
+// The lines of a word-wrapped text that the wrap leaves wider than the room, as the label's
+// own text layout breaks them: at blanks and also after a hyphen ("Willkommens-Credit-" /
+// "Code"), so a compound with hyphens is cut only when a part of it is too wide.
+std::vector<QString> LinesWiderThan(const QString& text, const QFont& font, int room)
+{
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    std::vector<QString> wide;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room);
+        if (line.naturalTextWidth() > room)
+            wide.push_back(laid.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return wide;
+}
 
 std::string Size(const QSize& s)
 {
@@ -280,14 +303,11 @@ private:
             if (label->wordWrap()) {
                 // Covered by the height for its width; a single word wider than the label is cut.
                 if (label->textFormat() != Qt::RichText && !Qt::mightBeRichText(text)) {
-                    const QFontMetrics fm(label->font());
                     const int room = label->contentsRect().width() - 2 * label->margin();
-                    for (const QString& word :
-                         text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-                        if (fm.horizontalAdvance(word) > room) {
-                            Problem(w, "word '" + word.toStdString() + "' wider than the label");
-                            break;
-                        }
+                    const std::vector<QString> wide = LinesWiderThan(text, label->font(), room);
+                    if (!wide.empty())
+                        Problem(w,
+                                "word '" + wide.front().toStdString() + "' wider than the label");
                 }
                 return;
             }
