@@ -20,18 +20,13 @@ PACKAGES=(
   # GUI tests, screenshots and proxy tests
   xvfb xauth x11-apps x11-utils xdotool imagemagick librsvg2-bin openbox trayer dante-server tinyproxy
   libio-socket-socks-perl
-<<<<<<< HEAD
   # the desktop tests under a headless Wayland compositor, and its screenshots; a virtual
   # keyboard's key there (wtype)
   sway grim wtype
-=======
-  # the desktop tests under a headless Wayland compositor, and its screenshots
-  sway grim
   # Debian 12's own desktops for the desktop tests, started headless (tools/desktop.sh --gnome,
   # --kde): GNOME Shell with gjs, KWin with plasmashell's StatusNotifierItem tray and Qt 5's
   # Wayland platform for it
   gnome-shell gjs kwin-wayland plasma-workspace plasma-desktop qtwayland5
->>>>>>> desk2
   # what a screen reader reads of the program (tools/screenshot-a11y.sh, tools/atspi-dump.py)
   at-spi2-core python3-pyatspi
   # the desktop's proxy settings the connection search reads (GNOME's through gsettings)
