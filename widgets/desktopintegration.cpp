@@ -374,6 +374,8 @@ TWaylandActivation* TDesktopIntegration::Wayland()
 // a new surface).
 bool TDesktopIntegration::eventFilter(QObject* object, QEvent* event)
 {
+    // Once per showing: Qt 6.4 destroys a window's surface when it is hidden and makes a new
+    // one when it shows again, and the surface must be told once (twice ends the connection).
     static const char* const kTold = "rizModalTold";
     if (event->type() == QEvent::Expose || event->type() == QEvent::Hide) {
         if (auto* window = qobject_cast<QWindow*>(object)) {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -93,10 +92,9 @@ public:
     {
         if (!m_gtkShell || !surface)
             return false;
-        // A second gtk_surface for one surface is a protocol error that ends the connection: a
-        // surface seen before is left as it is.
-        if (!m_modal.insert(surface).second)
-            return true;
+        // Once per surface: a second gtk_surface for one surface is a protocol error that ends
+        // the connection. The caller asks once per showing; Qt makes a new surface at every
+        // show, often at the address of the last one, so addresses are not remembered here.
         gtk_surface1* gtk = gtk_shell1_get_gtk_surface(m_gtkShell, surface);
         gtk_surface1_set_modal(gtk);
         // Version 1 has no request to release it: the compositor's object goes with the
@@ -132,7 +130,6 @@ private:
     xdg_activation_v1* m_activation = nullptr;
     std::vector<uint32_t> m_seats; // the names of the wl_seat globals
     gtk_shell1* m_gtkShell = nullptr;
-    std::set<wl_surface*> m_modal;
 };
 
 const riz::TWaylandActivationApi kApi = {

@@ -379,24 +379,37 @@ TEST_F(DesktopProgram, AMessageBoxStandsOverItsDialog)
         << "the first start's dialog: " << g_session->WindowFacts(0);
     QTest::qWait(300);
     const QJsonObject dialog = windows().at(0).toObject();
-    ASSERT_TRUE(g_session->CloseWindowOf(first.Pid()));
-    ASSERT_TRUE(WaitUntil([&] { return placed(2); }))
-        << "the question: " << g_session->WindowFacts(0);
-    QTest::qWait(300);
-    QJsonObject box;
-    for (const QJsonValue& w : windows())
-        if (w.toObject().value("title") != dialog.value("title"))
-            box = w.toObject();
-    Shot("04-box-over-its-dialog.png");
     const QJsonArray d = dialog.value("rect").toArray();
-    const QJsonArray b = box.value("rect").toArray();
     ASSERT_EQ(d.size(), 4);
-    ASSERT_EQ(b.size(), 4);
-    const int dialogCentre = d[0].toInt() + d[2].toInt() / 2;
-    const int boxCentre = b[0].toInt() + b[2].toInt() / 2;
-    EXPECT_LE(std::abs(boxCentre - dialogCentre), 2) << "centred over the dialog";
-    EXPECT_GE(b[1].toInt(), d[1].toInt()) << "not above the dialog";
-    EXPECT_LT(b[1].toInt(), d[1].toInt() + d[3].toInt()) << "over the dialog, not beside it";
+    // The question that closing the dialog asks, twice: a box shown again gets a new surface
+    // (often where the last one was), and it must stand over the dialog as the first did.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round == 1 ? "the first question" : "the question asked again");
+        ASSERT_TRUE(g_session->CloseWindowOf(first.Pid()));
+        ASSERT_TRUE(WaitUntil([&] { return placed(2); }))
+            << "the question: " << g_session->WindowFacts(0);
+        QTest::qWait(300);
+        QJsonObject box;
+        for (const QJsonValue& w : windows())
+            if (w.toObject().value("title") != dialog.value("title"))
+                box = w.toObject();
+        if (round == 1)
+            Shot("04-box-over-its-dialog.png");
+        const QJsonArray b = box.value("rect").toArray();
+        ASSERT_EQ(b.size(), 4);
+        const int dialogCentre = d[0].toInt() + d[2].toInt() / 2;
+        const int boxCentre = b[0].toInt() + b[2].toInt() / 2;
+        EXPECT_LE(std::abs(boxCentre - dialogCentre), 2) << "centred over the dialog";
+        EXPECT_GE(b[1].toInt(), d[1].toInt()) << "not above the dialog";
+        EXPECT_LT(b[1].toInt(), d[1].toInt() + d[3].toInt()) << "over the dialog, not beside it";
+        if (round == 2 || g_session->SessionKind() != test::DesktopSession::Kind::Gnome)
+            break;
+        // Closed by its frame's button: the question's "Nein", the dialog stays.
+        ASSERT_TRUE(
+            g_session->CloseWindowTitled(first.Pid(), box.value("title").toString().toStdString()));
+        ASSERT_TRUE(WaitUntil([&] { return placed(1); })) << g_session->WindowFacts(0);
+        QTest::qWait(300);
+    }
 }
 
 // The first program ends from its menu's "Beenden" (the developer aid chooses it) below; here

@@ -457,6 +457,18 @@ bool DesktopSession::CloseWindowOf(long pid) const
     return msg.waitForFinished(5000) && msg.exitCode() == 0;
 }
 
+bool DesktopSession::CloseWindowTitled(long pid, const std::string& title) const
+{
+    if (m_kind != Kind::Gnome)
+        return false;
+    const QByteArray quoted =
+        QJsonDocument(QJsonArray{QString::fromStdString(title)}).toJson(QJsonDocument::Compact);
+    return Eval("global.get_window_actors().map(a => a.meta_window).filter(w => w.get_pid() === " +
+                std::to_string(pid) +
+                " && w.get_title() === " + quoted.mid(1, quoted.size() - 2).toStdString() +
+                ").map(w => w.delete(global.get_current_time())).length > 0") == "true";
+}
+
 bool DesktopSession::Screenshot(const std::string& file) const
 {
     QProcess shot;

@@ -68,6 +68,9 @@ public:
     // Wayland: asks the window of that process to close, as its close button does (GNOME,
     // KDE: the program's main window, not its dialogs).
     bool CloseWindowOf(long pid) const;
+    // GNOME: closes the process's window of that title as its frame's close button does
+    // (false elsewhere, or when it has none).
+    bool CloseWindowTitled(long pid, const std::string& title) const;
     // GNOME, KDE: whether that process has a window on the desktop, whether it is minimised and
     // whether it is marked as wanting attention.
     bool HasWindow(long pid) const;
